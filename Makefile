@@ -1,0 +1,41 @@
+# tarvok: make demo | make test
+SHELL := /bin/bash
+R ?= R
+RSCRIPT ?= Rscript
+JOBS ?= 2
+BUILD_DIR ?= build/sanitize
+
+# The shared test data (corpus, web-platform-tests) beside the project, where there is one.
+TARVOK_SHARED ?= $(firstword $(wildcard $(CURDIR)/../shared /work/shared))
+export TARVOK_SHARED
+
+.PHONY: deps install demo test test-cpp test-r generated-check clean
+
+# Installs what is missing: on Debian as root through apt-get, otherwise it only reports.
+deps:
+	@bash tools/install-deps.sh
+
+install: deps
+	$(R) CMD INSTALL --no-multiarch .
+
+demo: install
+	$(RSCRIPT) tools/demo.R
+
+generated-check:
+	$(RSCRIPT) tools/generate.R --check
+	sh tools/gen-makevars.sh --check
+
+test-cpp: deps generated-check
+	cmake -S . -B $(BUILD_DIR) -DTARVOK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug > /dev/null
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+	$(BUILD_DIR)/tarvok_tests
+
+test-r: deps
+	@set -e; lib=$$(mktemp -d); trap 'rm -rf "$$lib"' EXIT; \
+	$(R) CMD INSTALL --no-multiarch --library="$$lib" . > "$$lib/install.log" 2>&1 || { cat "$$lib/install.log"; exit 1; }; \
+	R_LIBS="$$lib" $(RSCRIPT) -e 'res <- testthat::test_dir("tests/testthat", package = "tarvok", load_package = "installed", stop_on_failure = TRUE, reporter = "summary")'
+
+test: test-cpp test-r
+
+clean:
+	rm -rf build src/*.o src/*/*.o src/*.so

@@ -1,0 +1,3 @@
+#' @useDynLib tarvok, .registration = TRUE, .fixes = ""
+#' @keywords internal
+"_PACKAGE"

@@ -1,0 +1,108 @@
+// MP4, WebM and MP3 (without ID3) checks, and the audio/video matching that combines them with
+// the group 3 signature rows.
+#include "catalogue/type_ids.h"
+#include "engine/engine.h"
+#include "tarvok.h"
+
+namespace types = tarvok::types;
+
+namespace {
+constexpr uint64_t kMp4MinLength = 12;
+constexpr uint64_t kWebmLastScanPosition = 37;
+constexpr uint64_t kVintMaxSize = 8;
+constexpr uint32_t kMpeg1FrameScale = 144;
+constexpr uint32_t kOtherFrameScale = 72;
+
+constexpr uint32_t kSampleRates[4] = {44100, 48000, 32000, 0};
+constexpr uint32_t kMpeg1BitRates[16] = {0,      32000,  40000,  48000,  56000,  64000,
+                                         80000,  96000,  112000, 128000, 160000, 192000,
+                                         224000, 256000, 320000, 0};
+constexpr uint32_t kMpeg2BitRates[16] = {0,     8000,  16000, 24000,  32000,  40000,
+                                         48000, 56000, 64000, 80000,  96000,  112000,
+                                         128000, 144000, 160000, 0};
+
+uint32_t read_be32(const uint8_t* p) {
+  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+         (static_cast<uint32_t>(p[2]) << 8) | p[3];
+}
+
+bool is_mp4_brand(const uint8_t* p) { return p[0] == 'm' && p[1] == 'p' && p[2] == '4'; }
+}  // namespace
+
+extern "C" int tarvok_match_mp4(const uint8_t* data, uint64_t len) {
+  if (len < kMp4MinLength) return 0;
+  uint64_t box_size = read_be32(data);
+  if (len < box_size || box_size % 4 != 0) return 0;
+  if (data[4] != 'f' || data[5] != 't' || data[6] != 'y' || data[7] != 'p') return 0;
+  if (is_mp4_brand(data + 8)) return 1;
+  // box_size <= len, so p + 2 < box_size keeps every read inside the buffer
+  for (uint64_t p = 16; p < box_size; p += 4) {
+    if (p + 3 <= len && is_mp4_brand(data + p)) return 1;
+  }
+  return 0;
+}
+
+extern "C" int tarvok_match_webm(const uint8_t* data, uint64_t len) {
+  if (len < 5 || data[0] != 0x1A || data[1] != 0x45 || data[2] != 0xDF || data[3] != 0xA3) return 0;
+  uint64_t iter = 4;
+  while (iter + 1 < len && iter <= kWebmLastScanPosition) {
+    if (data[iter] == 0x42 && data[iter + 1] == 0x82) {
+      iter += 2;
+      if (iter >= len) return 0;
+      uint8_t first = data[iter];
+      uint64_t size = 1;
+      for (uint8_t mask = 0x80; size <= kVintMaxSize && !(first & mask) && mask; mask >>= 1) size++;
+      if (size > kVintMaxSize) size = kVintMaxSize;
+      uint64_t remaining = len - iter;
+      if (size > remaining - 1) size = remaining - 1;
+      iter += size;
+      if (iter + 4 >= len) return 0;
+      while (iter < len && data[iter] == 0x00) iter++;
+      if (len - iter >= 4 && data[iter] == 'w' && data[iter + 1] == 'e' && data[iter + 2] == 'b' &&
+          data[iter + 3] == 'm') {
+        return 1;
+      }
+    }
+    iter++;
+  }
+  return 0;
+}
+
+namespace tarvok {
+bool is_mp3_frame_header(const uint8_t* data) {
+  if (data[0] != 0xFF || (data[1] & 0xE0) != 0xE0) return false;
+  uint8_t layer = (data[1] >> 1) & 0x03;
+  if (layer == 0) return false;
+  if ((data[2] >> 4) == 15) return false;
+  if (((data[2] >> 2) & 0x03) == 3) return false;
+  return layer == 1;
+}
+}  // namespace tarvok
+
+extern "C" int tarvok_match_mp3(const uint8_t* data, uint64_t len) {
+  if (len < 4 || !tarvok::is_mp3_frame_header(data)) return 0;
+  uint8_t version = (data[1] >> 3) & 0x03;
+  uint8_t bitrate_index = data[2] >> 4;
+  uint8_t samplerate_index = (data[2] >> 2) & 0x03;
+  uint32_t padding = (data[2] >> 1) & 0x01;
+  uint32_t sample_rate = kSampleRates[samplerate_index];
+  if (version == 2) sample_rate /= 2;
+  if (version == 0) sample_rate /= 4;
+  if (sample_rate == 0) return 0;
+  uint32_t bit_rate = (version & 1) ? kMpeg1BitRates[bitrate_index] : kMpeg2BitRates[bitrate_index];
+  uint32_t scale = version == 3 ? kMpeg1FrameScale : kOtherFrameScale;
+  uint64_t frame_size = static_cast<uint64_t>(scale) * bit_rate / sample_rate + padding;
+  if (frame_size <= 3 || len < frame_size + 4) return 0;
+  return tarvok::is_mp3_frame_header(data + frame_size) ? 1 : 0;
+}
+
+namespace tarvok {
+TypeId match_audio_video(const uint8_t* data, uint64_t len) {
+  TypeId hit = scan_group(3, data, len);
+  if (hit >= 0) return hit;
+  if (len > 11 && tarvok_match_mp4(data, len)) return types::video_mp4;
+  if (tarvok_match_webm(data, len)) return types::video_webm;
+  if (tarvok_match_mp3(data, len)) return types::audio_mpeg;
+  return kNoType;
+}
+}  // namespace tarvok

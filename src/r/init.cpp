@@ -1,0 +1,38 @@
+// The init routine: empties the registry and registers the .Call routines.
+#include <R_ext/Rdynload.h>
+
+#include <cstring>
+
+#include "r/routines.h"
+
+namespace {
+#define ROUTINE(name, n) {#name, reinterpret_cast<DL_FUNC>(&name), n}
+// Routines in their fixed order. A routine is listed once its room has built it.
+const R_CallMethodDef kRoutines[] = {
+    // ROUTINE(tarvok_mime_parse, 1),
+    // ROUTINE(tarvok_mime_format, 1),
+    // ROUTINE(tarvok_suffixes, 1),
+    ROUTINE(tarvok_sniff_raw, 6),
+    ROUTINE(tarvok_signature_rows, 0),
+    // ROUTINE(tarvok_sniff_paths, 7),
+    ROUTINE(tarvok_register_type, 5),
+    ROUTINE(tarvok_unregister_type, 1),
+    // ROUTINE(tarvok_check, 5),
+    // ROUTINE(tarvok_probe_count, 0),
+    // ROUTINE(tarvok_stream_new, 1),
+    // ROUTINE(tarvok_stream_state, 1),
+    // ROUTINE(tarvok_stream_valid, 1),
+    // ROUTINE(tarvok_stream_buffer, 1),
+    // ROUTINE(tarvok_stream_push, 9),
+    // ROUTINE(tarvok_stream_bytewise, 6),
+    {nullptr, nullptr, 0},
+};
+#undef ROUTINE
+}  // namespace
+
+extern "C" void R_init_tarvok(DllInfo* dll) {
+  std::memset(tarvok_reg, 0, sizeof tarvok_reg);
+  R_registerRoutines(dll, nullptr, kRoutines, nullptr, nullptr);
+  R_useDynamicSymbols(dll, FALSE);
+  R_forceSymbols(dll, TRUE);
+}

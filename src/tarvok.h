@@ -1,0 +1,181 @@
+// tarvok: the public C API of the R-free core. Records, exported functions and exported data.
+// Nothing here includes an R header.
+#ifndef TARVOK_H
+#define TARVOK_H
+
+#include <cstddef>
+#include <cstdint>
+
+// ---------------------------------------------------------------------------------------------
+// Sizes and markers shared by every room
+// ---------------------------------------------------------------------------------------------
+namespace tarvok {
+constexpr int32_t kCatalogueSize = 2632;
+constexpr int32_t kRegistrySlots = 256;
+constexpr int32_t kTypeIdLimit = kCatalogueSize + kRegistrySlots;  // bounds every walk up the tree
+constexpr int32_t kNoType = -1;
+constexpr int32_t kSuppliedStands = -2;  // only in SniffResult::type
+constexpr int32_t kSignatureCount = 144;
+constexpr uint64_t kHeaderSize = 1445;  // the resource header of the sniff
+}  // namespace tarvok
+
+typedef int32_t TypeId;
+
+enum Confidence : int32_t {
+  kConfidenceNone = 0,
+  kConfidenceExtension = 1,
+  kConfidenceProbable = 2,
+  kConfidenceDefinite = 3,
+};
+
+enum Charset : int32_t {
+  kCharsetUnknown = 0,
+  kCharsetUtf8 = 1,
+  kCharsetUtf16Be = 2,
+  kCharsetUtf16Le = 3,
+  kCharsetWindows1252 = 4,
+  kCharsetIso88591 = 5,
+  kCharsetNamed = 6,  // the name is in SniffResult::charset_name
+};
+
+enum NewlineStyle : int32_t {
+  kNewlineUnknown = 0,
+  kNewlineLf = 1,
+  kNewlineCrlf = 2,
+  kNewlineCr = 3,
+  kNewlineMixed = 4,
+};
+
+// Input of tarvok_sniff. Callers zero the whole record, then set what they use.
+struct SniffOptions {
+  const char* supplied_type;  // essence, lower case; null when none
+  TypeId supplied_id;         // tarvok_type_lookup(supplied_type), or -1
+  int32_t check_apache_bug;
+  int32_t no_sniff;
+  int32_t context;  // 0 extended browsing, 1 standard browsing, 2 image, 3 audio/video, 4 font
+  int32_t partial;  // the bytes are only a prefix of the resource
+  const uint8_t* window;  // a second region of the resource, as a rule its tail
+  uint64_t window_len;
+  uint64_t window_offset;
+  int32_t skip_refine;
+  int32_t skip_finish;
+};
+
+constexpr size_t kCharsetNameSize = 64;
+constexpr size_t kInterpreterSize = 32;
+
+// Output of tarvok_sniff; cleared completely at the start of every sniff.
+struct SniffResult {
+  TypeId type;
+  int32_t confidence;
+  int32_t charset;
+  char charset_name[kCharsetNameSize];
+  int32_t newline;
+  int32_t encrypted;  // -1 not determined, 0 no, 1 yes
+  char interpreter[kInterpreterSize];
+};
+
+// Signature row flags
+constexpr uint32_t kSkipWhitespace = 1;
+constexpr uint32_t kTagTerminated = 2;
+constexpr uint32_t kTarChecksum = 4;
+
+struct SignatureRow {
+  uint32_t offset;
+  const uint8_t* pattern;  // already ANDed with mask
+  const uint8_t* mask;     // null: every mask byte is FF
+  uint8_t length;
+  TypeId type;
+  int32_t disabled;  // the row takes part only while negative
+  uint32_t flags;
+  uint8_t group;
+};
+
+constexpr size_t kRegNameSize = 128;
+constexpr size_t kRegPatternMax = 64;
+
+struct RegisteredType {
+  char name[kRegNameSize];
+  TypeId parent;
+  int32_t has_pattern;
+  uint32_t offset;
+  uint8_t length;
+  uint8_t pattern[kRegPatternMax];
+  uint8_t mask[kRegPatternMax];
+  int32_t in_use;
+};
+
+extern "C" {
+
+// ---------------------------------------------------------------------------------------------
+// Catalogue and registry
+// ---------------------------------------------------------------------------------------------
+extern const char* const tarvok_type_names[tarvok::kCatalogueSize];
+extern const int32_t tarvok_type_parents[tarvok::kCatalogueSize];
+extern RegisteredType tarvok_reg[tarvok::kRegistrySlots];
+
+TypeId tarvok_type_lookup(const char* name);
+const char* tarvok_type_name(TypeId id);
+TypeId tarvok_type_parent(TypeId id);
+int tarvok_type_is(TypeId a, TypeId b);
+
+TypeId tarvok_reg_add(const char* name, TypeId parent, int32_t has_pattern, uint32_t offset,
+                      const uint8_t* pattern, const uint8_t* mask, uint32_t length);
+void tarvok_reg_remove(TypeId id);
+int tarvok_apply_registered(const uint8_t* data, uint64_t len, SniffResult* result);
+
+// ---------------------------------------------------------------------------------------------
+// Engine
+// ---------------------------------------------------------------------------------------------
+extern const SignatureRow tarvok_sigs[tarvok::kSignatureCount];
+extern const int32_t tarvok_n_sigs;
+
+int tarvok_match_row(const SignatureRow* row, const uint8_t* data, uint64_t len);
+void tarvok_sniff(const uint8_t* data, uint64_t len, const SniffOptions* options,
+                  SniffResult* result);
+int tarvok_match_mp4(const uint8_t* data, uint64_t len);
+int tarvok_match_webm(const uint8_t* data, uint64_t len);
+int tarvok_match_mp3(const uint8_t* data, uint64_t len);
+void tarvok_sniff_finish(const uint8_t* data, uint64_t len, const SniffOptions* options,
+                         SniffResult* result);
+void tarvok_refine(const uint8_t* data, uint64_t len, const SniffOptions* options,
+                   SniffResult* result);
+
+// ---------------------------------------------------------------------------------------------
+// Stream decision
+// ---------------------------------------------------------------------------------------------
+
+// ---------------------------------------------------------------------------------------------
+// Container probes and the DEFLATE decoder
+// ---------------------------------------------------------------------------------------------
+TypeId tarvok_read_zip(const uint8_t* head, uint64_t head_len, int32_t head_is_whole,
+                       const uint8_t* extra, uint64_t extra_len, uint64_t extra_offset,
+                       int32_t* encrypted_out);
+TypeId tarvok_read_ole2(const uint8_t* data, uint64_t len, int32_t* encrypted_out);
+TypeId tarvok_read_bmff(const uint8_t* data, uint64_t len);
+TypeId tarvok_read_ebml(const uint8_t* data, uint64_t len);
+TypeId tarvok_read_ogg(const uint8_t* data, uint64_t len);
+TypeId tarvok_read_png(const uint8_t* data, uint64_t len);
+TypeId tarvok_read_gzip_rdata(const uint8_t* data, uint64_t len);
+
+// ---------------------------------------------------------------------------------------------
+// Text analysis
+// ---------------------------------------------------------------------------------------------
+void tarvok_charset(const uint8_t* data, uint64_t len, int partial, int is_xml, int is_html,
+                    SniffResult* result);
+int32_t tarvok_newline_style(const uint8_t* data, uint64_t len);
+// interpreter points at the kInterpreterSize-byte SniffResult::interpreter field.
+TypeId tarvok_read_text(const uint8_t* data, uint64_t len, TypeId type, int partial,
+                        char* interpreter);
+
+// ---------------------------------------------------------------------------------------------
+// Files
+// ---------------------------------------------------------------------------------------------
+
+// ---------------------------------------------------------------------------------------------
+// Media type strings and suffixes
+// ---------------------------------------------------------------------------------------------
+
+}  // extern "C"
+
+#endif  // TARVOK_H

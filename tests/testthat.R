@@ -1,0 +1,3 @@
+library(testthat)
+library(tarvok)
+test_check("tarvok")

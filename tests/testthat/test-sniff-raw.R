@@ -1,0 +1,33 @@
+test_that("sniff_raw answers with a one-row data frame", {
+  res <- sniff_raw(as.raw(c(0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A)))
+  expect_identical(names(res), c("type", "confidence", "charset", "newline", "is_text",
+                                 "encrypted", "interpreter"))
+  expect_identical(res$type, "image/png")
+  expect_identical(res$confidence, "definite")
+  expect_false(res$is_text)
+  expect_true(is.na(res$encrypted))
+})
+
+test_that("a supplied type that stands is reported as that type", {
+  png <- as.raw(c(0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A))
+  res <- sniff_raw(png, type = "text/html")
+  expect_identical(res$type, "text/html")
+  expect_true(res$is_text)
+  res <- sniff_raw(png, type = "application/x-not-in-catalogue")
+  expect_identical(res$type, "application/x-not-in-catalogue")
+  expect_false(res$is_text)
+})
+
+test_that("arguments are checked with errors that name them", {
+  expect_error(sniff_raw("abc"), "`x` must be a raw vector")
+  expect_error(sniff_raw(raw(1), context = "video"), "`context` must be one of")
+  expect_error(sniff_raw(raw(1), max_bytes = -1), "`max_bytes`")
+  expect_error(sniff_raw(raw(1), no_sniff = NA), "`no_sniff`")
+  expect_error(sniff(list()), "`x` must be")
+})
+
+test_that("max_bytes cuts the bytes sniffed", {
+  html <- charToRaw("<html><body>hello</body></html>")
+  expect_identical(sniff_raw(html, max_bytes = 3)$type, "text/plain")
+  expect_identical(sniff_raw(html, max_bytes = 1e9)$type, "text/html")
+})
