@@ -148,10 +148,26 @@ void tarvok_refine(const uint8_t* data, uint64_t len, const SniffOptions* option
 // ---------------------------------------------------------------------------------------------
 // Container probes and the DEFLATE decoder
 // ---------------------------------------------------------------------------------------------
+// Pulls up to `capacity` bytes into `buffer`; 0 means the input has ended (or must stop).
+typedef uint64_t (*RefillCallback)(void* user, uint8_t* buffer, uint64_t capacity);
+// Returns `length` bytes at `offset` (in `scratch` or elsewhere), or null when they are not there.
+typedef const uint8_t* (*ReadAtCallback)(void* user, uint64_t offset, uint64_t length,
+                                         uint8_t* scratch);
+
+uint64_t tarvok_inflate(const uint8_t* src, uint64_t src_len, uint8_t* dst, uint64_t dst_cap);
+int32_t tarvok_gzip_complete(RefillCallback refill, void* user);
+
+void tarvok_zip_tail_window(uint64_t file_size, uint64_t* offset_out, uint64_t* length_out);
+int32_t tarvok_zip_cd_offset(const uint8_t* tail, uint64_t tail_len, uint64_t ignored,
+                             uint64_t* offset_out);
+int32_t tarvok_zip_cd_window(const uint8_t* tail, uint64_t tail_len, uint64_t tail_offset,
+                             uint64_t file_size, uint64_t head_len, uint64_t* window_offset_out,
+                             uint64_t* window_len_out);
 TypeId tarvok_read_zip(const uint8_t* head, uint64_t head_len, int32_t head_is_whole,
                        const uint8_t* extra, uint64_t extra_len, uint64_t extra_offset,
                        int32_t* encrypted_out);
 TypeId tarvok_read_ole2(const uint8_t* data, uint64_t len, int32_t* encrypted_out);
+TypeId tarvok_read_ole2_at(ReadAtCallback read_at, void* user, int32_t* encrypted_out);
 TypeId tarvok_read_bmff(const uint8_t* data, uint64_t len);
 TypeId tarvok_read_ebml(const uint8_t* data, uint64_t len);
 TypeId tarvok_read_ogg(const uint8_t* data, uint64_t len);
