@@ -80,11 +80,12 @@ parse_media_type <- function(x) {
 #' format_media_type(list(type = "text", subtype = "html", parameters = list(charset = "utf-8")))
 #' @export
 format_media_type <- function(x) {
-  if (is.null(x) || is_media_type_record(x)) x <- list(x)
+  single <- is.null(x) || is_media_type_record(x)
+  if (single) x <- list(x)
   if (!is.list(x)) stop_arg("x", "a media type record or a list of records and NULLs")
   records <- vector("list", length(x))
   for (i in seq_along(x)) {
-    r <- as_record(x[[i]], sprintf("x[[%d]]", i))
+    r <- as_record(x[[i]], if (single) "x" else sprintf("x[[%d]]", i))
     if (!is.null(r)) records[[i]] <- r
   }
   out <- .Call(tarvok_mime_format, records)

@@ -74,6 +74,7 @@ TEST(MediaTypeParse, StepsOfTheAlgorithm) {
       {"text/plain;a=b\t", "text/plain;a=b"},
       {"text/plain;a b=1;c=2", "text/plain;c=2"},           // a name with a space is dropped
       {"text/plain;a=\"1\";a=2", "text/plain;a=1"},         // the quoted first still wins
+      {"text/plain;a=\xE2\x82\xAC;A=2", "text/plain;a=2"},  // a dropped first does not count
       {"text/plain;a=\xC3\xA9", "text/plain;a=\"\xC3\xA9\""},
       {"text/plain;a=\xE2\x82\xAC;b=1", "text/plain;b=1"},
       {"text/plain;a=\"\xE2\x82\xAC\";b=1", "text/plain;b=1"},

@@ -82,11 +82,13 @@ test_that("arguments are checked with errors that name them", {
                "`x\\[\\[1\\]\\]` must be NULL or a media type record")
   expect_error(format_media_type(list(NULL, list(type = "a", subtype = c("b", "c")))),
                "`x\\[\\[2\\]\\]`")
+  # a single record is named as `x`
+  expect_error(format_media_type(list(type = "a")), "`x` must be NULL or a media type record")
   expect_error(format_media_type(list(type = "a", subtype = "b", parameters = list("x"))),
-               "`x\\[\\[1\\]\\]`")
+               "`x` must be NULL or a media type record")
   expect_error(format_media_type(list(type = "a", subtype = "b", parameters = list(q = 1))),
-               "`x\\[\\[1\\]\\]`")
-  expect_error(format_media_type(list(type = "a", subtype = "b", parameters = list(q = NA))),
+               "`x` must be NULL or a media type record")
+  expect_error(format_media_type(list(list(type = "a", subtype = "b", parameters = list(q = NA)))),
                "`x\\[\\[1\\]\\]`")
 })
 
