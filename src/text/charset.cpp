@@ -1,9 +1,10 @@
 // Charset detection: byte order mark, declarations, UTF-8 validation, single-byte fallback.
+#include "text/charset.h"
+
 #include <cstring>
 
 #include "tarvok.h"
 #include "text/ascii.h"
-#include "text/charset.h"
 
 namespace tarvok {
 namespace {

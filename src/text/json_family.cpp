@@ -13,7 +13,8 @@ constexpr int kNdjsonFurtherValues = 8;
 
 TypeId single_document(uint8_t first, uint32_t keys) {
   if (first == '[') return t::application_json;
-  if ((keys & KEY_TYPE) && (keys & (KEY_FEATURES | KEY_GEOMETRY))) return t::application_geo_plus_json;
+  if ((keys & KEY_TYPE) && (keys & (KEY_FEATURES | KEY_GEOMETRY)))
+    return t::application_geo_plus_json;
   if (keys & KEY_ASSET) return t::model_gltf_plus_json;
   if (keys & KEY_LOG) return t::application_har_plus_json;
   if (keys & KEY_BOMFORMAT) return t::application_vnd_cyclonedx_plus_json;
@@ -35,7 +36,8 @@ TypeId classify_json_text(const uint8_t* data, uint64_t len, bool partial) {
   JsonCursor cursor = {data, len, 0, 0};
   int first = json_value(&cursor, 0);
   if (first == JSON_INVALID) return kNoType;
-  if (first == JSON_TRUNCATED) return partial ? single_document(data[0], cursor.key_flags) : kNoType;
+  if (first == JSON_TRUNCATED)
+    return partial ? single_document(data[0], cursor.key_flags) : kNoType;
   bool lf = skip_space_seeing_lf(&cursor);
   if (cursor.position >= len) return single_document(data[0], cursor.key_flags);
   if (data[0] != '{' || !lf) return kNoType;

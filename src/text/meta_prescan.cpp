@@ -1,10 +1,11 @@
 // The HTML prescan for a meta element that names the charset, over the first 1024 bytes.
+#include "text/meta_prescan.h"
+
 #include <cstring>
 
 #include "tarvok.h"
 #include "text/ascii.h"
 #include "text/charset.h"
-#include "text/meta_prescan.h"
 
 namespace tarvok {
 namespace {
@@ -16,9 +17,9 @@ constexpr uint64_t kMetaOpenLength = 5;  // "<meta"
 
 // Encoding labels that name UTF-16: a meta element cannot mean them (the bytes it was read from
 // are ASCII-compatible), so they are taken as UTF-8.
-constexpr const char* kUtf16Labels[] = {"unicodefffe", "utf-16be", "csunicode",
-                                        "iso-10646-ucs-2", "ucs-2", "unicode",
-                                        "unicodefeff", "utf-16", "utf-16le"};
+constexpr const char* kUtf16Labels[] = {"unicodefffe",     "utf-16be", "csunicode",
+                                        "iso-10646-ucs-2", "ucs-2",    "unicode",
+                                        "unicodefeff",     "utf-16",   "utf-16le"};
 
 enum class NeedPragma { kUnset, kFalse, kTrue };
 
@@ -44,8 +45,7 @@ bool equals_ci(const uint8_t* bytes, uint64_t len, const char* literal) {
 
 bool already_seen(const MetaState& m, const AttributeCursor& c) {
   for (int i = 0; i < m.seen_count; i++) {
-    if (m.seen_length[i] == c.name_length &&
-        std::memcmp(m.seen[i], c.name, c.name_length) == 0) {
+    if (m.seen_length[i] == c.name_length && std::memcmp(m.seen[i], c.name, c.name_length) == 0) {
       return true;
     }
   }
@@ -167,9 +167,8 @@ bool prescan_meta_charset(const uint8_t* data, uint64_t len, SniffResult* result
       while (get_attribute(&cursor)) {
       }
       position = cursor.position;
-    } else if (position + 1 < bound &&
-               (data[position + 1] == '!' || data[position + 1] == '/' ||
-                data[position + 1] == '?')) {
+    } else if (position + 1 < bound && (data[position + 1] == '!' || data[position + 1] == '/' ||
+                                        data[position + 1] == '?')) {
       position = find_byte(data, bound, position, '>');
     }
   }

@@ -21,9 +21,8 @@ constexpr uint8_t kUtf16LeXml[] = {0x3C, 0x00, 0x3F, 0x00, 0x78, 0x00, 0x6D, 0x0
 // UTF-16 text is only told apart as XML or not: the other rules read ASCII-compatible bytes.
 TypeId classify_utf16(const uint8_t* data, uint64_t len, const uint8_t* xml_open) {
   if (len < kUtf16XmlLength) return kNoType;
-  return std::memcmp(data + kUtf16BomLength, xml_open, sizeof kUtf16BeXml) == 0
-             ? t::application_xml
-             : kNoType;
+  return std::memcmp(data + kUtf16BomLength, xml_open, sizeof kUtf16BeXml) == 0 ? t::application_xml
+                                                                                : kNoType;
 }
 
 TypeId first_character_rule(const uint8_t* text, uint64_t len, bool partial) {
@@ -31,7 +30,8 @@ TypeId first_character_rule(const uint8_t* text, uint64_t len, bool partial) {
   while (p < len && tarvok::is_ascii_whitespace(text[p])) p++;
   if (p >= len) return kNoType;
   if (text[p] == '<') return tarvok::classify_xml_root(text + p, len - p, false);
-  if (text[p] == '[' || text[p] == '{') return tarvok::classify_json_text(text + p, len - p, partial);
+  if (text[p] == '[' || text[p] == '{')
+    return tarvok::classify_json_text(text + p, len - p, partial);
   return kNoType;
 }
 }  // namespace

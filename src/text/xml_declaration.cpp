@@ -38,7 +38,7 @@ ValueRead read_encoding_value(const uint8_t* data, uint64_t window, uint64_t p,
   while (end < window && data[end] != quote) end++;
   if (end >= window) return ValueRead::kAbandon;
   return set_charset_name(result, data + start, end - start) ? ValueRead::kFound
-                                                              : ValueRead::kAbandon;
+                                                             : ValueRead::kAbandon;
 }
 }  // namespace
 

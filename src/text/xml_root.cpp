@@ -135,10 +135,10 @@ bool read_root(const uint8_t* data, uint64_t len, uint64_t p, RootElement* root)
     uint64_t value_start = q + 1;
     uint64_t value_end = static_cast<const uint8_t*>(close) - data;
     Span value = {data + value_start, value_end - value_start, true};
-    if (root->prefix.len == 0 ? equals(attr, "xmlns")
-                              : (attr.len == 6 + root->prefix.len && begins_with(attr, "xmlns:") &&
-                                 std::memcmp(attr.data + 6, root->prefix.data,
-                                             root->prefix.len) == 0)) {
+    if (root->prefix.len == 0
+            ? equals(attr, "xmlns")
+            : (attr.len == 6 + root->prefix.len && begins_with(attr, "xmlns:") &&
+               std::memcmp(attr.data + 6, root->prefix.data, root->prefix.len) == 0)) {
       root->ns = value;
     }
     if (equals(attr, "office:mimetype")) root->odf_mimetype = value;
@@ -166,7 +166,8 @@ struct FlatOdf {
   TypeId type;
 };
 constexpr FlatOdf kFlatOdf[] = {
-    {"application/vnd.oasis.opendocument.text", t::application_vnd_oasis_opendocument_text_flat_xml},
+    {"application/vnd.oasis.opendocument.text",
+     t::application_vnd_oasis_opendocument_text_flat_xml},
     {"application/vnd.oasis.opendocument.spreadsheet",
      t::application_vnd_oasis_opendocument_spreadsheet_flat_xml},
     {"application/vnd.oasis.opendocument.presentation",
@@ -191,15 +192,15 @@ TypeId classify(const RootElement& root, const uint8_t* data, uint64_t len, bool
     bool kml = begins_with(ns, kKml22NamespaceStem) || begins_with(ns, kKml21NamespaceStem);
     return kml ? t::application_vnd_google_earth_kml_plus_xml : kNoType;
   }
-  if (equals(name, "gpx")) return begins_with(ns, kGpxNamespaceStem) ? t::application_gpx_plus_xml
-                                                                      : kNoType;
+  if (equals(name, "gpx"))
+    return begins_with(ns, kGpxNamespaceStem) ? t::application_gpx_plus_xml : kNoType;
   if (equals(name, "X3D")) {
     return begins_with(ns, kX3dNamespaceStem) || declared ? t::model_x3d_plus_xml : kNoType;
   }
-  if (equals(name, "feed")) return equals(ns, kAtomNamespace) ? t::application_atom_plus_xml
-                                                               : kNoType;
-  if (equals(name, "html")) return equals(ns, kXhtmlNamespace) ? t::application_xhtml_plus_xml
-                                                                : kNoType;
+  if (equals(name, "feed"))
+    return equals(ns, kAtomNamespace) ? t::application_atom_plus_xml : kNoType;
+  if (equals(name, "html"))
+    return equals(ns, kXhtmlNamespace) ? t::application_xhtml_plus_xml : kNoType;
   if (equals(name, "book") || equals(name, "article") || equals(name, "chapter")) {
     return equals(ns, kDocBookNamespace) ? t::application_docbook_plus_xml : kNoType;
   }

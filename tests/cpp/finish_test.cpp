@@ -51,8 +51,7 @@ TEST_F(Finish, SuppliedTypesThatStand) {
   } cases[] = {
       {"application/json", "{\"a\":1}\n", kCharsetUtf8, ""},
       {"image/png", "not a png\n", kCharsetUnknown, ""},
-      {"image/svg+xml", "<?xml version='1.0' encoding='latin1'?><svg/>", kCharsetNamed,
-       "latin1"},
+      {"image/svg+xml", "<?xml version='1.0' encoding='latin1'?><svg/>", kCharsetNamed, "latin1"},
       {"text/html", "<meta charset=koi8-r>", kCharsetNamed, "koi8-r"},
       {"text/x-not-catalogued", "caf\xE9\n", kCharsetIso88591, ""},
       {"application/x-not-catalogued", "\xFF\xFEh\0i\0", kCharsetUnknown, ""},
@@ -64,8 +63,8 @@ TEST_F(Finish, SuppliedTypesThatStand) {
     if (c.charset == kCharsetNamed) {
       EXPECT_STREQ(r.charset_name, c.name) << c.supplied;
     }
-    EXPECT_EQ(r.newline != kNewlineUnknown, c.data.find('\n') != std::string::npos &&
-                                                c.charset != kCharsetUnknown)
+    EXPECT_EQ(r.newline != kNewlineUnknown,
+              c.data.find('\n') != std::string::npos && c.charset != kCharsetUnknown)
         << c.supplied;
   }
 }
@@ -98,7 +97,8 @@ TEST_F(Finish, SkipRefineLeavesSniffedAnswersBare) {
 }
 
 TEST_F(Finish, SingleByteFallbackLowersADefiniteAnswer) {
-  SniffResult r = test::sniff(test::bytes("<?xml version='1.0'?><svg xmlns='http://www.w3.org/2000/svg'>\xE9"));
+  SniffResult r =
+      test::sniff(test::bytes("<?xml version='1.0'?><svg xmlns='http://www.w3.org/2000/svg'>\xE9"));
   EXPECT_EQ(test::type_name(r.type), "image/svg+xml");
   EXPECT_EQ(r.charset, kCharsetIso88591);
   EXPECT_EQ(r.confidence, kConfidenceProbable);

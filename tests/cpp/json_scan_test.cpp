@@ -1,7 +1,8 @@
+#include "text/json_scan.h"
+
 #include <string>
 
 #include "test_support.h"
-#include "text/json_scan.h"
 
 namespace {
 using tarvok::JSON_COMPLETE;

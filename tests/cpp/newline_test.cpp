@@ -24,17 +24,10 @@ TEST(Newline, ClassifiesByteText) {
     const char* text;
     int32_t expect;
   } cases[] = {
-      {"", kNewlineUnknown},
-      {"no breaks", kNewlineUnknown},
-      {"a\nb", kNewlineLf},
-      {"a\r\nb\r\n", kNewlineCrlf},
-      {"a\rb", kNewlineCr},
-      {"a\nb\r\n", kNewlineMixed},
-      {"a\r", kNewlineUnknown},
-      {"a\nb\r", kNewlineLf},
-      {"\n\rx", kNewlineMixed},
-      {"\r\r\n", kNewlineMixed},
-      {"\r\n\r\n\n", kNewlineMixed},
+      {"", kNewlineUnknown},        {"no breaks", kNewlineUnknown}, {"a\nb", kNewlineLf},
+      {"a\r\nb\r\n", kNewlineCrlf}, {"a\rb", kNewlineCr},           {"a\nb\r\n", kNewlineMixed},
+      {"a\r", kNewlineUnknown},     {"a\nb\r", kNewlineLf},         {"\n\rx", kNewlineMixed},
+      {"\r\r\n", kNewlineMixed},    {"\r\n\r\n\n", kNewlineMixed},
   };
   for (const auto& c : cases) EXPECT_EQ(style(c.text), c.expect) << '"' << c.text << '"';
 }

@@ -1,6 +1,7 @@
+#include "catalogue/registry.h"
+
 #include <string>
 
-#include "catalogue/registry.h"
 #include "catalogue/type_ids.h"
 #include "test_support.h"
 
@@ -16,8 +17,8 @@ class Registry : public ::testing::Test {
 
 TypeId add(const char* name, TypeId parent, const Bytes* pattern = nullptr, uint32_t offset = 0,
            const Bytes* mask = nullptr) {
-  return tarvok_reg_add(name, parent, pattern != nullptr, offset, pattern ? pattern->data() : nullptr,
-                        mask ? mask->data() : nullptr,
+  return tarvok_reg_add(name, parent, pattern != nullptr, offset,
+                        pattern ? pattern->data() : nullptr, mask ? mask->data() : nullptr,
                         pattern ? static_cast<uint32_t>(pattern->size()) : 0);
 }
 

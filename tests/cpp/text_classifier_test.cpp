@@ -130,8 +130,7 @@ TEST(TextClassifier, CutJsonCountsOnlyWhenPartial) {
   EXPECT_EQ(read_text("{\"a\": \"cut", types::text_plain, true).type, "application/json");
   EXPECT_EQ(read_text("{\"type\":1,\"features\":[", types::text_plain, true).type,
             "application/geo+json");
-  EXPECT_EQ(read_text("{\"a\":1}\n{\"a\":2", types::text_plain, true).type,
-            "application/x-ndjson");
+  EXPECT_EQ(read_text("{\"a\":1}\n{\"a\":2", types::text_plain, true).type, "application/x-ndjson");
   EXPECT_EQ(read_text("{\"a\": x", types::text_plain, true).type, "<none>");
 }
 

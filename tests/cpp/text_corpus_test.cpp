@@ -5,8 +5,8 @@
 
 namespace {
 std::string charset_label(const SniffResult& r) {
-  static const char* const kNames[] = {"", "UTF-8", "UTF-16BE", "UTF-16LE", "windows-1252",
-                                       "ISO-8859-1"};
+  static const char* const kNames[] = {"",         "UTF-8",        "UTF-16BE",
+                                       "UTF-16LE", "windows-1252", "ISO-8859-1"};
   if (r.charset >= 0 && r.charset <= 5) return kNames[r.charset];
   return r.charset == kCharsetNamed ? r.charset_name : "?";
 }
@@ -38,7 +38,8 @@ TEST(TextCorpus, TextRowsSniffAsTruthSays) {
 
 // Every prefix, in a buffer of its own size so that the sanitizer sees any read past the end.
 // Cut text stays text (from 4 bytes on: the byte order mark patterns are 4 bytes long, so a
-// shorter UTF-16 prefix is binary); cut JSON stays JSON when the caller says the bytes are a prefix.
+// shorter UTF-16 prefix is binary); cut JSON stays JSON when the caller says the bytes are a
+// prefix.
 TEST(TextCorpus, EveryPrefixOfTextRows) {
   TARVOK_REQUIRE_CORPUS();
   constexpr size_t kMaxPrefix = 1200;

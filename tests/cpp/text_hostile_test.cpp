@@ -15,8 +15,9 @@ TEST(TextHostile, RandomSyntaxSoup) {
       "\x00\xEF\xBB\xBF\xFE\xFF\xC3\xE2\x82\x85\xE9";
   const std::string alphabet(kAlphabet, sizeof kAlphabet - 1);
   const std::vector<std::string> seeds = {
-      "<?xml ", "<meta ", "charset=", "encoding=", "<!--", "-->", "<svg ", "xmlns=", "#!",
-      "/usr/bin/env ", "-----BEGIN ", "{\"type\":", "\\u00", "<!DOCTYPE [", "http-equiv="};
+      "<?xml ",      "<meta ",     "charset=", "encoding=",   "<!--",
+      "-->",         "<svg ",      "xmlns=",   "#!",          "/usr/bin/env ",
+      "-----BEGIN ", "{\"type\":", "\\u00",    "<!DOCTYPE [", "http-equiv="};
   std::mt19937 rng(20240611);
   for (int round = 0; round < 4000; round++) {
     std::string s;

@@ -1,15 +1,16 @@
+#include "text/xml_root.h"
+
 #include <string>
 
 #include "test_support.h"
-#include "text/xml_root.h"
 
 namespace {
 const char* const kSvgNs = "http://www.w3.org/2000/svg";
 const char* const kOfficeNs = "urn:oasis:names:tc:opendocument:xmlns:office:1.0";
 
 std::string classify(const std::string& text, bool declared) {
-  TypeId id = tarvok::classify_xml_root(reinterpret_cast<const uint8_t*>(text.data()),
-                                        text.size(), declared);
+  TypeId id = tarvok::classify_xml_root(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                                        declared);
   return test::type_name(id);
 }
 
@@ -35,13 +36,13 @@ const RootCase kCases[] = {
     {"svg in another namespace", "<svg xmlns='http://example.org/svg'>", true, "<none>"},
     {"svg namespace with a trailing slash", "<svg xmlns='http://www.w3.org/2000/svg/'>", true,
      "<none>"},
-    {"prefixed svg bound by its prefix", "<svg:svg xmlns:svg='http://www.w3.org/2000/svg'>",
-     false, "image/svg+xml"},
-    {"prefixed svg with only a default namespace",
-     "<svg:svg xmlns='http://www.w3.org/2000/svg'>", false, "<none>"},
+    {"prefixed svg bound by its prefix", "<svg:svg xmlns:svg='http://www.w3.org/2000/svg'>", false,
+     "image/svg+xml"},
+    {"prefixed svg with only a default namespace", "<svg:svg xmlns='http://www.w3.org/2000/svg'>",
+     false, "<none>"},
     {"upper-case SVG", "<SVG xmlns='http://www.w3.org/2000/svg'>", true, "<none>"},
-    {"last namespace attribute wins",
-     "<svg xmlns='urn:x' xmlns=\"http://www.w3.org/2000/svg\">", false, "image/svg+xml"},
+    {"last namespace attribute wins", "<svg xmlns='urn:x' xmlns=\"http://www.w3.org/2000/svg\">",
+     false, "image/svg+xml"},
     {"valueless attribute before the namespace",
      "<svg hidden xmlns = 'http://www.w3.org/2000/svg'>", false, "image/svg+xml"},
     {"quoted > inside a value", "<svg a='>' xmlns='http://www.w3.org/2000/svg'>", false,
@@ -58,8 +59,7 @@ const RootCase kCases[] = {
      true, "application/rss+xml"},
     {"rdf without RSS", "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>", true,
      "<none>"},
-    {"rdf with RSS 1.0, undeclared", "<rdf:RDF xmlns='http://purl.org/rss/1.0/'>", false,
-     "<none>"},
+    {"rdf with RSS 1.0, undeclared", "<rdf:RDF xmlns='http://purl.org/rss/1.0/'>", false, "<none>"},
     {"rss 1.0 namespace beyond 2048 bytes",
      "<!--" + std::string(3000, 'x') + "--><rdf:RDF xmlns='http://purl.org/rss/1.0/'>", true,
      "<none>"},
