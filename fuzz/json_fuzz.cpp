@@ -3,6 +3,7 @@
 // is never invalid, it ends cut off before the value's end and complete, at the same place and
 // with the same keys, after it; a prefix that is invalid means the whole is invalid.
 #include <cstring>
+#include <initializer_list>
 
 #include "fuzz_support.h"
 #include "text/json_scan.h"
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size) {
   const Scan whole = scan(in.data, in.len);
   // Prefixes at the value's end and beside it, and two chosen by the input.
   const uint64_t p = whole.position;
-  for (uint64_t cut : {p ? p - 1 : 0, p, p + 1, uint64_t{fuzz::u16(in.option)},
+  for (uint64_t cut : {p ? p - 1 : uint64_t{0}, p, p + 1, uint64_t{fuzz::u16(in.option)},
                        uint64_t{fuzz::u16(in.option + 2)}})
     check_prefix(in.data, in.len, whole, cut);
   return 0;
