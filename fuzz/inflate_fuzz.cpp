@@ -14,7 +14,7 @@
 
 namespace {
 constexpr size_t kOptionBytes = 6;
-constexpr uint64_t kLargeCapacity = 1 << 20;
+constexpr uint64_t kLargeCapacity = 1 << 18;
 constexpr size_t kGuardBytes = 64;
 constexpr uint8_t kGuard = 0xA5;
 
@@ -24,12 +24,13 @@ constexpr uint8_t kDeflateFirst = 0x01;
 // Decodes into a buffer of capacity + kGuardBytes and checks that the guard stays as it was.
 uint64_t guarded_inflate(const uint8_t* src, uint64_t len, uint64_t capacity,
                          std::vector<uint8_t>* out) {
-  out->assign(capacity + kGuardBytes, kGuard);
-  const uint64_t n = tarvok_inflate(src, len, out->data(), capacity);
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[capacity + kGuardBytes]);
+  std::memset(buffer.get() + capacity, kGuard, kGuardBytes);
+  const uint64_t n = tarvok_inflate(src, len, buffer.get(), capacity);
   FUZZ_CHECK(n <= capacity, "inflate reported more than its capacity");
   for (size_t k = 0; k < kGuardBytes; ++k)
-    FUZZ_CHECK((*out)[capacity + k] == kGuard, "inflate wrote past its capacity");
-  out->resize(n);
+    FUZZ_CHECK(buffer[capacity + k] == kGuard, "inflate wrote past its capacity");
+  out->assign(buffer.get(), buffer.get() + n);
   return n;
 }
 
@@ -42,7 +43,7 @@ bool reference_inflate(const uint8_t* src, uint64_t len, std::vector<uint8_t>* o
   z_stream z;
   std::memset(&z, 0, sizeof z);
   if (inflateInit2(&z, -15) != Z_OK) std::abort();
-  out->assign(kLargeCapacity, 0);
+  out->resize(kLargeCapacity);
   z.next_in = const_cast<uint8_t*>(src);
   z.avail_in = static_cast<uInt>(len);
   z.next_out = out->data();

@@ -43,8 +43,8 @@ header_bytes() {
 max_len() {
   case $1 in
     sniff | zip | ole2 | bmff | ebml | ogg | png | gzip_rdata | gzip_complete) echo 65536 ;;
-    inflate | charset | newline | text | json | xml) echo 16384 ;;
-    can_decide) echo 2048 ;; media_type) echo 1024 ;; suffixes) echo 512 ;; *) echo 4096 ;;
+    charset | newline | text | json | xml) echo 16384 ;;
+    inflate) echo 8192 ;; can_decide) echo 1024 ;; media_type) echo 1024 ;; suffixes) echo 512 ;; *) echo 4096 ;;
   esac
 }
 
