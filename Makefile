@@ -9,7 +9,7 @@ BUILD_DIR ?= build/sanitize
 TARVOK_SHARED ?= $(firstword $(wildcard $(CURDIR)/../shared /work/shared))
 export TARVOK_SHARED
 
-.PHONY: deps install demo test test-cpp test-r generated-check clean
+.PHONY: deps install demo test test-cpp test-r test-fuzz fuzz generated-check clean
 
 # Installs what is missing: on Debian as root through apt-get, otherwise it only reports.
 deps:
@@ -35,7 +35,20 @@ test-r: deps
 	$(R) CMD INSTALL --no-multiarch --library="$$lib" . > "$$lib/install.log" 2>&1 || { cat "$$lib/install.log"; exit 1; }; \
 	R_LIBS="$$lib" $(RSCRIPT) -e 'res <- testthat::test_dir("tests/testthat", package = "tarvok", load_package = "installed", stop_on_failure = TRUE, reporter = "summary")'
 
-test: test-cpp test-r
+# Every fuzz target for FUZZ_SECONDS each (fuzz/run.sh: seeds, logs, saved faults).
+FUZZ_SECONDS ?= 60
+fuzz:
+	bash fuzz/run.sh $(FUZZ_SECONDS)
+
+# A few seconds per fuzz target, so that they keep building and running. Without clang's
+# libFuzzer (and no way to install it) this is skipped, except under CI=true, where it fails.
+FUZZ_TEST_SECONDS ?= 3
+test-fuzz:
+	@if bash tools/install-fuzz-deps.sh; then bash fuzz/run.sh $(FUZZ_TEST_SECONDS); \
+	elif [ "$$CI" = true ]; then echo "fuzz: cannot build the fuzz targets under CI" >&2; exit 1; \
+	else echo "fuzz: SKIPPED, the fuzz targets cannot be built here" >&2; fi
+
+test: test-cpp test-r test-fuzz
 
 clean:
 	rm -rf build src/*.o src/*/*.o src/*.so
