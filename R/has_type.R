@@ -109,6 +109,11 @@ has_type <- function(x, types, min_confidence = "probable", max_bytes = 65536) {
   parts <- run_in_chunks(n, function(idx) {
     .Call(tarvok_check, native[idx], limit, list(sets$candidates), list(sets$accepted), level)
   }, FALSE, "Checking files")
+  check_vector(n, parts)
+}
+
+# The logical result from the chunk results; after an interrupt the rest are NA.
+check_vector <- function(n, parts) {
   out <- unlist(lapply(parts, as.vector), use.names = FALSE)
   out <- c(out, rep(NA, n - length(out)))
   if (any(vapply(parts, function(p) isTRUE(attr(p, "interrupted")), logical(1)))) {

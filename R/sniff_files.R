@@ -103,6 +103,13 @@ sniff_files <- function(path, max_bytes = 65536, complete = FALSE, type = NULL,
           ctx)
   }, progress, "Sniffing files")
 
+  path_frame(path, parts, type)
+}
+
+# The data frame from the chunk results of the compiled code. After an interrupt the chunks
+# stop; the paths that were not examined are missing values throughout.
+path_frame <- function(path, parts, type) {
+  n <- length(path)
   cols <- lapply(seq_along(path_columns), function(j) {
     values <- unlist(lapply(parts, `[[`, j), use.names = FALSE)
     empty <- if (path_columns[j] %in% c("encrypted", "complete")) NA else NA_character_
@@ -111,7 +118,7 @@ sniff_files <- function(path, max_bytes = 65536, complete = FALSE, type = NULL,
   names(cols) <- path_columns
   interrupted <- any(vapply(parts, function(p) isTRUE(attr(p, "interrupted")), logical(1)))
   if (interrupted) {
-    # The compiled code leaves the interrupted path and those after it as missing values.
+    # Every examined row has a confidence; the rows left out have none.
     done <- sum(!is.na(cols$confidence))
     warn_interrupted(sprintf("%d of %d paths examined; the rest are NA.", done, n))
   }

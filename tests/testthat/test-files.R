@@ -162,3 +162,34 @@ test_that("a ZIP archive whose central directory lies far from the head is read 
   expect_identical(res$type, "application/zip")
   expect_identical(res$encrypted, FALSE)
 })
+
+test_that("an interrupted chunk stops the run and leaves the rest missing", {
+  calls <- 0L
+  run <- function(idx) {
+    calls <<- calls + 1L
+    out <- list(rep("text/plain", length(idx)), rep("probable", length(idx)),
+                rep(NA_character_, length(idx)), rep(NA, length(idx)), rep(NA, length(idx)),
+                rep(NA_character_, length(idx)), rep(NA_character_, length(idx)),
+                rep(NA_character_, length(idx)))
+    if (calls == 2L) {
+      # The compiled code stopped at the third path of this chunk.
+      for (j in seq_along(out)) out[[j]][3:length(idx)] <- NA
+      attr(out, "interrupted") <- TRUE
+    }
+    out
+  }
+  n <- 3L * 256L
+  parts <- tarvok:::run_in_chunks(n, run, FALSE, "")
+  expect_identical(calls, 2L)
+  expect_warning(res <- tarvok:::path_frame(rep("p", n), parts, NULL),
+                 "interrupted: 258 of 768 paths examined")
+  expect_true(isTRUE(attr(res, "interrupted")))
+  expect_identical(nrow(res), n)
+  expect_identical(sum(!is.na(res$type)), 258L)
+  expect_true(all(is.na(res$confidence[259:n])))
+
+  flags <- list(c(TRUE, FALSE), structure(c(NA, NA), interrupted = TRUE))
+  expect_warning(v <- tarvok:::check_vector(5L, flags), "interrupted")
+  expect_identical(as.vector(v), c(TRUE, FALSE, NA, NA, NA))
+  expect_true(isTRUE(attr(v, "interrupted")))
+})
