@@ -204,6 +204,8 @@ typedef int32_t (*TypePredicate)(void* context, TypeId type);
 // ---------------------------------------------------------------------------------------------
 // Media type strings and suffixes
 // ---------------------------------------------------------------------------------------------
+// Nothing exported: the parser, serialiser and suffix finder are internal to the package
+// (src/strings/media_type.h, src/strings/suffixes.h) and reach R through src/r/strings.cpp.
 
 }  // extern "C"
 
