@@ -193,3 +193,14 @@ test_that("an interrupted chunk stops the run and leaves the rest missing", {
   expect_identical(as.vector(v), c(TRUE, FALSE, NA, NA, NA))
   expect_true(isTRUE(attr(v, "interrupted")))
 })
+
+test_that("OLE2 compound files are resolved through reads beyond a 512-byte head", {
+  skip_without_corpus()
+  truth <- corpus_truth()
+  ole <- truth[type_is(truth$expect, "application/x-ole-storage"), ]
+  expect_gt(nrow(ole), 5L)
+  # 512 bytes hold the compound file header and nothing of its directory.
+  res <- sniff_files(file.path(corpus_dir(), ole$file), max_bytes = 512)
+  expect_identical(res$type, ole$expect)
+  expect_identical(res$encrypted, as.logical(ole$encrypted))
+})
