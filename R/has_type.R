@@ -86,7 +86,8 @@ check_types <- function(types, arg = "types") {
 #'   `interrupted = TRUE`.
 #' @examples
 #' has_type(charToRaw("%PDF-1.7\n"), "application/pdf")
-#' has_type(R.home("doc"), "inode/directory")
+#' files <- list.files(system.file("extdata", package = "tarvok"), full.names = TRUE)
+#' has_type(files, c("application/zip", "application/pdf"))
 #' @export
 has_type <- function(x, types, min_confidence = "probable", max_bytes = 65536) {
   if (!is.raw(x) && !is.character(x)) {

@@ -82,7 +82,8 @@ warn_interrupted <- function(what) {
 #'   interpreter (character), encrypted, complete (logical) and error (character, `NA` when the
 #'   file was examined). A supplied type that stands is reported as that type.
 #' @examples
-#' sniff_files(list.files(R.home("doc"), full.names = TRUE))
+#' files <- list.files(system.file("extdata", package = "tarvok"), full.names = TRUE)
+#' sniff_files(files, complete = TRUE)
 #' @export
 sniff_files <- function(path, max_bytes = 65536, complete = FALSE, type = NULL,
                         context = "extended", no_sniff = FALSE, check_apache_bug = FALSE,
@@ -147,6 +148,7 @@ sniff.character <- function(x, ...) sniff_files(x, ...)
 #'   file could not be examined).
 #' @examples
 #' sniff_type(charToRaw("<!DOCTYPE html><p>hi</p>"))
+#' sniff_type(system.file("extdata", "report.docx", package = "tarvok"))
 #' @export
 sniff_type <- function(x, ...) {
   if (is.raw(x)) return(sniff_raw(x, ...)$type)
