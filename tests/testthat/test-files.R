@@ -204,3 +204,22 @@ test_that("OLE2 compound files are resolved through reads beyond a 512-byte head
   expect_identical(res$type, ole$expect)
   expect_identical(res$encrypted, as.logical(ole$encrypted))
 })
+
+test_that("a file too large to hold in memory fails with its size", {
+  skip_on_cran()
+  skip_on_os(c("windows", "mac"))
+  # Only where the kernel refuses allocations beyond its memory; with overcommit always on the
+  # whole read would be attempted.
+  overcommit <- tryCatch(readLines("/proc/sys/vm/overcommit_memory"), error = function(e) "")
+  skip_if_not(overcommit %in% c("0", "2"), "memory overcommit may grant the allocation")
+  dir <- withr_tempdir()
+  path <- file.path(dir, "huge")
+  size <- 8 * 2^40
+  skip_if(suppressWarnings(system2("truncate", c("-s", format(size, scientific = FALSE), path),
+                                   stdout = FALSE, stderr = FALSE)) != 0,
+          "no sparse file of 8 TiB here")
+  expect_identical(sniff_files(path, max_bytes = Inf)$error, "cannot allocate 8796093022208 bytes")
+  res <- sniff_files(path, max_bytes = 100)
+  expect_identical(res$type, "application/octet-stream")
+  expect_true(is.na(res$error))
+})
