@@ -206,7 +206,6 @@ test_that("OLE2 compound files are resolved through reads beyond a 512-byte head
 })
 
 test_that("a file too large to hold in memory fails with its size", {
-  skip_on_cran()
   skip_on_os(c("windows", "mac"))
   # Only where the kernel refuses allocations beyond its memory; with overcommit always on the
   # whole read would be attempted.
