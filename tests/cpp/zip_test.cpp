@@ -296,8 +296,11 @@ TEST(ZipProbe, LocalHeaderWalkWithDataDescriptors) {
 
 // Cut anywhere, the probe never reads outside what it is given and answers from what it saw.
 TEST(ZipProbe, EveryCutOfAnArchiveIsSafe) {
-  Bytes zip = zip_archive({mimetype("application/epub+zip"), zip_entry("[Content_Types].xml", kDocContentTypes),
-                           deflated("word/document.xml", std::string(300, 'd')), zip_entry("classes.dex")});
+  ZipEntry with_extra = zip_entry("classes.dex");
+  with_extra.extra = {0x55, 0x54, 5, 0, 1, 2, 3, 4, 5, 0x75, 0x78, 0, 0};
+  Bytes zip = zip_archive({mimetype("application/epub+zip"),
+                           zip_entry("[Content_Types].xml", kDocContentTypes),
+                           deflated("word/document.xml", std::string(300, 'd')), with_extra});
   for (size_t cut = 0; cut <= zip.size(); ++cut) {
     Bytes part(zip.begin(), zip.begin() + cut);  // exact size, so ASan sees any overread
     int32_t encrypted = 99;
