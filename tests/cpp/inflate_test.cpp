@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "archive_builders.h"
+#include "reference_inflate.h"
 #include "test_support.h"
 
 using test::BitWriter;
@@ -320,6 +321,32 @@ TEST(Inflate, SingleDistanceCodeIsAccepted) {
   }
 }
 
+// Damaged streams of every kind decode exactly as the literal bit-at-a-time decoder does.
+TEST(Inflate, AgreesWithTheReferenceOnDamagedStreams) {
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % bound;
+  };
+  std::vector<NamedStream> streams = streams_of_every_kind();
+  streams.push_back({"large dynamic", test::deflate_raw(test::concat({sample_text(70000), random_bytes(3000)}))});
+  for (const NamedStream& s : streams) {
+    SCOPED_TRACE(s.name);
+    for (int trial = 0; trial < 300; ++trial) {
+      Bytes raw = s.raw;
+      int flips = 1 + static_cast<int>(next(4));
+      for (int f = 0; f < flips; ++f) raw[next(static_cast<uint32_t>(raw.size()))] ^= 1u << next(8);
+      if (trial % 3 == 0) raw.resize(next(static_cast<uint32_t>(raw.size()) + 1));
+      const uint64_t cap = trial % 2 ? 1 << 17 : 1 + next(600);
+      Bytes got(cap), want(cap);
+      uint64_t n_got = tarvok_inflate(raw.data(), raw.size(), got.data(), cap);
+      uint64_t n_want = reference::inflate(raw.data(), raw.size(), want.data(), cap);
+      ASSERT_EQ(n_got, n_want) << "trial " << trial;
+      ASSERT_TRUE(std::equal(got.begin(), got.begin() + n_got, want.begin())) << "trial " << trial;
+    }
+  }
+}
+
 // ---- gzip completeness ---------------------------------------------------------------------------
 
 struct Feed {
@@ -327,10 +354,12 @@ struct Feed {
   size_t pos = 0;
   size_t chunk;
   int calls_after_end = 0;
+  int calls = 0;
 };
 
 uint64_t feed_refill(void* user, uint8_t* buffer, uint64_t capacity) {
   auto* f = static_cast<Feed*>(user);
+  f->calls++;
   EXPECT_EQ(capacity, 65536u);
   size_t n = std::min<size_t>({f->chunk, static_cast<size_t>(capacity), f->data->size() - f->pos});
   if (n == 0) {
@@ -409,6 +438,41 @@ TEST(GzipComplete, EveryCutOfAMemberIsIncomplete) {
     ASSERT_EQ(complete(Bytes(member.begin(), member.begin() + cut), 7), 0) << cut;
   }
   EXPECT_EQ(complete(member, 7), 1);
+}
+
+// Damaged gzip files give the reference's answer, with the same refill calls.
+TEST(GzipComplete, AgreesWithTheReferenceOnDamagedFiles) {
+  uint32_t seed = 777;
+  auto next = [&seed](uint32_t bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % bound;
+  };
+  test::GzipOptions named;
+  named.name = "member.txt";
+  const Bytes members[] = {
+      test::gzip_member(sample_text(90000), named),
+      test::concat({test::gzip_member(random_bytes(2000)), Bytes(5, 0),
+                    test::gzip_member(sample_text(3000), named)}),
+      test::gzip_member(test::concat({random_bytes(70000), sample_text(70000)}),
+                        test::GzipOptions()),
+  };
+  for (const Bytes& clean : members) {
+    for (int trial = 0; trial < 120; ++trial) {
+      Bytes data = clean;
+      if (trial > 0) {
+        int flips = 1 + static_cast<int>(next(3));
+        for (int f = 0; f < flips; ++f) data[next(static_cast<uint32_t>(data.size()))] ^= 1u << next(8);
+        if (trial % 4 == 0) data.resize(next(static_cast<uint32_t>(data.size()) + 1));
+      }
+      const size_t chunk = trial % 2 ? 65536 : 1 + next(5000);
+      Feed a{&data, 0, chunk}, b{&data, 0, chunk};
+      int32_t got = tarvok_gzip_complete(feed_refill, &a);
+      int32_t want = reference::gzip_complete(feed_refill, &b);
+      ASSERT_EQ(got, want) << "trial " << trial;
+      ASSERT_EQ(a.pos, b.pos) << "trial " << trial;
+      ASSERT_EQ(a.calls, b.calls) << "trial " << trial;
+    }
+  }
 }
 
 // The decoder keeps asking after the end only as the contract allows: every later call gets 0.
