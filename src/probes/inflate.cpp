@@ -1,6 +1,14 @@
-// A small DEFLATE decoder that tolerates damage: input is pulled a byte at a time only when the
-// next symbol needs it, so a cut or corrupt stream stops with a clean prefix of its true output.
+// A small DEFLATE decoder that tolerates damage: input is consumed only as far as the next symbol
+// needs it, so a cut or corrupt stream stops with a clean prefix of its true output.
+//
+// Every symbol can be decoded bit by bit, pulling bytes on demand. Where the input block in hand
+// holds enough bytes for the longest possible symbol, a table lookup over the bits in hand decodes
+// it instead and the state is left as the bit-by-bit path would have left it; anything unusual
+// there (a missing code, a bad symbol or distance) goes back to the bit-by-bit path, which meets
+// it in the same state. So both paths read the same input and give the same output, and a refill
+// is asked for only when a symbol truly needs the next block.
 #include <cstdlib>
+#include <cstring>
 
 #include "probes/inflate.h"
 #include "tarvok.h"
@@ -18,11 +26,23 @@ constexpr int kEndOfBlock = 256;
 constexpr int kFirstLengthSymbol = 257;
 constexpr int kLastLengthSymbol = 285;
 
-// A canonical Huffman code: how many codes of each length, then the symbols in code order.
+constexpr int kFastBits = 10;  // codes up to this long decode with one table lookup
+constexpr int kFastSize = 1 << kFastBits;
+constexpr int kFastSymbolBits = 9;
+constexpr uint64_t kWindowMask = kInflateWindowSize - 1;
+// Bytes the input block must still hold for the table path, which tops its bits up 8 bytes at a
+// time to 56 or more: enough for the longest length/distance pair, 15 + 5 + 15 + 13 bits.
+constexpr uint64_t kLookaheadBytes = 8;
+constexpr uint32_t kShortDistance = 16;  // below this a match is copied a byte at a time
+
+// A canonical Huffman code: how many codes of each length, then the symbols in code order, and a
+// lookup indexed by the next kFastBits input bits giving (length << 9) | symbol for every code of
+// up to kFastBits bits (0 where a longer code, or none, begins).
 template <int kSymbols>
 struct HuffmanTable {
   int16_t count[kMaxCodeBits + 1] = {};
   int16_t symbol[kSymbols] = {};
+  uint16_t fast[kFastSize] = {};
 };
 using LiteralLengthTable = HuffmanTable<kLiteralLengthSymbols>;
 using DistanceTable = HuffmanTable<kDistanceSymbols>;
@@ -48,6 +68,23 @@ constexpr int build_table(HuffmanTable<kSymbols>* table, const uint8_t* lengths,
   for (int len = 1; len < kMaxCodeBits; ++len) next[len + 1] = next[len] + table->count[len];
   for (int sym = 0; sym < n; ++sym) {
     if (lengths[sym] != 0) table->symbol[next[lengths[sym]]++] = static_cast<int16_t>(sym);
+  }
+  // Codes arrive most significant bit first, so each sits in the lookup at its bit-reversed value,
+  // repeated for every combination of the bits that follow it.
+  for (int i = 0; i < kFastSize; ++i) table->fast[i] = 0;
+  int first = 0;
+  int index = 0;
+  for (int len = 1; len <= kFastBits; ++len) {
+    for (int k = 0; k < table->count[len]; ++k) {
+      int code = first + k;
+      int reversed = 0;
+      for (int bit = 0; bit < len; ++bit) reversed |= ((code >> bit) & 1) << (len - 1 - bit);
+      const uint16_t entry =
+          static_cast<uint16_t>((len << kFastSymbolBits) | table->symbol[index + k]);
+      for (int slot = reversed; slot < kFastSize; slot += 1 << len) table->fast[slot] = entry;
+    }
+    index += table->count[len];
+    first = (first + table->count[len]) << 1;
   }
   return left;
 }
@@ -124,11 +161,67 @@ int decode_symbol(InflateState* s, const HuffmanTable<kSymbols>& table) {
   return -1;
 }
 
-// Stores one output byte; false when decoding must leave the block (the capacity is reached).
+// Takes `n` decoded bytes (n never more than the room left when stopping at capacity): into the
+// window, into the output below its capacity. False when decoding must leave the block.
+bool emit_bytes(InflateState* s, const uint8_t* bytes, uint64_t n) {
+  uint64_t done = 0;
+  while (done < n) {
+    const uint64_t at = (s->output_count + done) & kWindowMask;
+    uint64_t chunk = n - done;
+    if (chunk > kInflateWindowSize - at) chunk = kInflateWindowSize - at;
+    std::memcpy(s->window + at, bytes + done, chunk);
+    done += chunk;
+  }
+  if (s->output_count < s->output_capacity) {
+    uint64_t room = s->output_capacity - s->output_count;
+    std::memcpy(s->output + s->output_count, bytes, n < room ? n : room);
+  }
+  s->output_count += n;
+  if (s->stop_at_capacity && s->output_count >= s->output_capacity) s->full = 1;
+  return !s->full;
+}
+
 bool emit(InflateState* s, uint8_t byte) {
-  s->window[s->output_count % kInflateWindowSize] = byte;
+  s->window[s->output_count & kWindowMask] = byte;
   if (s->output_count < s->output_capacity) s->output[s->output_count] = byte;
   s->output_count++;
+  if (s->stop_at_capacity && s->output_count >= s->output_capacity) s->full = 1;
+  return !s->full;
+}
+
+// Copies a match of `length` bytes from `dist` back (dist already checked against the output).
+bool copy_match(InflateState* s, uint32_t dist, uint32_t length) {
+  uint64_t n = length;
+  if (s->stop_at_capacity && n > s->output_capacity - s->output_count) {
+    n = s->output_capacity - s->output_count;
+  }
+  uint8_t* window = s->window;
+  if (dist < kShortDistance) {
+    // Overlapping copies repeat the last bytes, so they go a byte at a time.
+    for (uint64_t i = 0; i < n; ++i) {
+      const uint64_t at = s->output_count & kWindowMask;
+      const uint8_t byte = window[(s->output_count - dist) & kWindowMask];
+      window[at] = byte;
+      if (s->output_count < s->output_capacity) s->output[s->output_count] = byte;
+      s->output_count++;
+    }
+  } else {
+    while (n > 0) {
+      // A chunk no longer than the distance reads only bytes already written.
+      const uint64_t to = s->output_count & kWindowMask;
+      const uint64_t from = (s->output_count - dist) & kWindowMask;
+      uint64_t chunk = n < dist ? n : dist;
+      if (chunk > kInflateWindowSize - to) chunk = kInflateWindowSize - to;
+      if (chunk > kInflateWindowSize - from) chunk = kInflateWindowSize - from;
+      std::memmove(window + to, window + from, chunk);
+      if (s->output_count < s->output_capacity) {
+        const uint64_t room = s->output_capacity - s->output_count;
+        std::memcpy(s->output + s->output_count, window + to, chunk < room ? chunk : room);
+      }
+      s->output_count += chunk;
+      n -= chunk;
+    }
+  }
   if (s->stop_at_capacity && s->output_count >= s->output_capacity) s->full = 1;
   return !s->full;
 }
@@ -149,19 +242,132 @@ void stored_block(InflateState* s) {
     s->error = 1;
     return;
   }
-  for (uint32_t i = 0; i < len; ++i) {
-    uint8_t byte = 0;
-    if (!inflate_read_byte(s, &byte)) {
+  // Whole runs of the input block at a time; the input is refilled only once it is used up.
+  uint64_t left = len;
+  while (left > 0) {
+    if (!inflate_have_input(s)) {
       s->error = 1;
       return;
     }
-    if (!emit(s, byte)) return;
+    uint64_t chunk = s->input_len - s->input_pos;
+    if (chunk > left) chunk = left;
+    if (s->stop_at_capacity && chunk > s->output_capacity - s->output_count) {
+      chunk = s->output_capacity - s->output_count;
+    }
+    const uint8_t* from = s->input + s->input_pos;
+    s->input_pos += chunk;
+    left -= chunk;
+    if (!emit_bytes(s, from, chunk)) return;
   }
+}
+
+uint64_t load_le64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  v = __builtin_bswap64(v);
+#endif
+  return v;
+}
+
+// The symbol the next bits of `ahead` code, with its length in `used`; -1 when 15 bits hold none.
+template <int kSymbols>
+int lookahead_symbol(const HuffmanTable<kSymbols>& table, uint64_t ahead, int* used) {
+  const uint16_t entry = table.fast[ahead & (kFastSize - 1)];
+  if (entry != 0) {
+    *used = entry >> kFastSymbolBits;
+    return entry & ((1 << kFastSymbolBits) - 1);
+  }
+  int code = 0;
+  int first = 0;
+  int index = 0;
+  for (int len = 1; len <= kMaxCodeBits; ++len) {
+    code |= static_cast<int>((ahead >> (len - 1)) & 1);
+    int count = table.count[len];
+    if (code - count < first) {
+      *used = len;
+      return table.symbol[index + (code - first)];
+    }
+    index += count;
+    first += count;
+    first <<= 1;
+    code <<= 1;
+  }
+  return -1;
+}
+
+enum class Step { kLeave, kBitByBit };
+
+// Decodes literals and matches off the bits in hand while the input block holds kLookaheadBytes
+// more bytes. kLeave at the end of the block or when the output is full; kBitByBit when the input
+// runs short or the next symbol is one the lookup does not settle, with nothing of it consumed.
+//
+// `hold` keeps 56 or more input bits ahead of the decoder; on the way out the whole bytes it still
+// holds go back to the input block, which leaves the state exactly as pulling bytes on demand
+// would have: the input advanced to the byte holding the last consumed bit, the rest of that
+// byte in the bit buffer.
+Step lookahead_run(InflateState* s, const LiteralLengthTable& literal_length,
+                   const DistanceTable& distance) {
+  const uint8_t* const input = s->input;
+  const uint64_t last = s->input_len - kLookaheadBytes;
+  uint64_t pos = s->input_pos;
+  uint64_t hold = s->bit_buffer;
+  int held = s->bit_count;
+  Step step = Step::kBitByBit;
+  while (pos <= last) {
+    // Bits already held are ORed in again unchanged, so the top up needs no branch.
+    hold |= load_le64(input + pos) << held;
+    pos += static_cast<uint64_t>((63 - held) >> 3);
+    held |= 56;
+    int used = 0;
+    const int sym = lookahead_symbol(literal_length, hold, &used);
+    if (sym < 0 || sym > kLastLengthSymbol) break;
+    if (sym < kEndOfBlock) {
+      hold >>= used;
+      held -= used;
+      if (emit(s, static_cast<uint8_t>(sym))) continue;
+      step = Step::kLeave;
+      break;
+    }
+    if (sym == kEndOfBlock) {
+      hold >>= used;
+      held -= used;
+      step = Step::kLeave;
+      break;
+    }
+    const int index = sym - kFirstLengthSymbol;
+    const uint32_t length =
+        kLengthBase[index] + static_cast<uint32_t>((hold >> used) & ((1u << kLengthExtra[index]) - 1));
+    used += kLengthExtra[index];
+    int dist_used = 0;
+    const int dsym = lookahead_symbol(distance, hold >> used, &dist_used);
+    if (dsym < 0 || dsym >= kDistanceSymbols) break;
+    used += dist_used;
+    const uint32_t dist =
+        kDistanceBase[dsym] + static_cast<uint32_t>((hold >> used) & ((1u << kDistanceExtra[dsym]) - 1));
+    used += kDistanceExtra[dsym];
+    const uint64_t reach = s->output_count < kInflateWindowSize ? s->output_count : kInflateWindowSize;
+    if (dist > reach) break;
+    hold >>= used;
+    held -= used;
+    if (!copy_match(s, dist, length)) {
+      step = Step::kLeave;
+      break;
+    }
+  }
+  s->input_pos = pos - static_cast<uint64_t>(held / 8);
+  s->bit_count = held % 8;
+  s->bit_buffer = static_cast<uint32_t>(hold & ((1u << s->bit_count) - 1));
+  return step;
 }
 
 void decode_block(InflateState* s, const LiteralLengthTable& literal_length,
                   const DistanceTable& distance) {
   for (;;) {
+    if (s->input_len - s->input_pos >= kLookaheadBytes &&
+        lookahead_run(s, literal_length, distance) == Step::kLeave) {
+      return;
+    }
     int sym = decode_symbol(s, literal_length);
     if (sym < 0) {
       s->error = 1;
@@ -191,10 +397,7 @@ void decode_block(InflateState* s, const LiteralLengthTable& literal_length,
       s->error = 1;
       return;
     }
-    for (uint32_t i = 0; i < length; ++i) {
-      uint8_t byte = s->window[(s->output_count - dist) % kInflateWindowSize];
-      if (!emit(s, byte)) return;
-    }
+    if (!copy_match(s, dist, length)) return;
   }
 }
 
@@ -276,16 +479,20 @@ void dynamic_block(InflateState* s) {
 
 }  // namespace
 
+bool inflate_have_input(InflateState* s) {
+  if (s->input_pos < s->input_len) return true;
+  if (s->refill == nullptr) return false;
+  uint64_t got = s->refill(s->refill_user, s->refill_buffer, s->refill_capacity);
+  if (got == 0) return false;
+  if (got > s->refill_capacity) got = s->refill_capacity;  // never trust a count past the buffer
+  s->input = s->refill_buffer;
+  s->input_len = got;
+  s->input_pos = 0;
+  return true;
+}
+
 bool inflate_read_byte(InflateState* s, uint8_t* out) {
-  if (s->input_pos >= s->input_len) {
-    if (s->refill == nullptr) return false;
-    uint64_t got = s->refill(s->refill_user, s->refill_buffer, s->refill_capacity);
-    if (got == 0) return false;
-    if (got > s->refill_capacity) got = s->refill_capacity;  // never trust a count past the buffer
-    s->input = s->refill_buffer;
-    s->input_len = got;
-    s->input_pos = 0;
-  }
+  if (!inflate_have_input(s)) return false;
   *out = s->input[s->input_pos++];
   return true;
 }

@@ -29,6 +29,10 @@ struct InflateState {
   uint32_t full;   // stopped because the output capacity was reached
 };
 
+// True when the input block holds an unread byte, refilling it through the callback once it is
+// used up. False when the input has ended.
+bool inflate_have_input(InflateState* s);
+
 // Takes the next input byte, refilling the input block through the callback when it is used up.
 // False when the input has ended.
 bool inflate_read_byte(InflateState* s, uint8_t* out);
