@@ -7,10 +7,11 @@
 // there (a missing code, a bad symbol or distance) goes back to the bit-by-bit path, which meets
 // it in the same state. So both paths read the same input and give the same output, and a refill
 // is asked for only when a symbol truly needs the next block.
+#include "probes/inflate.h"
+
 #include <cstdlib>
 #include <cstring>
 
-#include "probes/inflate.h"
 #include "tarvok.h"
 
 namespace tarvok {
@@ -111,14 +112,14 @@ constexpr DistanceTable fixed_distance_table() {
 constexpr LiteralLengthTable kFixedLiteralLength = fixed_literal_length_table();
 constexpr DistanceTable kFixedDistance = fixed_distance_table();
 
-constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                      15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                      67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr uint16_t kDistanceBase[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
-                                        33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
-                                        1025, 1537, 2049, 3073, 4097, 6145,  8193,  12289, 16385,
-                                        24577};
+constexpr uint16_t kDistanceBase[30] = {
+    1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 constexpr uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                         6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 constexpr uint8_t kCodeLengthOrder[kCodeLengthSymbols] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
@@ -337,16 +338,19 @@ Step lookahead_run(InflateState* s, const LiteralLengthTable& literal_length,
     }
     const int index = sym - kFirstLengthSymbol;
     const uint32_t length =
-        kLengthBase[index] + static_cast<uint32_t>((hold >> used) & ((1u << kLengthExtra[index]) - 1));
+        kLengthBase[index] +
+        static_cast<uint32_t>((hold >> used) & ((1u << kLengthExtra[index]) - 1));
     used += kLengthExtra[index];
     int dist_used = 0;
     const int dsym = lookahead_symbol(distance, hold >> used, &dist_used);
     if (dsym < 0 || dsym >= kDistanceSymbols) break;
     used += dist_used;
     const uint32_t dist =
-        kDistanceBase[dsym] + static_cast<uint32_t>((hold >> used) & ((1u << kDistanceExtra[dsym]) - 1));
+        kDistanceBase[dsym] +
+        static_cast<uint32_t>((hold >> used) & ((1u << kDistanceExtra[dsym]) - 1));
     used += kDistanceExtra[dsym];
-    const uint64_t reach = s->output_count < kInflateWindowSize ? s->output_count : kInflateWindowSize;
+    const uint64_t reach =
+        s->output_count < kInflateWindowSize ? s->output_count : kInflateWindowSize;
     if (dist > reach) break;
     hold >>= used;
     held -= used;

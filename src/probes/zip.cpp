@@ -8,6 +8,7 @@
 #include "tarvok.h"
 
 namespace types = tarvok::types;
+using tarvok::kNoType;
 
 namespace tarvok {
 namespace {
@@ -183,7 +184,8 @@ void walk_local_headers(ZipScan* scan, Span head) {
     const uint64_t name_start = pos + kZipLocalHeaderSize;
     if (head.len - name_start < name_len) return;
     const uint64_t extra_start = name_start + name_len;
-    const uint64_t extra_held = head.len - extra_start < extra_len ? head.len - extra_start : extra_len;
+    const uint64_t extra_held =
+        head.len - extra_start < extra_len ? head.len - extra_start : extra_len;
     note_entry(scan, {head.data + name_start, name_len}, flags,
                {head.data + extra_start, extra_held}, pos);
     // A streamed entry with no size in its header cannot be stepped over.
@@ -203,16 +205,17 @@ void walk_local_headers(ZipScan* scan, Span head) {
 
 // The type named by a stored "mimetype" entry leading the archive, or -1.
 TypeId read_mimetype(Span head) {
-  if (head.len < kZipLocalHeaderSize || zip_u32(head.data) != kZipLocalHeaderSignature) return -1;
+  if (head.len < kZipLocalHeaderSize || zip_u32(head.data) != kZipLocalHeaderSignature)
+    return kNoType;
   const uint64_t name_len = zip_u16(head.data + kLocalNameLength);
   const uint64_t extra_len = zip_u16(head.data + kLocalExtraLength);
   const uint64_t size = zip_u32(head.data + kLocalCompressedSize);
-  if (zip_u16(head.data + kLocalMethod) != kMethodStored || name_len != 8) return -1;
-  if (head.len < kZipLocalHeaderSize + name_len) return -1;
-  if (!name_is({head.data + kZipLocalHeaderSize, name_len}, "mimetype")) return -1;
-  if (size < 1 || size > kMaxMimetypeLength) return -1;
+  if (zip_u16(head.data + kLocalMethod) != kMethodStored || name_len != 8) return kNoType;
+  if (head.len < kZipLocalHeaderSize + name_len) return kNoType;
+  if (!name_is({head.data + kZipLocalHeaderSize, name_len}, "mimetype")) return kNoType;
+  if (size < 1 || size > kMaxMimetypeLength) return kNoType;
   const uint64_t start = kZipLocalHeaderSize + name_len + extra_len;
-  if (start > head.len || size > head.len - start) return -1;
+  if (start > head.len || size > head.len - start) return kNoType;
   char name[kMaxMimetypeLength + 1] = {};
   uint64_t n = size;
   while (n > 0) {
@@ -221,10 +224,10 @@ TypeId read_mimetype(Span head) {
     --n;
   }
   // A zero byte would cut the name short and let a mere prefix match.
-  if (std::memchr(head.data + start, 0, n) != nullptr) return -1;
+  if (std::memchr(head.data + start, 0, n) != nullptr) return kNoType;
   std::memcpy(name, head.data + start, n);
   TypeId type = tarvok_type_lookup(name);
-  if (type < 0 || !tarvok_type_is(type, types::application_zip)) return -1;
+  if (type < 0 || !tarvok_type_is(type, types::application_zip)) return kNoType;
   return type;
 }
 
@@ -241,14 +244,14 @@ bool contains(const uint8_t* hay, uint64_t hay_len, const char* needle) {
 
 // The first content type row found in the decoded start of "[Content_Types].xml", or -1.
 TypeId read_content_types(const ZipScan& scan, Span head) {
-  if (scan.content_types_offset < 0) return -1;
+  if (scan.content_types_offset < 0) return kNoType;
   const uint64_t pos = static_cast<uint64_t>(scan.content_types_offset);
-  if (pos > head.len || head.len - pos < kZipLocalHeaderSize) return -1;
+  if (pos > head.len || head.len - pos < kZipLocalHeaderSize) return kNoType;
   const uint8_t* rec = head.data + pos;
-  if (zip_u32(rec) != kZipLocalHeaderSignature) return -1;
-  const uint64_t data_start =
-      pos + kZipLocalHeaderSize + zip_u16(rec + kLocalNameLength) + zip_u16(rec + kLocalExtraLength);
-  if (data_start >= head.len) return -1;
+  if (zip_u32(rec) != kZipLocalHeaderSignature) return kNoType;
+  const uint64_t data_start = pos + kZipLocalHeaderSize + zip_u16(rec + kLocalNameLength) +
+                              zip_u16(rec + kLocalExtraLength);
+  if (data_start >= head.len) return kNoType;
   const uint8_t* src = head.data + data_start;
   const uint64_t src_len = head.len - data_start;
   uint8_t decoded[kContentTypesPrefix];
@@ -264,12 +267,12 @@ TypeId read_content_types(const ZipScan& scan, Span head) {
       text_len = src_len < kContentTypesPrefix ? src_len : kContentTypesPrefix;
       break;
     default:
-      return -1;
+      return kNoType;
   }
   for (const ContentTypeRow& row : kContentTypeRows) {
     if (contains(text, text_len, row.text)) return row.type;
   }
-  return -1;
+  return kNoType;
 }
 
 TypeId name_by_entries(const ZipScan& scan, Span head) {
@@ -299,7 +302,7 @@ TypeId name_by_entries(const ZipScan& scan, Span head) {
   }
   if (scan.android_manifest && scan.dex_code) return types::application_vnd_android_package_archive;
   if (scan.jar_manifest) return types::application_java_archive;
-  return -1;
+  return kNoType;
 }
 
 }  // namespace

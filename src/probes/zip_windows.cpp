@@ -44,9 +44,8 @@ extern "C" int32_t tarvok_zip_cd_offset(const uint8_t* tail, uint64_t tail_len, 
 }
 
 extern "C" int32_t tarvok_zip_cd_window(const uint8_t* tail, uint64_t tail_len,
-                                        uint64_t tail_offset, uint64_t file_size,
-                                        uint64_t head_len, uint64_t* window_offset_out,
-                                        uint64_t* window_len_out) {
+                                        uint64_t tail_offset, uint64_t file_size, uint64_t head_len,
+                                        uint64_t* window_offset_out, uint64_t* window_len_out) {
   int64_t end = zip_find_end_record(tail, tail_len);
   if (end < 0) return 0;
   const uint64_t offset = zip_u32(tail + end + kEndDirectoryOffset);

@@ -124,10 +124,14 @@ inline Coded distance_code(int distance) {
 
 // The fixed literal/length code of a symbol 0..287.
 inline void fixed_literal(BitWriter& w, int sym) {
-  if (sym < 144) w.code(0x30 + sym, 8);
-  else if (sym < 256) w.code(0x190 + sym - 144, 9);
-  else if (sym < 280) w.code(sym - 256, 7);
-  else w.code(0xC0 + sym - 280, 8);
+  if (sym < 144)
+    w.code(0x30 + sym, 8);
+  else if (sym < 256)
+    w.code(0x190 + sym - 144, 9);
+  else if (sym < 280)
+    w.code(sym - 256, 7);
+  else
+    w.code(0xC0 + sym - 280, 8);
 }
 
 // One symbol of a block: a literal byte (distance 0) or a match.
@@ -248,8 +252,8 @@ struct GzipOptions {
   std::string comment;  // FCOMMENT when not empty
   Bytes extra;          // FEXTRA when not empty
   bool header_crc = false;
-  int32_t crc_delta = 0;    // added to the true CRC-32
-  int32_t isize_delta = 0;  // added to the true size
+  int32_t crc_delta = 0;       // added to the true CRC-32
+  int32_t isize_delta = 0;     // added to the true size
   const Bytes* raw = nullptr;  // a DEFLATE stream to use instead of compressing the data
 };
 
@@ -290,10 +294,10 @@ struct ZipEntry {
   std::string name;
   Bytes data;
   bool deflate = false;
-  uint16_t flags = 0;  // bit 0 encrypted; bit 3 is set by `descriptor`
-  Bytes extra;         // the same extra field in the local and the central header
-  bool descriptor = false;            // a data descriptor follows the data
-  bool descriptor_signature = true;   // ... starting with its optional signature
+  uint16_t flags = 0;                  // bit 0 encrypted; bit 3 is set by `descriptor`
+  Bytes extra;                         // the same extra field in the local and the central header
+  bool descriptor = false;             // a data descriptor follows the data
+  bool descriptor_signature = true;    // ... starting with its optional signature
   bool sizes_in_local_header = false;  // with a descriptor: keep the sizes in the local header too
 };
 

@@ -23,8 +23,8 @@ Bytes inflate_all(const Bytes& src, uint64_t cap = 1 << 20) {
 
 // Pseudo-text with plenty of repeats, so compressors use matches of many lengths and distances.
 Bytes sample_text(size_t n, uint32_t seed = 7) {
-  static const char* words[] = {"tarvok ", "sniffs ", "media ", "types ", "from ", "bytes, ",
-                                "zip ", "archives ", "and ", "gzip ", "members.\n", "the "};
+  static const char* words[] = {"tarvok ", "sniffs ",   "media ", "types ", "from ",      "bytes, ",
+                                "zip ",    "archives ", "and ",   "gzip ",  "members.\n", "the "};
   Bytes out;
   while (out.size() < n) {
     seed = seed * 1103515245u + 12345u;
@@ -329,7 +329,8 @@ TEST(Inflate, AgreesWithTheReferenceOnDamagedStreams) {
     return (seed >> 8) % bound;
   };
   std::vector<NamedStream> streams = streams_of_every_kind();
-  streams.push_back({"large dynamic", test::deflate_raw(test::concat({sample_text(70000), random_bytes(3000)}))});
+  streams.push_back(
+      {"large dynamic", test::deflate_raw(test::concat({sample_text(70000), random_bytes(3000)}))});
   for (const NamedStream& s : streams) {
     SCOPED_TRACE(s.name);
     for (int trial = 0; trial < 300; ++trial) {
@@ -347,7 +348,8 @@ TEST(Inflate, AgreesWithTheReferenceOnDamagedStreams) {
   }
 }
 
-// ---- gzip completeness ---------------------------------------------------------------------------
+// ---- gzip completeness
+// ---------------------------------------------------------------------------
 
 struct Feed {
   const Bytes* data;
@@ -418,7 +420,8 @@ TEST(GzipComplete, MembersPaddingAndSizes) {
       {"ISIZE off by one", test::gzip_member(text, bad_size), 0},
       {"method 7", wrong_method, 0},
       {"match into the previous member",
-       test::concat({test::gzip_member(test::bytes("abc")), test::gzip_member(test::bytes("abc"), reaching)}),
+       test::concat({test::gzip_member(test::bytes("abc")),
+                     test::gzip_member(test::bytes("abc"), reaching)}),
        0},
       {"empty", Bytes(), 0},
       {"only zeros", Bytes(100, 0), 0},
@@ -461,7 +464,8 @@ TEST(GzipComplete, AgreesWithTheReferenceOnDamagedFiles) {
       Bytes data = clean;
       if (trial > 0) {
         int flips = 1 + static_cast<int>(next(3));
-        for (int f = 0; f < flips; ++f) data[next(static_cast<uint32_t>(data.size()))] ^= 1u << next(8);
+        for (int f = 0; f < flips; ++f)
+          data[next(static_cast<uint32_t>(data.size()))] ^= 1u << next(8);
         if (trial % 4 == 0) data.resize(next(static_cast<uint32_t>(data.size()) + 1));
       }
       const size_t chunk = trial % 2 ? 65536 : 1 + next(5000);

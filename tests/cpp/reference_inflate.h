@@ -100,14 +100,14 @@ constexpr DistanceTable fixed_distance_table() {
 constexpr LiteralLengthTable kFixedLiteralLength = fixed_literal_length_table();
 constexpr DistanceTable kFixedDistance = fixed_distance_table();
 
-constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                      15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                      67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr uint16_t kDistanceBase[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
-                                        33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
-                                        1025, 1537, 2049, 3073, 4097, 6145,  8193,  12289, 16385,
-                                        24577};
+constexpr uint16_t kDistanceBase[30] = {
+    1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 constexpr uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                         6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 constexpr uint8_t kCodeLengthOrder[kCodeLengthSymbols] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
@@ -186,7 +186,7 @@ inline void stored_block(InflateState* s) {
 }
 
 inline void decode_block(InflateState* s, const LiteralLengthTable& literal_length,
-                  const DistanceTable& distance) {
+                         const DistanceTable& distance) {
   for (;;) {
     int sym = decode_symbol(s, literal_length);
     if (sym < 0) {
@@ -411,7 +411,7 @@ inline uint64_t inflate(const uint8_t* src, uint64_t src_len, uint8_t* dst, uint
 }
 
 inline int32_t gzip_complete(RefillCallback refill, void* user) {
-    auto* s = static_cast<InflateState*>(std::calloc(1, sizeof(InflateState)));
+  auto* s = static_cast<InflateState*>(std::calloc(1, sizeof(InflateState)));
   auto* buffer = static_cast<uint8_t*>(std::malloc(kRefillCapacity));
   if (s == nullptr || buffer == nullptr) {
     std::free(buffer);

@@ -45,11 +45,13 @@ ZipEntry deflated(const std::string& name, const std::string& data) {
 
 const char* kDocContentTypes =
     "<?xml version=\"1.0\"?><Types><Override PartName=\"/word/document.xml\" "
-    "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+    "ContentType=\"application/"
+    "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
     "</Types>";
 
 std::string content_types_with(const std::string& main) {
-  return "<?xml version=\"1.0\"?><Types><Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+  return "<?xml version=\"1.0\"?><Types><Default Extension=\"xml\" "
+         "ContentType=\"application/xml\"/>"
          "<Override PartName=\"/main.xml\" ContentType=\"application/vnd." +
          main + "\"/></Types>";
 }
@@ -64,31 +66,39 @@ TEST(ZipProbe, MimetypeEntry) {
   };
   const Case cases[] = {
       {"epub", {mimetype("application/epub+zip"), rest}, types::application_epub_plus_zip},
-      {"trailing CR LF and spaces", {mimetype("application/epub+zip \r\n"), rest},
+      {"trailing CR LF and spaces",
+       {mimetype("application/epub+zip \r\n"), rest},
        types::application_epub_plus_zip},
       {"trailing tab", {mimetype("application/epub+zip\t"), rest}, types::application_java_archive},
       {"application/zip itself wins over every other rule",
        {mimetype("application/zip"), rest, zip_entry("[Content_Types].xml"), zip_entry("word/x")},
        types::application_zip},
-      {"not below application/zip", {mimetype("text/plain"), rest}, types::application_java_archive},
-      {"unknown name", {mimetype("application/x-no-such-type"), rest},
+      {"not below application/zip",
+       {mimetype("text/plain"), rest},
+       types::application_java_archive},
+      {"unknown name",
+       {mimetype("application/x-no-such-type"), rest},
        types::application_java_archive},
       {"deflated", {deflated_mimetype, rest}, types::application_java_archive},
-      {"81 bytes", {mimetype("application/epub+zip" + std::string(61, ' ')), rest},
+      {"81 bytes",
+       {mimetype("application/epub+zip" + std::string(61, ' ')), rest},
        types::application_java_archive},
-      {"80 bytes", {mimetype("application/epub+zip" + std::string(60, ' ')), rest},
+      {"80 bytes",
+       {mimetype("application/epub+zip" + std::string(60, ' ')), rest},
        types::application_epub_plus_zip},
       {"empty", {mimetype(""), rest}, types::application_java_archive},
-      {"zero byte inside", {mimetype(std::string("application/epub+zip\0x", 22)), rest},
+      {"zero byte inside",
+       {mimetype(std::string("application/epub+zip\0x", 22)), rest},
        types::application_java_archive},
-      {"not the first entry", {rest, mimetype("application/epub+zip")},
+      {"not the first entry",
+       {rest, mimetype("application/epub+zip")},
        types::application_java_archive},
-      {"other name", {zip_entry("mimetypes", "application/epub+zip"), rest},
+      {"other name",
+       {zip_entry("mimetypes", "application/epub+zip"), rest},
        types::application_java_archive},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(test::type_name(read_whole(zip_archive(c.entries)).type),
-              test::type_name(c.expected))
+    EXPECT_EQ(test::type_name(read_whole(zip_archive(c.entries)).type), test::type_name(c.expected))
         << c.name;
   }
 }
@@ -115,17 +125,20 @@ TEST(ZipProbe, OfficeOpenXml) {
     TypeId expected;
   };
   const Case cases[] = {
-      {"word document", {ct, zip_entry("word/document.xml")},
+      {"word document",
+       {ct, zip_entry("word/document.xml")},
        types::application_vnd_openxmlformats_officedocument_wordprocessingml_document},
-      {"word with macros", {ct, zip_entry("word/document.xml"), zip_entry("word/vbaProject.bin")},
+      {"word with macros",
+       {ct, zip_entry("word/document.xml"), zip_entry("word/vbaProject.bin")},
        types::application_vnd_ms_word_document_macroenabled_12},
       {"word template (deflated content types)",
        {with_ct("openxmlformats-officedocument.wordprocessingml.template.main+xml"),
         zip_entry("word/document.xml")},
        types::application_vnd_openxmlformats_officedocument_wordprocessingml_template},
       {"word template (stored content types)",
-       {zip_entry("[Content_Types].xml",
-                  content_types_with("openxmlformats-officedocument.wordprocessingml.template.main+xml")),
+       {zip_entry(
+            "[Content_Types].xml",
+            content_types_with("openxmlformats-officedocument.wordprocessingml.template.main+xml")),
         zip_entry("word/document.xml")},
        types::application_vnd_openxmlformats_officedocument_wordprocessingml_template},
       {"macro-enabled word by content type",
@@ -134,21 +147,27 @@ TEST(ZipProbe, OfficeOpenXml) {
       {"content type text is case-sensitive",
        {with_ct("ms-word.document.macroenabled.main+xml"), zip_entry("word/document.xml")},
        types::application_vnd_openxmlformats_officedocument_wordprocessingml_document},
-      {"spreadsheet", {ct, zip_entry("xl/workbook.xml")},
+      {"spreadsheet",
+       {ct, zip_entry("xl/workbook.xml")},
        types::application_vnd_openxmlformats_officedocument_spreadsheetml_sheet},
-      {"spreadsheet with macros", {ct, zip_entry("xl/workbook.xml"), zip_entry("xl/vbaProject.bin")},
+      {"spreadsheet with macros",
+       {ct, zip_entry("xl/workbook.xml"), zip_entry("xl/vbaProject.bin")},
        types::application_vnd_ms_excel_sheet_macroenabled_12},
       {"spreadsheet template",
        {with_ct("openxmlformats-officedocument.spreadsheetml.template.main+xml"),
         zip_entry("xl/workbook.xml")},
        types::application_vnd_openxmlformats_officedocument_spreadsheetml_template},
-      {"spreadsheet without content types", {zip_entry("xl/workbook.xml"), zip_entry("xl/a.xml")},
+      {"spreadsheet without content types",
+       {zip_entry("xl/workbook.xml"), zip_entry("xl/a.xml")},
        -1},
       {"content types in other case",
-       {zip_entry("[content_types].xml", kDocContentTypes), zip_entry("word/document.xml")}, -1},
-      {"presentation", {ct, zip_entry("ppt/presentation.xml")},
+       {zip_entry("[content_types].xml", kDocContentTypes), zip_entry("word/document.xml")},
+       -1},
+      {"presentation",
+       {ct, zip_entry("ppt/presentation.xml")},
        types::application_vnd_openxmlformats_officedocument_presentationml_presentation},
-      {"presentation with macros", {ct, zip_entry("ppt/x.xml"), zip_entry("ppt/vbaProject.bin")},
+      {"presentation with macros",
+       {ct, zip_entry("ppt/x.xml"), zip_entry("ppt/vbaProject.bin")},
        types::application_vnd_ms_powerpoint_presentation_macroenabled_12},
       {"slideshow",
        {with_ct("openxmlformats-officedocument.presentationml.slideshow.main+xml"),
@@ -161,7 +180,8 @@ TEST(ZipProbe, OfficeOpenXml) {
        types::application_vnd_ms_powerpoint_slideshow_macroenabled_12},
       {"3D model", {ct, zip_entry("3D/3dmodel.model")}, types::model_3mf},
       {"3D model without content types", {zip_entry("3D/3dmodel.model")}, -1},
-      {"android package", {zip_entry("AndroidManifest.xml"), zip_entry("classes.dex")},
+      {"android package",
+       {zip_entry("AndroidManifest.xml"), zip_entry("classes.dex")},
        types::application_vnd_android_package_archive},
       {"android manifest and jar manifest, no dex",
        {zip_entry("AndroidManifest.xml"), zip_entry("META-INF/MANIFEST.MF")},
@@ -178,10 +198,11 @@ TEST(ZipProbe, OfficeOpenXml) {
 // The content types entry is read from the head only; outside it, the part-name defaults apply.
 TEST(ZipProbe, ContentTypesOutsideTheHead) {
   test::ZipLayout layout;
-  Bytes zip = zip_archive({zip_entry("word/document.xml", std::string(3000, 'w')),
-                           deflated("[Content_Types].xml",
-                                    content_types_with("ms-word.template.macroEnabledTemplate.main+xml"))},
-                          {}, &layout);
+  Bytes zip =
+      zip_archive({zip_entry("word/document.xml", std::string(3000, 'w')),
+                   deflated("[Content_Types].xml",
+                            content_types_with("ms-word.template.macroEnabledTemplate.main+xml"))},
+                  {}, &layout);
   Bytes tail(zip.begin() + layout.directory_offset, zip.end());
   EXPECT_EQ(read_head(zip, zip.size(), &tail, layout.directory_offset).type,
             types::application_vnd_ms_word_template_macroenabled_12);
@@ -279,15 +300,17 @@ TEST(ZipProbe, LocalHeaderWalkWithDataDescriptors) {
       {with_descriptor(zip_entry("AndroidManifest.xml", "manifest"), true, true),
        with_descriptor(zip_entry("x", "12345678"), false, true), zip_entry("classes.dex")},
       no_directory);
-  EXPECT_EQ(read_head(stepped, stepped.size()).type, types::application_vnd_android_package_archive);
+  EXPECT_EQ(read_head(stepped, stepped.size()).type,
+            types::application_vnd_android_package_archive);
 
   // Streamed entries (sizes 0): the head alone shows only the first entry; the directory, when
   // given, lists every one.
   test::ZipLayout layout;
-  Bytes streamed = zip_archive({with_descriptor(zip_entry("META-INF/MANIFEST.MF", "m"), true, false),
-                                with_descriptor(zip_entry("AndroidManifest.xml"), true, false),
-                                with_descriptor(zip_entry("classes.dex"), true, false)},
-                               {}, &layout);
+  Bytes streamed =
+      zip_archive({with_descriptor(zip_entry("META-INF/MANIFEST.MF", "m"), true, false),
+                   with_descriptor(zip_entry("AndroidManifest.xml"), true, false),
+                   with_descriptor(zip_entry("classes.dex"), true, false)},
+                  {}, &layout);
   EXPECT_EQ(read_head(streamed, layout.directory_offset).type, types::application_java_archive);
   Bytes window(streamed.begin() + layout.directory_offset, streamed.end());
   EXPECT_EQ(read_head(streamed, layout.directory_offset, &window, layout.directory_offset).type,
@@ -360,8 +383,8 @@ TEST(ZipWindows, DirectoryWindow) {
   for (const Case& c : cases) {
     Bytes tail = tail_with_end_record(kTail, static_cast<uint32_t>(c.directory), kMiB);
     uint64_t offset = 7, length = 7;
-    int32_t found =
-        tarvok_zip_cd_window(tail.data(), tail.size(), kFile - kTail, kFile, c.head_len, &offset, &length);
+    int32_t found = tarvok_zip_cd_window(tail.data(), tail.size(), kFile - kTail, kFile, c.head_len,
+                                         &offset, &length);
     EXPECT_EQ(found, c.found) << c.name;
     if (found) {
       EXPECT_EQ(offset, c.directory) << c.name;
@@ -407,7 +430,8 @@ ZipAnswer read_like_a_file_reader(const Bytes& file, uint64_t head_len, uint64_t
 TEST(ZipWindows, FarDirectoryReachedThroughTheWindow) {
   // A large stored entry first, then small entries whose names decide the type.
   std::vector<ZipEntry> entries = {zip_entry("payload.bin", std::string(300000, 'z'))};
-  for (int i = 0; i < 2000; ++i) entries.push_back(zip_entry("dir/file" + std::to_string(i) + ".txt"));
+  for (int i = 0; i < 2000; ++i)
+    entries.push_back(zip_entry("dir/file" + std::to_string(i) + ".txt"));
   entries.push_back(zip_entry("META-INF/MANIFEST.MF"));
   ZipEntry locked = zip_entry("locked.txt");
   locked.flags = 1;
