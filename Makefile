@@ -28,7 +28,7 @@ generated-check:
 test-cpp: deps generated-check
 	cmake -S . -B $(BUILD_DIR) -DTARVOK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug > /dev/null
 	cmake --build $(BUILD_DIR) -j $(JOBS)
-	$(BUILD_DIR)/tarvok_tests
+	cd $(BUILD_DIR) && ctest --output-on-failure
 
 test-r: deps
 	@set -e; lib=$$(mktemp -d); trap 'rm -rf "$$lib"' EXIT; \

@@ -66,3 +66,60 @@ TEST(Catalogue, KindOf) {
   EXPECT_EQ(tarvok_type_is(-2, -2), 0);
   EXPECT_EQ(tarvok_type_is(-1, types::application_octet_stream), 0);
 }
+
+TEST(Catalogue, CountsPerTopLevelTypeAndParentRules) {
+  struct TopLevel {
+    const char* prefix;
+    int expect;
+  } tops[] = {{"application/", 1994}, {"audio/", 182}, {"text/", 124},      {"video/", 113},
+              {"image/", 106},       {"model/", 47},  {"message/", 27},    {"multipart/", 17},
+              {"chemical/", 7},      {"font/", 6},    {"inode/", 5},       {"haptics/", 3},
+              {"x-conference/", 1}};
+  int total = 0;
+  for (const TopLevel& t : tops) {
+    int n = 0;
+    for (int32_t i = 0; i < tarvok::kCatalogueSize; i++) {
+      n += std::strncmp(tarvok_type_names[i], t.prefix, std::strlen(t.prefix)) == 0;
+    }
+    EXPECT_EQ(n, t.expect) << t.prefix;
+    total += n;
+  }
+  EXPECT_EQ(total, tarvok::kCatalogueSize);
+
+  struct Suffix {
+    const char* suffix;
+    TypeId parent;
+    int expect;
+  } suffixes[] = {{"+xml", types::application_xml, 474},
+                  {"+json", types::application_json, 183},
+                  {"+zip", types::application_zip, 43},
+                  {"+gzip", types::application_gzip, 4}};
+  for (const Suffix& s : suffixes) {
+    int n = 0;
+    for (int32_t i = 0; i < tarvok::kCatalogueSize; i++) {
+      const char* name = tarvok_type_names[i];
+      size_t len = std::strlen(name), sl = std::strlen(s.suffix);
+      n += len > sl && std::strcmp(name + len - sl, s.suffix) == 0 && tarvok_type_parents[i] == s.parent;
+    }
+    EXPECT_EQ(n, s.expect) << s.suffix;
+  }
+}
+
+TEST(Catalogue, ParentExceptions) {
+  std::ifstream in(std::string(TARVOK_SOURCE_DIR) + "/tools/parent-exceptions.tsv");
+  std::string line;
+  std::getline(in, line);
+  int rows = 0;
+  while (std::getline(in, line)) {
+    size_t tab = line.find('\t');
+    ASSERT_NE(tab, std::string::npos);
+    std::string entry = line.substr(0, tab), parent = line.substr(tab + 1);
+    EXPECT_EQ(tarvok_type_parent(tarvok_type_lookup(entry.c_str())),
+              tarvok_type_lookup(parent.c_str()))
+        << entry;
+    rows++;
+  }
+  EXPECT_EQ(rows, 63);
+  EXPECT_EQ(tarvok_type_parent(types::application_vnd_ms_word_template_macroenabled_12),
+            types::application_vnd_openxmlformats_officedocument_wordprocessingml_template);
+}

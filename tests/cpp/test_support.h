@@ -48,6 +48,12 @@ inline Bytes read_file(const std::string& path) {
 
 inline Bytes bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
+// A string literal's bytes, embedded NULs included (the terminating NUL excluded).
+template <size_t N>
+inline Bytes lit(const char (&s)[N]) {
+  return Bytes(s, s + N - 1);
+}
+
 inline Bytes concat(std::initializer_list<Bytes> parts) {
   Bytes out;
   for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());

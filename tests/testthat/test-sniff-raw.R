@@ -31,3 +31,26 @@ test_that("max_bytes cuts the bytes sniffed", {
   expect_identical(sniff_raw(html, max_bytes = 3)$type, "text/plain")
   expect_identical(sniff_raw(html, max_bytes = 1e9)$type, "text/html")
 })
+
+test_that("contexts are taken by name", {
+  woff <- charToRaw("wOFF")
+  expect_identical(sniff_raw(woff, context = "font")$type, "font/woff")
+  expect_identical(sniff_raw(woff, context = "image")$type, "application/octet-stream")
+  expect_identical(sniff_raw(woff, context = "image")$confidence, "none")
+  expect_identical(sniff_raw(charToRaw("<html>"), type = "*/*", no_sniff = TRUE,
+                             context = "standard")$type, "text/plain")
+  expect_identical(sniff_raw(as.raw(c(0xEF, 0xBB, 0xBF, 0x41)), type = "text/plain",
+                             check_apache_bug = TRUE, context = "standard")$confidence, "definite")
+})
+
+test_that("sniff() dispatches raw vectors to sniff_raw()", {
+  expect_identical(sniff(charToRaw("GIF89a")), sniff_raw(charToRaw("GIF89a")))
+})
+
+test_that("files whose type comes from a signature are named by it", {
+  skip_without_corpus()
+  files <- c("A-gif-1.gif" = "image/gif", "A-bmp-1.bmp" = "image/bmp",
+             "B-7z-1.7z" = "application/x-7z-compressed", "B-elf-1" = "application/x-elf",
+             "B-sqlite-1.sqlite" = "application/vnd.sqlite3", "A-flac-1.flac" = "audio/flac")
+  for (f in names(files)) expect_identical(sniff_raw(corpus_bytes(f))$type, files[[f]], label = f)
+})
