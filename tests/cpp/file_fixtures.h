@@ -66,19 +66,23 @@ struct ZipEntry {
 };
 
 // The records of a stored (uncompressed) ZIP archive, kept apart so that tests can place the
-// central directory wherever they want.
+// local headers and the central directory wherever they want.
 struct ZipParts {
-  Bytes locals;            // local headers with their data, from offset 0
-  Bytes central;           // the central directory
-  Bytes end_record;        // end of central directory (22 bytes, no comment)
+  std::vector<Bytes> locals;    // each entry's local header with its data
+  std::vector<uint64_t> offsets;  // where each local header goes
+  Bytes central;                // the central directory
+  Bytes end_record;             // end of central directory (22 bytes, no comment)
 };
 
-inline ZipParts zip_stored(const std::vector<ZipEntry>& entries, uint64_t central_offset = 0) {
+// Local headers go one after another from offset 0 unless `offsets` places them; the central
+// directory follows the last one unless `central_offset` places it.
+inline ZipParts zip_stored(const std::vector<ZipEntry>& entries, uint64_t central_offset = 0,
+                           std::vector<uint64_t> offsets = {}) {
   ZipParts parts;
-  std::vector<uint64_t> offsets;
-  for (const ZipEntry& e : entries) {
-    offsets.push_back(parts.locals.size());
-    Bytes& l = parts.locals;
+  uint64_t next = 0;
+  for (size_t i = 0; i < entries.size(); i++) {
+    const ZipEntry& e = entries[i];
+    Bytes l;
     put_le(l, 0x04034B50, 4);
     put_le(l, 20, 2);  // version needed
     put_le(l, 0, 2);   // flags
@@ -91,7 +95,11 @@ inline ZipParts zip_stored(const std::vector<ZipEntry>& entries, uint64_t centra
     put_le(l, 0, 2);
     l.insert(l.end(), e.name.begin(), e.name.end());
     l.insert(l.end(), e.data.begin(), e.data.end());
+    if (offsets.size() <= i) offsets.push_back(next);
+    next = offsets[i] + l.size();
+    parts.locals.push_back(l);
   }
+  parts.offsets = offsets;
   for (size_t i = 0; i < entries.size(); i++) {
     const ZipEntry& e = entries[i];
     Bytes& c = parts.central;
@@ -113,7 +121,7 @@ inline ZipParts zip_stored(const std::vector<ZipEntry>& entries, uint64_t centra
     put_le(c, offsets[i], 4);
     c.insert(c.end(), e.name.begin(), e.name.end());
   }
-  if (central_offset == 0) central_offset = parts.locals.size();
+  if (central_offset == 0) central_offset = next;
   Bytes& r = parts.end_record;
   put_le(r, 0x06054B50, 4);
   put_le(r, 0, 2);
@@ -126,9 +134,21 @@ inline ZipParts zip_stored(const std::vector<ZipEntry>& entries, uint64_t centra
   return parts;
 }
 
+// The pieces of a stored archive laid out as write_sparse takes them, ending at `size`.
+inline std::vector<std::pair<uint64_t, Bytes>> zip_layout(const ZipParts& parts,
+                                                          uint64_t central_offset, uint64_t size) {
+  std::vector<std::pair<uint64_t, Bytes>> pieces;
+  for (size_t i = 0; i < parts.locals.size(); i++) pieces.push_back({parts.offsets[i], parts.locals[i]});
+  pieces.push_back({central_offset, parts.central});
+  pieces.push_back({size - parts.end_record.size(), parts.end_record});
+  return pieces;
+}
+
 inline Bytes zip_bytes(const std::vector<ZipEntry>& entries) {
   ZipParts p = zip_stored(entries);
-  return test::concat({p.locals, p.central, p.end_record});
+  Bytes out;
+  for (const Bytes& l : p.locals) out.insert(out.end(), l.begin(), l.end());
+  return test::concat({out, p.central, p.end_record});
 }
 
 // One gzip member holding `data` in stored DEFLATE blocks. The CRC-32 is left 0: the

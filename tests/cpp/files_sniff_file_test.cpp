@@ -230,18 +230,31 @@ TEST(FilesSniffFile, InterruptDuringWholeReadStopsWithoutFailure) {
 }
 
 TEST(FilesSniffFile, FarCentralDirectoryIsReadThroughItsWindow) {
-  // A 50 MB archive: one entry at the start, the central directory 2 MB before the end.
+  // A 50 MB package: "[Content_Types].xml" at the start, the part that says what the package is
+  // in the middle, the central directory 2 MB before the end. Only the directory tells the
+  // reader that the package has a "word/" part.
   const uint64_t size = 50 * kMiB;
-  const uint64_t cd_offset = size - 2 * kMiB;
-  filetest::ZipParts parts = filetest::zip_stored(
-      {{"[Content_Types].xml", test::bytes("<Types/>")}, {"word/document.xml", test::bytes("<w/>")}},
-      cd_offset);
-  const uint64_t end_offset = size - parts.end_record.size();
+  const std::vector<filetest::ZipEntry> entries = {
+      {"[Content_Types].xml", test::bytes("<Types/>")},
+      {"word/document.xml", test::bytes("<w/>")}};
+  const std::vector<uint64_t> locals = {0, 20 * kMiB};
   filetest::TempDir dir;
-  const std::string path = dir.file("far.zip");
-  ASSERT_TRUE(filetest::write_sparse(
-      path, size, {{0, parts.locals}, {cd_offset, parts.central}, {end_offset, parts.end_record}}));
-  {
+  struct Case {
+    uint64_t cd_offset;
+    uint64_t window_offset;
+    uint64_t window_len;
+    const char* type;
+  } cases[] = {
+      {size - 2 * kMiB, size - 2 * kMiB, 2 * kMiB,
+       "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+      // More than 8 MiB before the end: only the tail window, which shows no directory.
+      {size - 9 * kMiB, size - 65557, 65557, "application/zip"},
+  };
+  for (const Case& c : cases) {
+    filetest::ZipParts parts = filetest::zip_stored(entries, c.cd_offset, locals);
+    const std::string path = dir.file("far" + std::to_string(c.cd_offset) + ".zip");
+    ASSERT_TRUE(filetest::write_sparse(path, size, filetest::zip_layout(parts, c.cd_offset, size)));
+
     std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
     ASSERT_NE(f, nullptr);
     SniffOptions options = test::options_for(0);
@@ -249,30 +262,15 @@ TEST(FilesSniffFile, FarCentralDirectoryIsReadThroughItsWindow) {
         tarvok::read_zip_window(f.get(), size, 4096, &options), std::free);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(options.window, window.get());
-    EXPECT_EQ(options.window_offset, cd_offset);
-    ASSERT_EQ(options.window_len, size - cd_offset);
-    EXPECT_EQ(std::memcmp(window.get(), parts.central.data(), parts.central.size()), 0);
-  }
-  {
-    // More than 8 MiB from the end: only the tail window.
-    filetest::ZipParts far = filetest::zip_stored({{"a", test::bytes("b")}}, size - 9 * kMiB);
-    const std::string farther = dir.file("farther.zip");
-    ASSERT_TRUE(filetest::write_sparse(
-        farther, size, {{0, far.locals}, {size - 9 * kMiB, far.central}, {end_offset, far.end_record}}));
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(farther.c_str(), "rb"), std::fclose);
-    ASSERT_NE(f, nullptr);
-    SniffOptions options = test::options_for(0);
-    std::unique_ptr<uint8_t, void (*)(void*)> window(
-        tarvok::read_zip_window(f.get(), size, 4096, &options), std::free);
-    EXPECT_EQ(options.window_offset, size - 65557);
-    EXPECT_EQ(options.window_len, 65557u);
-  }
+    EXPECT_EQ(options.window_offset, c.window_offset);
+    ASSERT_EQ(options.window_len, c.window_len);
+    if (c.window_offset == c.cd_offset) {
+      EXPECT_EQ(std::memcmp(window.get(), parts.central.data(), parts.central.size()), 0);
+    }
 
-  // Through sniff_file the archive is complete, and once the ZIP probe sees the directory it
-  // names what the entries say.
-  Sniffed s = sniff_path(path, 4096, 0, 1);
-  EXPECT_EQ(s.r.failed, 0);
-  EXPECT_EQ(s.r.complete, 1);
-  EXPECT_EQ(test::type_name(s.r.sniff.type),
-            "application/vnd.openxmlformats-officedocument.wordprocessingml.document");
+    Sniffed s = sniff_path(path, 4096, 0, 1);
+    EXPECT_EQ(s.r.failed, 0);
+    EXPECT_EQ(s.r.complete, 1);
+    EXPECT_EQ(test::type_name(s.r.sniff.type), c.type) << c.cd_offset;
+  }
 }
