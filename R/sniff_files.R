@@ -77,7 +77,7 @@ warn_interrupted <- function(what) {
 #' @param type `NULL` or the media type the files were supplied with; only its essence is used.
 #' @param context,no_sniff,check_apache_bug As for [sniff_raw()].
 #' @param progress Show a progress bar: `NULL` (default) shows one when the session is
-#'   interactive and the cli package is installed.
+#'   interactive and the cli package is installed; `TRUE` shows one whenever cli is installed.
 #' @return A data frame with one row per path: path, type, confidence, charset, newline,
 #'   interpreter (character), encrypted, complete (logical) and error (character, `NA` when the
 #'   file was examined). A supplied type that stands is reported as that type.
@@ -136,6 +136,7 @@ path_frame <- function(path, parts, type) {
 }
 
 #' @rdname sniff
+#' @details A character vector is taken as file paths and sniffed with [sniff_files()].
 #' @export
 sniff.character <- function(x, ...) sniff_files(x, ...)
 
