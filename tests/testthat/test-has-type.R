@@ -82,8 +82,13 @@ test_that("over the corpus, has_type agrees with the full sniff for each answer 
   bytes <- lapply(truth$file, corpus_bytes)
   raw_full <- do.call(rbind, lapply(bytes, sniff_raw))
   raw_ok <- raw_full$confidence %in% c("probable", "definite")
+  head <- sniff_files(paths, max_bytes = 512)
+  head_ok <- head$confidence %in% c("probable", "definite")
   for (kind in kinds) {
     expect_identical(has_type(paths, kind), type_is(full$type, kind) & ok, label = kind)
+    # With a short head the deep reads (tar, ISO, OLE2 directory, ZIP directory) decide.
+    expect_identical(has_type(paths, kind, max_bytes = 512), type_is(head$type, kind) & head_ok,
+                     label = paste("512 bytes,", kind))
     raw_answers <- vapply(bytes, has_type, logical(1), types = kind, max_bytes = Inf)
     expect_identical(raw_answers, type_is(raw_full$type, kind) & raw_ok, label = paste("raw", kind))
   }
