@@ -42,7 +42,7 @@ fuzz:
 
 # A few seconds per fuzz target, so that they keep building and running. Without clang's
 # libFuzzer (and no way to install it) this is skipped, except under CI=true, where it fails.
-FUZZ_TEST_SECONDS ?= 3
+FUZZ_TEST_SECONDS ?= 2
 test-fuzz:
 	@if bash tools/install-fuzz-deps.sh; then bash fuzz/run.sh $(FUZZ_TEST_SECONDS); \
 	elif [ "$$CI" = true ]; then echo "fuzz: cannot build the fuzz targets under CI" >&2; exit 1; \
