@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "files/files.h"
+#include "r/paths.h"
 #include "r/routines.h"
 
 namespace {
@@ -72,7 +73,7 @@ extern "C" SEXP tarvok_check(SEXP x, SEXP max_bytes, SEXP candidate_sets, SEXP a
       answers[i] = NA_LOGICAL;
     } else {
       const void* mark = vmaxget();
-      const char* path = Rf_translateCharUTF8(element);
+      const char* path = tarvok::system_path(element);
       int32_t rejected = 0;
       if (limit != 0) {
         const uint64_t before = buffer.capacity;

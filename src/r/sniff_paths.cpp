@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "files/files.h"
+#include "r/paths.h"
 #include "r/routines.h"
 
 namespace {
@@ -82,7 +83,7 @@ extern "C" SEXP tarvok_sniff_paths(SEXP paths, SEXP max_bytes, SEXP check_comple
       fill_failed(cols, i, none, "a path in \"bytes\" encoding cannot be translated");
     } else {
       const void* mark = vmaxget();
-      const char* path = Rf_translateCharUTF8(element);
+      const char* path = tarvok::system_path(element);
       if (limit != 0) {
         const uint64_t before = buffer.capacity;
         tarvok::ensure_read_buffer(&buffer, path, limit);
