@@ -6,7 +6,9 @@
 #include "r/routines.h"
 
 namespace {
-#define ROUTINE(name, n) {#name, reinterpret_cast<DL_FUNC>(&name), n}
+// Through void (*)(void), the generic function pointer type, so the cast warns about nothing.
+#define ROUTINE(name, n) \
+  {#name, reinterpret_cast<DL_FUNC>(reinterpret_cast<void (*)(void)>(&name)), n}
 // Routines in their fixed order. A routine is listed once its room has built it.
 const R_CallMethodDef kRoutines[] = {
     ROUTINE(tarvok_mime_parse, 1),
