@@ -19,12 +19,12 @@ const R_CallMethodDef kRoutines[] = {
     ROUTINE(tarvok_unregister_type, 1),
     // ROUTINE(tarvok_check, 5),
     // ROUTINE(tarvok_probe_count, 0),
-    // ROUTINE(tarvok_stream_new, 1),
-    // ROUTINE(tarvok_stream_state, 1),
-    // ROUTINE(tarvok_stream_valid, 1),
-    // ROUTINE(tarvok_stream_buffer, 1),
-    // ROUTINE(tarvok_stream_push, 9),
-    // ROUTINE(tarvok_stream_bytewise, 6),
+    ROUTINE(tarvok_stream_new, 1),
+    ROUTINE(tarvok_stream_state, 1),
+    ROUTINE(tarvok_stream_valid, 1),
+    ROUTINE(tarvok_stream_buffer, 1),
+    ROUTINE(tarvok_stream_push, 9),
+    ROUTINE(tarvok_stream_bytewise, 6),
     {nullptr, nullptr, 0},
 };
 #undef ROUTINE
