@@ -1,7 +1,7 @@
 # The type catalogue, the registry of run-time types, and the walk up the type tree.
 
 registry <- new.env(parent = emptyenv())
-registry$names <- character(0)   # slot i + 1 holds the name of id 2632 + i ("" when free)
+registry$names <- character(0)   # slot i + 1 holds the name of id 2632 + i (NA when free)
 registry$parents <- integer(0)
 
 catalogue_size <- 2632L
@@ -32,11 +32,13 @@ type_parent <- function(id) {
 #'   with [register_type()]).
 #' @export
 media_types <- function() {
-  live <- which(nzchar(registry$names))
+  live <- which(!is.na(registry$names))
   names <- c(catalogue_names, registry$names[live])
   parents <- c(catalogue_parents, registry$parents[live])
   all_names <- c(catalogue_names, registry$names)
-  parent_names <- ifelse(is.na(parents) | parents < 0L, NA_character_, all_names[parents + 1L])
+  parent_names <- rep(NA_character_, length(parents))
+  has_parent <- parents >= 0L
+  parent_names[has_parent] <- all_names[parents[has_parent] + 1L]
   data.frame(type = names, parent = parent_names,
              registered = c(rep(FALSE, catalogue_size), rep(TRUE, length(live))),
              stringsAsFactors = FALSE)

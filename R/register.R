@@ -35,7 +35,7 @@ register_type <- function(name, parent, pattern = NULL, offset = 0, mask = NULL)
     slot <- id - catalogue_size + 1L
     parent_id <- type_id(parent)
     if (length(registry$names) < slot) {
-      registry$names[seq(length(registry$names) + 1L, slot)] <- ""
+      registry$names[seq(length(registry$names) + 1L, slot)] <- NA_character_
       registry$parents[seq(length(registry$parents) + 1L, slot)] <- -1L
     }
     registry$names[slot] <- name
@@ -53,7 +53,7 @@ unregister_type <- function(name) {
   id <- type_id(name)
   .Call(tarvok_unregister_type, name)
   if (!is.na(id) && id >= catalogue_size) {
-    registry$names[id - catalogue_size + 1L] <- ""
+    registry$names[id - catalogue_size + 1L] <- NA_character_
     registry$parents[id - catalogue_size + 1L] <- -1L
   }
   invisible(NULL)

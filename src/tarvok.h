@@ -195,6 +195,8 @@ TypeId tarvok_read_text(const uint8_t* data, uint64_t len, TypeId type, int part
 // ---------------------------------------------------------------------------------------------
 // Media type strings and suffixes
 // ---------------------------------------------------------------------------------------------
+// Nothing exported: the parser, serialiser and suffix finder are internal to the package
+// (src/strings/media_type.h, src/strings/suffixes.h) and reach R through src/r/strings.cpp.
 
 }  // extern "C"
 

@@ -13,7 +13,8 @@ namespace {
 constexpr int kMaxRegisteredPasses = 8;
 
 bool slot_matches(const RegisteredType& slot, TypeId current, const uint8_t* data, uint64_t len) {
-  if (!slot.in_use || !slot.has_pattern || slot.parent != current) return false;
+  // A type whose parent was not found (-1) refines nothing, not even a result without a type.
+  if (!slot.in_use || !slot.has_pattern || slot.parent < 0 || slot.parent != current) return false;
   if (slot.offset > len || len - slot.offset < slot.length) return false;
   for (uint32_t k = 0; k < slot.length; k++) {
     if ((data[slot.offset + k] & slot.mask[k]) != slot.pattern[k]) return false;

@@ -14,22 +14,10 @@ int32_t tarvok_zip_cd_window(const uint8_t*, uint64_t, uint64_t, uint64_t, uint6
                              uint64_t*) {
   return 0;
 }
-TypeId tarvok_read_ole2_at(ReadAtCallback, void*, int32_t* encrypted_out) {
-  *encrypted_out = -1;
-  return -1;
-}
 TypeId tarvok_read_zip(const uint8_t*, uint64_t, int32_t, const uint8_t*, uint64_t, uint64_t,
                        int32_t* encrypted_out) {
   *encrypted_out = -1;
   return -1;
 }
-TypeId tarvok_read_ole2(const uint8_t*, uint64_t, int32_t* encrypted_out) {
-  *encrypted_out = -1;
-  return -1;
-}
-TypeId tarvok_read_bmff(const uint8_t*, uint64_t) { return -1; }
-TypeId tarvok_read_ebml(const uint8_t*, uint64_t) { return -1; }
-TypeId tarvok_read_ogg(const uint8_t*, uint64_t) { return -1; }
-TypeId tarvok_read_png(const uint8_t*, uint64_t) { return -1; }
 TypeId tarvok_read_gzip_rdata(const uint8_t*, uint64_t) { return -1; }
 }

@@ -9,9 +9,9 @@ namespace {
 #define ROUTINE(name, n) {#name, reinterpret_cast<DL_FUNC>(&name), n}
 // Routines in their fixed order. A routine is listed once its room has built it.
 const R_CallMethodDef kRoutines[] = {
-    // ROUTINE(tarvok_mime_parse, 1),
-    // ROUTINE(tarvok_mime_format, 1),
-    // ROUTINE(tarvok_suffixes, 1),
+    ROUTINE(tarvok_mime_parse, 1),
+    ROUTINE(tarvok_mime_format, 1),
+    ROUTINE(tarvok_suffixes, 1),
     ROUTINE(tarvok_sniff_raw, 6),
     ROUTINE(tarvok_signature_rows, 0),
     // ROUTINE(tarvok_sniff_paths, 7),

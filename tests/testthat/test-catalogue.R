@@ -32,3 +32,16 @@ test_that("signatures() lists the 144 rows as tabled", {
 test_that("routines are reachable only through their registered objects", {
   expect_error(.Call("tarvok_sniff_raw", raw(0), 0, NULL, FALSE, FALSE, 0L, PACKAGE = "tarvok"))
 })
+
+test_that("media_types() gives each type its own parent, registered ones included", {
+  mt <- media_types()
+  parent_of <- function(t) mt$parent[match(t, mt$type)]
+  expect_identical(parent_of("application/oda"), "application/octet-stream")
+  expect_identical(parent_of("image/svg+xml"), "application/xml")
+  expect_identical(parent_of("audio/opus"), "audio/ogg")
+  id <- register_type("application/x-tarvok-catalogue-test", "application/zip")
+  on.exit(unregister_type("application/x-tarvok-catalogue-test"))
+  mt <- media_types()
+  expect_identical(mt$parent[mt$type == "application/x-tarvok-catalogue-test"], "application/zip")
+  expect_false(type_is("", ""))
+})

@@ -1,0 +1,114 @@
+// Charset detection: byte order mark, declarations, UTF-8 validation, single-byte fallback.
+#include "text/charset.h"
+
+#include <cstring>
+
+#include "tarvok.h"
+#include "text/ascii.h"
+
+namespace tarvok {
+namespace {
+bool has_bom(const uint8_t* data, uint64_t len, uint8_t a, uint8_t b) {
+  return len >= 2 && data[0] == a && data[1] == b;
+}
+
+// Well-formed UTF-8 by the Unicode table of byte sequences. A sequence cut off by the end of the
+// bytes counts only when the bytes are a prefix of something longer.
+bool is_utf8(const uint8_t* data, uint64_t len, bool partial) {
+  uint64_t i = 0;
+  while (i < len) {
+    uint8_t b = data[i];
+    if (b < 0x80) {
+      i++;
+      continue;
+    }
+    uint64_t need;
+    uint8_t second_lo = 0x80, second_hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+      need = 2;
+    } else if (b == 0xE0) {
+      need = 3;
+      second_lo = 0xA0;
+    } else if (b == 0xED) {
+      need = 3;
+      second_hi = 0x9F;
+    } else if (b >= 0xE1 && b <= 0xEF) {
+      need = 3;
+    } else if (b == 0xF0) {
+      need = 4;
+      second_lo = 0x90;
+    } else if (b >= 0xF1 && b <= 0xF3) {
+      need = 4;
+    } else if (b == 0xF4) {
+      need = 4;
+      second_hi = 0x8F;
+    } else {
+      return false;
+    }
+    for (uint64_t k = 1; k < need; k++) {
+      if (i + k >= len) return partial;
+      uint8_t c = data[i + k];
+      uint8_t lo = k == 1 ? second_lo : 0x80;
+      uint8_t hi = k == 1 ? second_hi : 0xBF;
+      if (c < lo || c > hi) return false;
+    }
+    i += need;
+  }
+  return true;
+}
+
+bool has_c1_byte(const uint8_t* data, uint64_t len) {
+  for (uint64_t i = 0; i < len; i++) {
+    if (data[i] >= 0x80 && data[i] <= 0x9F) return true;
+  }
+  return false;
+}
+}  // namespace
+
+bool match_lower_at(const uint8_t* data, uint64_t bound, uint64_t position, const char* literal) {
+  uint64_t n = std::strlen(literal);
+  if (position > bound || bound - position < n) return false;
+  for (uint64_t k = 0; k < n; k++) {
+    if (ascii_lower(data[position + k]) != static_cast<uint8_t>(literal[k])) return false;
+  }
+  return true;
+}
+
+bool set_charset_name(SniffResult* result, const uint8_t* label, uint64_t len) {
+  uint64_t start = 0, end = len;
+  while (start < end && is_ascii_whitespace(label[start])) start++;
+  while (end > start && is_ascii_whitespace(label[end - 1])) end--;
+  uint64_t n = end - start;
+  if (n == 0 || n > kCharsetNameMax) return false;
+  std::memcpy(result->charset_name, label + start, n);
+  result->charset_name[n] = '\0';
+  result->charset = kCharsetNamed;
+  return true;
+}
+}  // namespace tarvok
+
+extern "C" void tarvok_charset(const uint8_t* data, uint64_t len, int partial, int is_xml,
+                               int is_html, SniffResult* result) {
+  if (len >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
+    result->charset = kCharsetUtf8;
+    return;
+  }
+  if (tarvok::has_bom(data, len, 0xFE, 0xFF)) {
+    result->charset = kCharsetUtf16Be;
+    return;
+  }
+  if (tarvok::has_bom(data, len, 0xFF, 0xFE)) {
+    result->charset = kCharsetUtf16Le;
+    return;
+  }
+  if (is_xml && tarvok::read_xml_declaration_charset(data, len, result)) return;
+  if (is_html && tarvok::prescan_meta_charset(data, len, result)) return;
+  if (tarvok::is_utf8(data, len, partial != 0)) {
+    result->charset = kCharsetUtf8;
+    return;
+  }
+  // Not UTF-8: bytes 80-9F are printable only in windows-1252. Either way this is a guess, so a
+  // definite type answer is no longer definite about the whole.
+  result->charset = tarvok::has_c1_byte(data, len) ? kCharsetWindows1252 : kCharsetIso88591;
+  if (result->confidence > kConfidenceProbable) result->confidence = kConfidenceProbable;
+}

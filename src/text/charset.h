@@ -1,0 +1,23 @@
+// Internal pieces of charset detection: the two declaration readers and their helpers.
+#ifndef TARVOK_TEXT_CHARSET_H
+#define TARVOK_TEXT_CHARSET_H
+#include <cstdint>
+
+#include "tarvok.h"
+
+namespace tarvok {
+// Declaration readers look no further than this into the bytes.
+constexpr uint64_t kDeclarationScanLimit = 1024;
+// Longest charset name kept; one byte of charset_name is left for the NUL.
+constexpr uint64_t kCharsetNameMax = kCharsetNameSize - 1;
+
+// The lower-case literal lies inside the first `bound` bytes at `position`, A-Z lowered there.
+bool match_lower_at(const uint8_t* data, uint64_t bound, uint64_t position, const char* literal);
+// Trims ASCII whitespace and stores 1 to 63 remaining bytes as a named charset (kind 6).
+bool set_charset_name(SniffResult* result, const uint8_t* label, uint64_t len);
+// The encoding named by an XML declaration; true when it has written the charset.
+bool read_xml_declaration_charset(const uint8_t* data, uint64_t len, SniffResult* result);
+// The charset named by a meta element in the first 1024 bytes of HTML; true when written.
+bool prescan_meta_charset(const uint8_t* data, uint64_t len, SniffResult* result);
+}  // namespace tarvok
+#endif

@@ -1,0 +1,143 @@
+#include "catalogue/registry.h"
+
+#include <string>
+
+#include "catalogue/type_ids.h"
+#include "test_support.h"
+
+namespace {
+namespace types = tarvok::types;
+using test::Bytes;
+
+class Registry : public ::testing::Test {
+ protected:
+  void SetUp() override { std::memset(tarvok_reg, 0, sizeof tarvok_reg); }
+  void TearDown() override { std::memset(tarvok_reg, 0, sizeof tarvok_reg); }
+};
+
+TypeId add(const char* name, TypeId parent, const Bytes* pattern = nullptr, uint32_t offset = 0,
+           const Bytes* mask = nullptr) {
+  return tarvok_reg_add(name, parent, pattern != nullptr, offset,
+                        pattern ? pattern->data() : nullptr, mask ? mask->data() : nullptr,
+                        pattern ? static_cast<uint32_t>(pattern->size()) : 0);
+}
+
+SniffResult applied(const Bytes& data, TypeId type) {
+  SniffResult r;
+  std::memset(&r, 0, sizeof r);
+  r.type = type;
+  r.confidence = kConfidenceProbable;
+  tarvok_apply_registered(data.data(), data.size(), &r);
+  return r;
+}
+
+Bytes zip_with(const Bytes& at30) {
+  Bytes b = test::bytes("PK\x03\x04");
+  b.resize(30, 0);
+  b.insert(b.end(), at30.begin(), at30.end());
+  b.resize(64, 0);
+  return b;
+}
+
+TEST_F(Registry, SizeLimits) {
+  Bytes p64(64, 0xAA), p65(65, 0xAA);
+  EXPECT_EQ(add(std::string(127, 'n').c_str(), -1), 2632);
+  EXPECT_EQ(add(std::string(128, 'n').c_str(), -1), -1);
+  EXPECT_EQ(add("x/64", -1, &p64), 2633);
+  EXPECT_EQ(add("x/65", -1, &p65), -1);
+  for (int i = 2; i < 256; i++) ASSERT_EQ(add("x/fill", -1), 2632 + i);
+  EXPECT_EQ(add("x/one-too-many", -1), -1);
+  // A freed slot is taken again, lowest first.
+  tarvok_reg_remove(2640);
+  tarvok_reg_remove(2650);
+  EXPECT_EQ(add("x/again", -1), 2640);
+  EXPECT_EQ(tarvok_type_lookup("x/again"), 2640);
+}
+
+TEST_F(Registry, RemoveClearsOnlyRegistryIds) {
+  TypeId id = add("x/a", types::text_plain);
+  tarvok_reg_remove(types::text_plain);
+  tarvok_reg_remove(-1);
+  tarvok_reg_remove(2632 + 256);
+  EXPECT_EQ(tarvok_type_lookup("x/a"), id);
+  tarvok_reg_remove(id);
+  EXPECT_EQ(tarvok_type_lookup("x/a"), -1);
+  EXPECT_EQ(tarvok_type_name(id), nullptr);
+}
+
+TEST_F(Registry, SignatureRefinesExactlyItsParent) {
+  Bytes sig = test::bytes("ABCD");
+  TypeId id = add("application/x-mine", types::application_zip, &sig, 30);
+  Bytes good = zip_with(sig), bad = zip_with(test::bytes("ABCE"));
+  SniffResult r = applied(good, types::application_zip);
+  EXPECT_EQ(r.type, id);
+  EXPECT_EQ(r.confidence, kConfidenceDefinite);
+  EXPECT_EQ(applied(bad, types::application_zip).type, types::application_zip);
+  // A descendant of the parent is left alone.
+  TypeId docx = types::application_vnd_openxmlformats_officedocument_wordprocessingml_document;
+  EXPECT_EQ(applied(good, docx).type, docx);
+  // The signature must fit inside the bytes.
+  EXPECT_EQ(applied(Bytes(good.begin(), good.begin() + 33), types::application_zip).type,
+            types::application_zip);
+  // Through the sniff: context 0 only.
+  EXPECT_EQ(test::sniff(good, 0).type, id);
+  EXPECT_EQ(test::sniff(good, 1).type, types::application_zip);
+}
+
+TEST_F(Registry, MaskedPatternAndOffsetAtTheEnd) {
+  Bytes pattern = {0x41, 0xF0}, mask = {0xFF, 0xF0};
+  TypeId id = add("x/masked", types::application_octet_stream, &pattern, 2, &mask);
+  EXPECT_EQ(tarvok_reg[id - 2632].pattern[1], 0xF0);
+  EXPECT_EQ(applied({0, 0, 0x41, 0xF7}, types::application_octet_stream).type, id);
+  EXPECT_EQ(applied({0, 0, 0x41, 0xE7}, types::application_octet_stream).type,
+            types::application_octet_stream);
+  // Through the sniff: binary bytes nothing else recognises.
+  EXPECT_EQ(test::sniff({0x01, 0x02, 0x41, 0xF3, 0x00}).type, id);
+  Bytes empty;
+  TypeId at_end = add("x/at-end", types::text_csv, &empty, 4);
+  EXPECT_EQ(applied(test::bytes("abcd"), types::text_csv).type, at_end);
+  EXPECT_EQ(applied(test::bytes("abc"), types::text_csv).type, types::text_csv);
+}
+
+TEST_F(Registry, PatternlessAndOrphanTypesNeverRefine) {
+  TypeId plain = add("x/no-pattern", types::text_plain);
+  Bytes empty;
+  add("x/orphan", tarvok_type_lookup("no/such-type"), &empty);
+  EXPECT_EQ(applied(test::bytes("hello"), types::text_plain).type, types::text_plain);
+  EXPECT_EQ(applied(test::bytes("hello"), tarvok::kNoType).type, tarvok::kNoType);
+  EXPECT_EQ(tarvok_type_is(plain, types::text_plain), 1);
+  // An empty pattern refines everything equal to its parent.
+  TypeId any = add("x/any-text", types::text_plain, &empty);
+  EXPECT_EQ(applied(test::bytes("hello"), types::text_plain).type, any);
+}
+
+TEST_F(Registry, GenerationsChainAndTheEarliestSiblingWins) {
+  Bytes empty;
+  TypeId parent = types::application_octet_stream;
+  TypeId ids[9];
+  for (int g = 0; g < 9; g++) {
+    ids[g] = add("x/generation", parent, &empty);
+    parent = ids[g];
+  }
+  add("x/late-sibling", types::application_octet_stream, &empty);
+  // Eight passes: the ninth generation is not reached.
+  EXPECT_EQ(applied({0}, types::application_octet_stream).type, ids[7]);
+  // Lookup finds the lowest slot of a repeated name.
+  EXPECT_EQ(tarvok_type_lookup("x/generation"), ids[0]);
+}
+
+TEST_F(Registry, CatalogueNamesKeepTheirCatalogueId) {
+  TypeId slot = add("image/png", types::application_octet_stream);
+  EXPECT_EQ(slot, 2632);
+  EXPECT_EQ(tarvok_type_lookup("image/png"), types::image_png);
+}
+
+TEST_F(Registry, PendingSignatures) {
+  Bytes sig = test::bytes("ABCD");
+  add("x/later", types::application_zip, &sig, 100);
+  EXPECT_TRUE(tarvok::registered_pending(50, 1000, types::application_zip));
+  EXPECT_FALSE(tarvok::registered_pending(104, 1000, types::application_zip));
+  EXPECT_FALSE(tarvok::registered_pending(50, 103, types::application_zip));
+  EXPECT_FALSE(tarvok::registered_pending(50, 1000, types::application_gzip));
+}
+}  // namespace
