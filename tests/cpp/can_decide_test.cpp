@@ -136,24 +136,27 @@ TEST(CanDecide, ShortPrefixesStayOpen) {
 }
 
 TEST(CanDecide, AnswerOfTheProbesDecides) {
-  // The PNG probe names an animated PNG as soon as its control chunk shows: no need to wait for
-  // the image data then.
+  const SniffOptions ctx0 = test::options_for(0);
+  // An animated PNG is named as soon as its control chunk header shows: no need to wait for the
+  // image data then.
   size_t idat = 0;
   const Bytes apng = png_file("acTL", &idat);
-  const SniffOptions ctx0 = test::options_for(0);
-  const size_t before_idat = idat - 8;
-  SniffResult r = test::sniff(Bytes(apng.begin(), apng.begin() + before_idat), ctx0);
-  EXPECT_EQ(tarvok_can_decide(apng.data(), before_idat, 0, &ctx0, &r), 0);
-  r.type = types::image_apng;
-  EXPECT_EQ(tarvok_can_decide(apng.data(), before_idat, 0, &ctx0, &r), 1);
+  const size_t actl_header_end = kPngSignature.size() + 25 + 8;
+  EXPECT_EQ(first_final(apng, 0, ctx0), actl_header_end);
+  EXPECT_EQ(test::sniff(Bytes(apng.begin(), apng.begin() + actl_header_end), ctx0).type,
+            types::image_apng);
 
-  // Ogg waits while the probe has named no codec.
-  Bytes ogg = test::concat({test::lit("OggS\0"), Bytes(80, 0x00)});
-  r = test::sniff(ogg, ctx0);
-  ASSERT_EQ(r.type, types::application_ogg);
-  EXPECT_EQ(tarvok_can_decide(ogg.data(), ogg.size(), 0, &ctx0, &r), 0);
-  r.type = types::audio_opus;
-  EXPECT_EQ(tarvok_can_decide(ogg.data(), ogg.size(), 0, &ctx0, &r), 1);
+  // Ogg waits while the probe has named no codec, and settles once it has.
+  Bytes page = test::concat({test::lit("OggS\0\x02"), Bytes(20, 0x00), {0x01, 19},
+                             test::bytes("OpusHead"), Bytes(11, 0x01)});
+  const size_t codec_named = 27 + 1 + 8;
+  EXPECT_EQ(test::sniff(Bytes(page.begin(), page.begin() + codec_named - 1), ctx0).type,
+            types::application_ogg);
+  EXPECT_EQ(first_final(page, 0, ctx0), codec_named);
+  EXPECT_EQ(test::sniff(Bytes(page.begin(), page.begin() + codec_named), ctx0).type,
+            types::audio_opus);
+  Bytes no_codec = test::concat({test::lit("OggS\0"), Bytes(80, 0x00)});
+  EXPECT_EQ(first_final(no_codec, 0, ctx0), SIZE_MAX);
 }
 
 // Cases where a longer prefix changes the answer although the literal rules would already call
@@ -225,6 +228,24 @@ TEST(CanDecide, RegisteredSignaturesFurtherOn) {
   tarvok_reg_remove(early);
   tarvok_reg_remove(late);
   tarvok_reg_remove(parent);
+}
+
+// Once every declared byte is in, the buffer is the whole resource: it is sniffed as such, not
+// as a prefix (a cut UTF-8 sequence at the end is then no longer taken for UTF-8).
+TEST(CanDecide, StreamWithEveryDeclaredByteIsWhole) {
+  const Bytes text = test::lit("caf\xC3\xA9 au lait \xE2\x82");
+  const SniffOptions ctx0 = test::options_for(0);
+  SniffOptions as_prefix = ctx0;
+  as_prefix.partial = 1;
+  const SniffResult whole = test::sniff(text, ctx0);
+  ASSERT_NE(test::sniff(text, as_prefix).charset, whole.charset);
+  SniffResult r;
+  ASSERT_TRUE(tarvok::stream_sniff(text.data(), text.size(), text.size(), false, ctx0, &r));
+  EXPECT_TRUE(same_answer(r, whole)) << describe(r) << " vs " << describe(whole);
+  // Without a total the same bytes stay open: more may come.
+  EXPECT_FALSE(tarvok::stream_sniff(text.data(), text.size(), 0, false, ctx0, &r));
+  EXPECT_TRUE(tarvok::stream_waits_for_end(tarvok::kHeaderSize, r));
+  EXPECT_FALSE(tarvok::stream_waits_for_end(tarvok::kHeaderSize - 1, r));
 }
 
 TEST(CanDecide, GroupsInPlayFollowTheSniff) {

@@ -59,6 +59,9 @@ test_that("a declared total cuts what is kept and settles the answer", {
   res <- sniffer_push(s, charToRaw("abcdefghijklmnop"))
   expect_identical(res, sniff_raw(charToRaw("abcdefghij")))
   expect_identical(sniffer_state(s), data.frame(state = "decided", bytes = 10))
+  # With every declared byte in, the bytes are the whole content, not a prefix of it.
+  cut <- c(charToRaw("caf"), as.raw(c(0xC3, 0xA9, 0x20, 0xE2, 0x82)))
+  expect_identical(sniffer_push(sniffer(total = length(cut)), cut), sniff_raw(cut))
   expect_identical(sniff_bytewise(charToRaw("abcdefghijklmnop"), total = 10),
                    data.frame(type = "text/plain", bytes = 10, decided = TRUE))
 })
