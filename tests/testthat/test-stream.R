@@ -119,8 +119,9 @@ test_that("a saved and restored stream reads as open and keeps its bytes", {
 
 test_that("the routines take anything that is not a stream object without harm", {
   routines <- c("tarvok_stream_state", "tarvok_stream_valid", "tarvok_stream_buffer")
+  foreign_pointer <- stream_routine("tarvok_sniff_raw")$address  # an external pointer, no stream
   not_streams <- list(NULL, 1, "x", raw(4), list(raw(1), 0, NULL, 0L), new.env(), sum,
-                      methods::new("externalptr"))
+                      foreign_pointer)
   for (x in not_streams) {
     expect_false(.Call(stream_routine("tarvok_stream_valid"), x))
     expect_null(.Call(stream_routine("tarvok_stream_state"), x))
@@ -130,8 +131,8 @@ test_that("the routines take anything that is not a stream object without harm",
   }
   expect_null(.Call(stream_routine("tarvok_stream_bytewise"), "GIF89a", NULL, FALSE, FALSE, 0L,
                     0))
-  expect_error(sniffer_push(structure(list(stream = methods::new("externalptr")),
-                                      class = "tarvok_sniffer")), "`s` must be a stream object")
+  expect_error(sniffer_push(structure(list(stream = foreign_pointer), class = "tarvok_sniffer")),
+               "`s` must be a stream object")
 })
 
 test_that("arguments are checked with errors that name them", {
