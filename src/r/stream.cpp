@@ -165,8 +165,7 @@ extern "C" SEXP tarvok_stream_new(SEXP capacity) {
   if (XLENGTH(buffer) > 0) std::memset(RAW(buffer), 0, static_cast<size_t>(XLENGTH(buffer)));
   SET_VECTOR_ELT(fields, kFilledField, Rf_ScalarReal(0));
   SET_VECTOR_ELT(fields, kWaitForEndField, Rf_ScalarInteger(0));
-  SEXP stream =
-      PROTECT(R_MakeExternalPtr(reinterpret_cast<void*>(kStateOpen), R_NilValue, fields));
+  SEXP stream = PROTECT(R_MakeExternalPtr(reinterpret_cast<void*>(kStateOpen), R_NilValue, fields));
   UNPROTECT(2);
   return stream;
 }
@@ -189,8 +188,7 @@ extern "C" SEXP tarvok_stream_state(SEXP stream) {
 }
 
 extern "C" SEXP tarvok_stream_push(SEXP stream, SEXP chunk, SEXP final, SEXP total, SEXP type,
-                                   SEXP check_apache_bug, SEXP no_sniff, SEXP context,
-                                   SEXP hold) {
+                                   SEXP check_apache_bug, SEXP no_sniff, SEXP context, SEXP hold) {
   if (!is_stream(stream)) return R_NilValue;
   SEXP fields = stream_fields(stream);
   const bool is_final = first_true(final);
@@ -225,8 +223,8 @@ extern "C" SEXP tarvok_stream_push(SEXP stream, SEXP chunk, SEXP final, SEXP tot
   return answer;
 }
 
-extern "C" SEXP tarvok_stream_bytewise(SEXP bytes, SEXP type, SEXP check_apache_bug,
-                                       SEXP no_sniff, SEXP context, SEXP total) {
+extern "C" SEXP tarvok_stream_bytewise(SEXP bytes, SEXP type, SEXP check_apache_bug, SEXP no_sniff,
+                                       SEXP context, SEXP total) {
   if (TYPEOF(bytes) != RAWSXP) return R_NilValue;
   const uint8_t* data = RAW(bytes);
   const uint64_t n = static_cast<uint64_t>(XLENGTH(bytes));
@@ -250,10 +248,10 @@ extern "C" SEXP tarvok_stream_bytewise(SEXP bytes, SEXP type, SEXP check_apache_
   }
   SEXP out = PROTECT(Rf_allocVector(VECSXP, 3));
   SET_VECTOR_ELT(out, 0, Rf_ScalarReal(static_cast<double>(used)));
-  SET_VECTOR_ELT(out, 1,
-                 Rf_ScalarString(result.type == tarvok::kSuppliedStands
-                                     ? R_NaString
-                                     : tarvok_type_charsxp(result.type)));
+  SET_VECTOR_ELT(
+      out, 1,
+      Rf_ScalarString(result.type == tarvok::kSuppliedStands ? R_NaString
+                                                             : tarvok_type_charsxp(result.type)));
   SET_VECTOR_ELT(out, 2, Rf_ScalarLogical(decided ? TRUE : FALSE));
   UNPROTECT(1);
   return out;

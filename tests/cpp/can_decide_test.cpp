@@ -1,3 +1,5 @@
+#include "engine/can_decide.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "catalogue/type_ids.h"
-#include "engine/can_decide.h"
 #include "test_support.h"
 
 namespace types = tarvok::types;
@@ -61,8 +62,8 @@ bool same_answer(const SniffResult& a, const SniffResult& b) {
 std::string describe(const SniffResult& r) {
   return test::type_name(r.type) + " conf=" + std::to_string(r.confidence) +
          " cs=" + std::to_string(r.charset) + " nl=" + std::to_string(r.newline) +
-         " enc=" + std::to_string(r.encrypted) + " interp=" +
-         std::string(r.interpreter, strnlen(r.interpreter, kInterpreterSize));
+         " enc=" + std::to_string(r.encrypted) +
+         " interp=" + std::string(r.interpreter, strnlen(r.interpreter, kInterpreterSize));
 }
 
 SniffOptions with_flags(int context, const char* supplied, int apache, int no_sniff) {
@@ -90,8 +91,8 @@ TEST(CanDecide, WhereEachStreamFirstSettles) {
   Bytes ole2 = test::concat({{0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1}, Bytes(300, 0)});
   Bytes matroska = test::concat({{0x1A, 0x45, 0xDF, 0xA3}, Bytes(300, 0x01)});
   Bytes gzip = test::concat({{0x1F, 0x8B, 0x08}, Bytes(300, 0x00)});
-  Bytes mp4 = test::concat({be32(24), test::bytes("ftypisom"), be32(0), test::bytes("isommp41"),
-                            Bytes(30, 0x00)});
+  Bytes mp4 = test::concat(
+      {be32(24), test::bytes("ftypisom"), be32(0), test::bytes("isommp41"), Bytes(30, 0x00)});
   Bytes text = test::bytes("plain words, no binary bytes at all\n");
   Bytes woff = test::concat({test::bytes("wOFF"), Bytes(60, 0x00)});
   const FirstFinalCase cases[] = {
@@ -106,14 +107,16 @@ TEST(CanDecide, WhereEachStreamFirstSettles) {
       {"mp4 once the ftyp box is whole", mp4, with_flags(0, nullptr, 0, 0), 0, 24},
       {"mp4 in context 1", mp4, with_flags(1, nullptr, 0, 0), 0, 24},
       {"text never before the end", text, with_flags(0, nullptr, 0, 0), 0, SIZE_MAX},
-      {"text with a declared total at the total", text, with_flags(0, nullptr, 0, 0),
-       text.size(), text.size()},
-      {"supplied text/html waits for the end", gif, with_flags(0, "text/html", 0, 0), 0,
-       SIZE_MAX},
+      {"text with a declared total at the total", text, with_flags(0, nullptr, 0, 0), text.size(),
+       text.size()},
+      {"supplied text/html waits for the end", gif, with_flags(0, "text/html", 0, 0), 0, SIZE_MAX},
       {"supplied application/pdf stands at once", gif, with_flags(0, "application/pdf", 0, 0), 0,
        0},
-      {"apache bug: the third byte settles", {0x00, 0xFF, 0x41, 0x42},
-       with_flags(1, "text/plain", 1, 0), 0, 3},
+      {"apache bug: the third byte settles",
+       {0x00, 0xFF, 0x41, 0x42},
+       with_flags(1, "text/plain", 1, 0),
+       0,
+       3},
       {"no_sniff: a supplied image stands at once", gif, with_flags(1, "image/png", 0, 1), 0, 0},
       {"supplied image/png over gif bytes", gif, with_flags(0, "image/png", 0, 0), 0, 6},
       // The Embedded OpenType row comes first; its byte 34 settles it.
@@ -147,8 +150,11 @@ TEST(CanDecide, AnswerOfTheProbesDecides) {
             types::image_apng);
 
   // Ogg waits while the probe has named no codec, and settles once it has.
-  Bytes page = test::concat({test::lit("OggS\0\x02"), Bytes(20, 0x00), {0x01, 19},
-                             test::bytes("OpusHead"), Bytes(11, 0x01)});
+  Bytes page = test::concat({test::lit("OggS\0\x02"),
+                             Bytes(20, 0x00),
+                             {0x01, 19},
+                             test::bytes("OpusHead"),
+                             Bytes(11, 0x01)});
   const size_t codec_named = 27 + 1 + 8;
   EXPECT_EQ(test::sniff(Bytes(page.begin(), page.begin() + codec_named - 1), ctx0).type,
             types::application_ogg);
@@ -199,12 +205,13 @@ TEST(CanDecide, LaterBytesThatStillChangeTheAnswer) {
 TEST(CanDecide, RegisteredSignaturesFurtherOn) {
   Bytes binary(1000, 0x01);
   const SniffOptions ctx0 = test::options_for(0);
-  // Without registrations, a declared 1000-byte binary settles once the HDF5 row at 512 fails on its first byte.
+  // Without registrations, a declared 1000-byte binary settles once the HDF5 row at 512 fails on
+  // its first byte.
   EXPECT_EQ(first_final(binary, 1000, ctx0), 513u);
 
   const uint8_t far[4] = {0x01, 0x01, 0x01, 0x01};
-  TypeId id = tarvok_reg_add("application/x-far", types::application_octet_stream, 1, 600, far,
-                             nullptr, 4);
+  TypeId id =
+      tarvok_reg_add("application/x-far", types::application_octet_stream, 1, 600, far, nullptr, 4);
   ASSERT_GE(id, tarvok::kCatalogueSize);
   EXPECT_EQ(first_final(binary, 1000, ctx0), 604u);
   EXPECT_EQ(first_final(Bytes(binary.begin(), binary.begin() + 550), 550, ctx0), 513u);
@@ -213,8 +220,8 @@ TEST(CanDecide, RegisteredSignaturesFurtherOn) {
   // A chain: parent under octet-stream, then two children under it; the earlier slot, whose
   // pattern lies further on, wins once it is in.
   const uint8_t near[2] = {0x01, 0x01};
-  TypeId parent = tarvok_reg_add("application/x-chain", types::application_octet_stream, 1, 0,
-                                 near, nullptr, 2);
+  TypeId parent = tarvok_reg_add("application/x-chain", types::application_octet_stream, 1, 0, near,
+                                 nullptr, 2);
   TypeId late = tarvok_reg_add("application/x-chain-late", parent, 1, 700, far, nullptr, 4);
   TypeId early = tarvok_reg_add("application/x-chain-early", parent, 1, 0, near, nullptr, 2);
   ASSERT_GE(early, tarvok::kCatalogueSize);
@@ -332,8 +339,7 @@ TEST(CanDecideCorpus, FinalMeansNoLongerPrefixDiffers) {
           if (decided) {
             ASSERT_TRUE(same_answer(r, first))
                 << row.file << " context " << context << " total " << total << ": final at "
-                << decided_at << " as " << describe(first) << ", at " << k << " "
-                << describe(r);
+                << decided_at << " as " << describe(first) << ", at " << k << " " << describe(r);
             continue;
           }
           if (tarvok_can_decide(b.data(), k, total, &o, &r)) {
@@ -353,8 +359,8 @@ TEST(CanDecideCorpus, FinalMeansNoLongerPrefixDiffers) {
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::printf("[ figures  ] %zu files, %zu prefixes sniffed, %zu early decisions, %.1f s\n",
-              files, prefixes, decided_early, seconds);
+  std::printf("[ figures  ] %zu files, %zu prefixes sniffed, %zu early decisions, %.1f s\n", files,
+              prefixes, decided_early, seconds);
 }
 
 // A stream pushed in chunks, then closed, answers what a sniff of the whole file answers.
