@@ -70,8 +70,9 @@ check_chunk_size <- function(chunk_size, arg = "chunk_size") {
 #'   header); only its essence is used. A supplied type that stands is reported as that type.
 #' @param context Sniffing context: "extended" (default), "standard", "image", "audio_video" or
 #'   "font".
-#' @param hold Media type names that must not be reported before the end: a stream whose answer
-#'   is one of them keeps reading until `final = TRUE` or the declared `total`.
+#' @param hold Media type names (in any letter case) that must not be reported before the end: a
+#'   stream whose answer is one of them keeps reading until `final = TRUE` or the declared
+#'   `total`.
 #' @param capacity Bytes the buffer starts with (at most 4096; it doubles as needed and never
 #'   grows beyond a declared `total`).
 #' @param no_sniff,check_apache_bug The web's no-sniff and check-for-apache-bug flags.
