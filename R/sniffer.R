@@ -177,7 +177,7 @@ sniff_bytewise <- function(x, total = NA, type = NULL, context = "extended", no_
   ctx <- check_context(context)
   no_sniff <- check_flag(no_sniff, "no_sniff")
   check_apache_bug <- check_flag(check_apache_bug, "check_apache_bug")
-  res <- .Call(tarvok_stream_bytewise, x, type, check_apache_bug, no_sniff, ctx, total)
+  res <- .Call(tarvok_stream_bytewise, x, total, type, check_apache_bug, no_sniff, ctx)
   answer <- res[[2]]
   if (is.na(answer) && !is.null(type)) answer <- type
   data.frame(type = answer, bytes = res[[1]], decided = res[[3]], stringsAsFactors = FALSE)

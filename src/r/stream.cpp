@@ -223,8 +223,8 @@ extern "C" SEXP tarvok_stream_push(SEXP stream, SEXP chunk, SEXP final, SEXP tot
   return answer;
 }
 
-extern "C" SEXP tarvok_stream_bytewise(SEXP bytes, SEXP type, SEXP check_apache_bug, SEXP no_sniff,
-                                       SEXP context, SEXP total) {
+extern "C" SEXP tarvok_stream_bytewise(SEXP bytes, SEXP total, SEXP type, SEXP check_apache_bug,
+                                       SEXP no_sniff, SEXP context) {
   if (TYPEOF(bytes) != RAWSXP) return R_NilValue;
   const uint8_t* data = RAW(bytes);
   const uint64_t n = static_cast<uint64_t>(XLENGTH(bytes));

@@ -129,8 +129,8 @@ test_that("the routines take anything that is not a stream object without harm",
     expect_null(.Call(stream_routine("tarvok_stream_push"), x, gif, TRUE, 0, NULL, FALSE, FALSE,
                       0L, character()))
   }
-  expect_null(.Call(stream_routine("tarvok_stream_bytewise"), "GIF89a", NULL, FALSE, FALSE, 0L,
-                    0))
+  expect_null(.Call(stream_routine("tarvok_stream_bytewise"), "GIF89a", 0, NULL, FALSE, FALSE,
+                    0L))
   expect_error(sniffer_push(structure(list(stream = foreign_pointer), class = "tarvok_sniffer")),
                "`s` must be a stream object")
 })
