@@ -7,10 +7,6 @@ skip_if_not(identical(Sys.getenv("TARVOK_GCTORTURE"), "1"),
             "gctorture runs only with TARVOK_GCTORTURE=1 (tools/gctorture.sh)")
 
 ns <- asNamespace("tarvok")
-# Routines whose R entry has not landed on this branch are skipped until it does.
-skip_without <- function(fun) {
-  if (!exists(fun, envir = ns, inherits = FALSE)) skip(paste(fun, "is not on this branch yet"))
-}
 
 tortured <- function(f) {
   gctorture(TRUE)
@@ -60,7 +56,6 @@ test_that("registering and unregistering keep their objects", {
 })
 
 test_that("file routines keep their objects", {
-  skip_without("sniff_files")
   dir <- tempfile("gctorture")
   dir.create(dir)
   on.exit(unlink(dir, recursive = TRUE), add = TRUE)
@@ -77,7 +72,6 @@ test_that("file routines keep their objects", {
 })
 
 test_that("stream routines keep their objects", {
-  skip_without("sniffer")
   expect_same_tortured(function() {
     s <- sniffer(capacity = 2)
     states <- list(sniffer_state(s))
