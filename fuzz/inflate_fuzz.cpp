@@ -24,13 +24,14 @@ constexpr uint8_t kDeflateFirst = 0x01;
 // Decodes into a buffer of capacity + kGuardBytes and checks that the guard stays as it was.
 uint64_t guarded_inflate(const uint8_t* src, uint64_t len, uint64_t capacity,
                          std::vector<uint8_t>* out) {
-  std::unique_ptr<uint8_t[]> buffer(new uint8_t[capacity + kGuardBytes]);
-  std::memset(buffer.get() + capacity, kGuard, kGuardBytes);
-  const uint64_t n = tarvok_inflate(src, len, buffer.get(), capacity);
+  // One buffer for every call (fresh large blocks each time cost more than the decoding).
+  static uint8_t* const buffer = new uint8_t[kLargeCapacity + kGuardBytes];
+  std::memset(buffer + capacity, kGuard, kGuardBytes);
+  const uint64_t n = tarvok_inflate(src, len, buffer, capacity);
   FUZZ_CHECK(n <= capacity, "inflate reported more than its capacity");
   for (size_t k = 0; k < kGuardBytes; ++k)
     FUZZ_CHECK(buffer[capacity + k] == kGuard, "inflate wrote past its capacity");
-  out->assign(buffer.get(), buffer.get() + n);
+  out->assign(buffer, buffer + n);
   return n;
 }
 
@@ -40,16 +41,16 @@ bool is_prefix(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
 
 // The output of zlib's raw decoder, and whether it found the final block's end.
 bool reference_inflate(const uint8_t* src, uint64_t len, std::vector<uint8_t>* out) {
+  static uint8_t* const buffer = new uint8_t[kLargeCapacity];
   z_stream z;
   std::memset(&z, 0, sizeof z);
   if (inflateInit2(&z, -15) != Z_OK) std::abort();
-  out->resize(kLargeCapacity);
   z.next_in = const_cast<uint8_t*>(src);
   z.avail_in = static_cast<uInt>(len);
-  z.next_out = out->data();
-  z.avail_out = static_cast<uInt>(out->size());
+  z.next_out = buffer;
+  z.avail_out = static_cast<uInt>(kLargeCapacity);
   const int status = inflate(&z, Z_SYNC_FLUSH);
-  out->resize(z.total_out);
+  out->assign(buffer, buffer + z.total_out);
   inflateEnd(&z);
   return status == Z_STREAM_END;
 }
