@@ -80,6 +80,9 @@ bool set_charset_name(SniffResult* result, const uint8_t* label, uint64_t len) {
   while (end > start && is_ascii_whitespace(label[end - 1])) end--;
   uint64_t n = end - start;
   if (n == 0 || n > kCharsetNameMax) return false;
+  // The name field is NUL-terminated text: a label holding a NUL byte would read as a shorter
+  // (or empty) name than the one declared, so it is no name at all.
+  if (std::memchr(label + start, 0, n) != nullptr) return false;
   std::memcpy(result->charset_name, label + start, n);
   result->charset_name[n] = '\0';
   result->charset = kCharsetNamed;
