@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size) {
     const SniffResult result = sniff(prefix.get(), have, options, have < in.len || !total_known);
     const int decided = tarvok_can_decide(prefix.get(), have, total, &options, &result);
     FUZZ_CHECK(decided == 0 || decided == 1, "can_decide not 0 or 1");
-    if (total_known && have == in.len) FUZZ_CHECK(decided == 1, "the whole resource is undecided");
+    if (total && have == total) FUZZ_CHECK(decided == 1, "the whole resource is undecided");
     if (!decided) continue;
     if (have < in.len) {
       FUZZ_CHECK(result.type == final_answer.type, "decided early on another type");

@@ -23,7 +23,7 @@ R CMD INSTALL --no-multiarch --library="$lib" . > "$out/install.log" 2>&1 || { c
 
 log="$out/memcheck.log"
 status=0
-R_LIBS="$lib" TARVOK_TEST_FILTER="$filter" R --vanilla --quiet \
+R_LIBS="$lib" TARVOK_TEST_FILTER="$filter" TARVOK_UNDER_VALGRIND=1 R --vanilla --quiet \
   -d "valgrind --tool=memcheck --leak-check=full --errors-for-leak-kinds=definite \
       --track-origins=yes --track-fds=yes --error-exitcode=42 --log-file=$log" \
   -e 'filter <- Sys.getenv("TARVOK_TEST_FILTER"); if (!nzchar(filter)) filter <- NULL
@@ -36,7 +36,7 @@ echo "---- memcheck summary ($log)"
 grep -E 'ERROR SUMMARY|definitely lost|indirectly lost|possibly lost|FILE DESCRIPTORS' "$log" | sed 's/^==[0-9]*== //'
 grep -E '^==[0-9]+== (Invalid (read|write)|Conditional jump|Use of uninitialised|Syscall param|Mismatched free|Invalid free)' "$log" |
   sed 's/^==[0-9]*== //' | sort | uniq -c || true
-if grep -q 'tarvok' "$log"; then
+if grep -q 'tarvok\.so' "$log"; then
   echo "---- stacks that name the package:"
   grep -B2 -A12 'tarvok\.so' "$log" | head -n 80
 fi

@@ -123,12 +123,14 @@ test_that("100,000 paths in one call leave no descriptor or memory behind", {
   writeBin(as.raw(c(0x1f, 0x8b, 0x08, 0, 0, 0, 0, 0, 0, 3)), file.path(dir, "c.gz"))  # cut short
   writeBin(raw(0), file.path(dir, "empty"))
   kinds <- c(file.path(dir, c("a.txt", "b.png", "c.gz", "empty", "missing")), dir, NA)
-  paths <- rep(kinds, length.out = 100000)
+  # Under valgrind (tools/valgrind.sh) memcheck itself tells every leaked byte; fewer paths do.
+  count <- if (nzchar(Sys.getenv("TARVOK_UNDER_VALGRIND"))) 2000 else 100000
+  paths <- rep(kinds, length.out = count)
 
   run <- function() sniff_files(paths, max_bytes = 4096, complete = TRUE, progress = FALSE)
   fds <- open_fds()
   res <- run()  # the first call also grows the head buffer and R's own pools
-  expect_identical(nrow(res), 100000L)
+  expect_identical(nrow(res), as.integer(count))
   expect_identical(res$type[1:7], c("text/plain", "image/png", "application/gzip", "text/plain",
                                     NA, "inode/directory", NA))
   expect_identical(res$complete[3], FALSE)
@@ -141,6 +143,6 @@ test_that("100,000 paths in one call leave no descriptor or memory behind", {
   rm(res)
   invisible(gc())
   # A leak of even 100 bytes a path would show here as 10 MB.
-  expect_lt(resident_kib() - before, 8 * 1024)
+  if (count == 100000) expect_lt(resident_kib() - before, 8 * 1024)
   expect_identical(open_fds(), fds)
 })
