@@ -44,7 +44,7 @@ max_len() {
   case $1 in
     sniff | zip | ole2 | bmff | ebml | ogg | png | gzip_rdata | gzip_complete) echo 65536 ;;
     charset | newline | text | json | xml) echo 16384 ;;
-    inflate) echo 8192 ;; can_decide) echo 1024 ;; media_type) echo 1024 ;; suffixes) echo 512 ;; *) echo 4096 ;;
+    inflate) echo 8192 ;; can_decide) echo 512 ;; media_type) echo 1024 ;; suffixes) echo 512 ;; *) echo 4096 ;;
   esac
 }
 
