@@ -12,6 +12,9 @@
 #' | sniff bytes held in memory | [sniff_raw()] |
 #' | sniff files by path, reading only what is needed | [sniff_files()] |
 #' | either, chosen by the kind of input | [sniff()]; [sniff_type()] for the type alone |
+#' | sniff a connection, reading only as much as the answer needs | [sniff_connection()] |
+#' | sniff content that arrives in pieces (a download, a pipe) | [sniffer()], [sniffer_push()], [sniffer_state()] |
+#' | see how many bytes a stream needs before it answers | [sniff_bytewise()] |
 #' | check content against the types it should have | [has_type()]; [probe_counts()] |
 #' | ask whether one type is a kind of another | [type_is()] |
 #' | list the catalogue of types and the signature table | [media_types()], [signatures()] |

@@ -18,6 +18,9 @@ file's name.
    sniff bytes held in memory \tab \code{\link[=sniff_raw]{sniff_raw()}} \cr
    sniff files by path, reading only what is needed \tab \code{\link[=sniff_files]{sniff_files()}} \cr
    either, chosen by the kind of input \tab \code{\link[=sniff]{sniff()}}; \code{\link[=sniff_type]{sniff_type()}} for the type alone \cr
+   sniff a connection, reading only as much as the answer needs \tab \code{\link[=sniff_connection]{sniff_connection()}} \cr
+   sniff content that arrives in pieces (a download, a pipe) \tab \code{\link[=sniffer]{sniffer()}}, \code{\link[=sniffer_push]{sniffer_push()}}, \code{\link[=sniffer_state]{sniffer_state()}} \cr
+   see how many bytes a stream needs before it answers \tab \code{\link[=sniff_bytewise]{sniff_bytewise()}} \cr
    check content against the types it should have \tab \code{\link[=has_type]{has_type()}}; \code{\link[=probe_counts]{probe_counts()}} \cr
    ask whether one type is a kind of another \tab \code{\link[=type_is]{type_is()}} \cr
    list the catalogue of types and the signature table \tab \code{\link[=media_types]{media_types()}}, \code{\link[=signatures]{signatures()}} \cr
