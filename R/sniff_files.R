@@ -74,7 +74,8 @@ warn_interrupted <- function(what) {
 #' @param max_bytes Read at most this many bytes from the start of each file: a whole number of
 #'   bytes (default 65536), or `Inf` to read every file whole.
 #' @param complete `TRUE` to also tell whether each ZIP, PDF, Parquet or gzip file is complete
-#'   or cut short; this reads the end of those files (and all of a gzip file). Default `FALSE`.
+#'   or cut short (and whether a PDF file is encrypted); this reads the end of those files (and
+#'   all of a gzip file). Default `FALSE`.
 #' @param type `NULL` (default) or the media type all the files were supplied with, as for
 #'   [sniff_raw()].
 #' @inheritParams sniff_raw
@@ -92,8 +93,9 @@ warn_interrupted <- function(what) {
 #'     otherwise.}
 #'   \item{`interpreter`}{character: the program named on a "#!" first line, `NA` when there is
 #'     none.}
-#'   \item{`encrypted`}{logical: for ZIP-based and OLE2 files whether they are encrypted; `NA`
-#'     otherwise or when it cannot be told.}
+#'   \item{`encrypted`}{logical: for ZIP-based and OLE2 files, and for PDF files with
+#'     `complete = TRUE`, whether they are encrypted; `NA` otherwise or when it cannot be
+#'     told.}
 #'   \item{`complete`}{logical: with `complete = TRUE`, `TRUE` for a whole file, `FALSE` for one
 #'     cut short, `NA` when it cannot be told (other formats); always `NA` with
 #'     `complete = FALSE`.}

@@ -23,7 +23,8 @@ sniff_files(
 bytes (default 65536), or \code{Inf} to read every file whole.}
 
 \item{complete}{\code{TRUE} to also tell whether each ZIP, PDF, Parquet or gzip file is complete
-or cut short; this reads the end of those files (and all of a gzip file). Default \code{FALSE}.}
+or cut short (and whether a PDF file is encrypted); this reads the end of those files (and
+all of a gzip file). Default \code{FALSE}.}
 
 \item{type}{\code{NULL} (default) or the media type all the files were supplied with, as for
 \code{\link[=sniff_raw]{sniff_raw()}}.}
@@ -60,8 +61,9 @@ type); \code{NA} when the file could not be examined.}
 otherwise.}
 \item{\code{interpreter}}{character: the program named on a "#!" first line, \code{NA} when there is
 none.}
-\item{\code{encrypted}}{logical: for ZIP-based and OLE2 files whether they are encrypted; \code{NA}
-otherwise or when it cannot be told.}
+\item{\code{encrypted}}{logical: for ZIP-based and OLE2 files, and for PDF files with
+\code{complete = TRUE}, whether they are encrypted; \code{NA} otherwise or when it cannot be
+told.}
 \item{\code{complete}}{logical: with \code{complete = TRUE}, \code{TRUE} for a whole file, \code{FALSE} for one
 cut short, \code{NA} when it cannot be told (other formats); always \code{NA} with
 \code{complete = FALSE}.}
