@@ -198,6 +198,10 @@ sniff_bytewise <- function(x, total = NA, type = NULL, context = "extended", no_
 #' must be in binary mode, is read from its current position and is left open, positioned after
 #' the bytes read.
 #'
+#' R's [file()] connections that are opened here decompress gzip, bzip2 and xz files as they
+#' read, so the answer is then the type of the content inside. To sniff such a file as it is
+#' stored, open the connection first (`file(path, "rb")`), or use [sniff_files()].
+#'
 #' @param con A connection, such as one made by [file()], [url()], [gzcon()] or
 #'   [rawConnection()].
 #' @param chunk_size How many bytes to read at a time: a whole number of at least 1 (default

@@ -30,6 +30,10 @@ more bytes cannot change the answer. Text and containers whose answer depends on
 A connection that is not open is opened for binary reading and closed again; an open one
 must be in binary mode, is read from its current position and is left open, positioned after
 the bytes read.
+
+R's \code{\link[=file]{file()}} connections that are opened here decompress gzip, bzip2 and xz files as they
+read, so the answer is then the type of the content inside. To sniff such a file as it is
+stored, open the connection first (\code{file(path, "rb")}), or use \code{\link[=sniff_files]{sniff_files()}}.
 }
 \examples{
 con <- file(system.file("extdata", "logo.png", package = "tarvok"))
