@@ -19,7 +19,7 @@ deps:
 	@bash tools/install-deps.sh
 
 install: deps
-	$(R) CMD INSTALL --no-multiarch .
+	MAKEFLAGS=-j$(JOBS) $(R) CMD INSTALL --no-multiarch .
 
 demo: install
 	$(RSCRIPT) tools/demo.R
