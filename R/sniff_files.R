@@ -20,7 +20,10 @@ check_file_limit <- function(max_bytes, arg = "max_bytes") {
 
 check_progress <- function(progress) {
   if (is.null(progress)) return(interactive() && requireNamespace("cli", quietly = TRUE))
-  check_flag(progress, "progress") && requireNamespace("cli", quietly = TRUE)
+  if (!is.logical(progress) || length(progress) != 1L || is.na(progress)) {
+    stop_arg("progress", "NULL, TRUE or FALSE")
+  }
+  progress && requireNamespace("cli", quietly = TRUE)
 }
 
 # Runs `run(indices)` over the paths chunk by chunk, with a progress bar when asked for. Stops
