@@ -41,8 +41,9 @@
 #'    saved R data (`.rds`, `.RData`). The text classifier names text formats by their markers
 #'    (iCalendar, vCard, WebVTT, SubRip, PGP and PEM armour, RTF, PostScript), the program on a
 #'    "#!" line, the root element of XML (SVG, Atom, RSS, XHTML, ...) and the content of JSON
-#'    (GeoJSON, glTF, HAR, CycloneDX, newline-delimited JSON). A probe's answer replaces the
-#'    type only when it is a kind of it.
+#'    (GeoJSON, glTF, HAR, CycloneDX, newline-delimited JSON). Their answer replaces the type
+#'    only when it is a kind of it, so a probe can turn application/zip into an office document
+#'    but never into an image.
 #' 4. Types registered with [register_type()] may refine the answer, then charset and newline
 #'    style are added to text.
 #'

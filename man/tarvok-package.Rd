@@ -52,8 +52,9 @@ EBML (WebM), Ogg (Opus, Ogg audio and video), PNG (animated PNG) and gzip-compre
 saved R data (\code{.rds}, \code{.RData}). The text classifier names text formats by their markers
 (iCalendar, vCard, WebVTT, SubRip, PGP and PEM armour, RTF, PostScript), the program on a
 "#!" line, the root element of XML (SVG, Atom, RSS, XHTML, ...) and the content of JSON
-(GeoJSON, glTF, HAR, CycloneDX, newline-delimited JSON). A probe's answer replaces the
-type only when it is a kind of it.
+(GeoJSON, glTF, HAR, CycloneDX, newline-delimited JSON). Their answer replaces the type
+only when it is a kind of it, so a probe can turn application/zip into an office document
+but never into an image.
 \item Types registered with \code{\link[=register_type]{register_type()}} may refine the answer, then charset and newline
 style are added to text.
 }
