@@ -198,9 +198,9 @@ sniff_bytewise <- function(x, total = NA, type = NULL, context = "extended", no_
 #' must be in binary mode, is read from its current position and is left open, positioned after
 #' the bytes read.
 #'
-#' R's [file()] connections that are opened here decompress gzip, bzip2 and xz files as they
-#' read, so the answer is then the type of the content inside. To sniff such a file as it is
-#' stored, open the connection first (`file(path, "rb")`), or use [sniff_files()].
+#' A [file()] connection that is not yet open is read as stored, so a gzip, bzip2 or xz file is
+#' named as such (R's own opening would decompress it). To sniff the content inside such a file,
+#' pass a connection that decompresses, such as [gzfile()] opened with `"rb"`.
 #'
 #' @param con A connection, such as one made by [file()], [url()], [gzcon()] or
 #'   [rawConnection()].
@@ -228,6 +228,13 @@ sniff_connection <- function(con, chunk_size = 8192, ...) {
   chunk_size <- check_chunk_size(chunk_size)
   s <- sniffer(...)
   if (!isOpen(con)) {
+    if (inherits(con, "file")) {
+      # Opened by R's file(), a compressed file would be read decompressed; the raw interface
+      # reads the bytes as they are stored, which is what the answer must describe.
+      path <- summary(con)$description
+      close(con)
+      con <- file(path, raw = TRUE)
+    }
     open(con, "rb")
     on.exit(close(con), add = TRUE)
   } else if (!identical(summary(con)$text, "binary") || !isOpen(con, "r")) {

@@ -31,9 +31,9 @@ A connection that is not open is opened for binary reading and closed again; an 
 must be in binary mode, is read from its current position and is left open, positioned after
 the bytes read.
 
-R's \code{\link[=file]{file()}} connections that are opened here decompress gzip, bzip2 and xz files as they
-read, so the answer is then the type of the content inside. To sniff such a file as it is
-stored, open the connection first (\code{file(path, "rb")}), or use \code{\link[=sniff_files]{sniff_files()}}.
+A \code{\link[=file]{file()}} connection that is not yet open is read as stored, so a gzip, bzip2 or xz file is
+named as such (R's own opening would decompress it). To sniff the content inside such a file,
+pass a connection that decompresses, such as \code{\link[=gzfile]{gzfile()}} opened with \code{"rb"}.
 }
 \examples{
 con <- file(system.file("extdata", "logo.png", package = "tarvok"))
