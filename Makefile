@@ -1,4 +1,4 @@
-# tarvok: make demo | make test
+# tarvok: make demo | make test | make bench
 SHELL := /bin/bash
 R ?= R
 RSCRIPT ?= Rscript
@@ -9,7 +9,7 @@ BUILD_DIR ?= build/sanitize
 TARVOK_SHARED ?= $(firstword $(wildcard $(CURDIR)/../shared /work/shared))
 export TARVOK_SHARED
 
-.PHONY: deps install demo test test-cpp test-r generated-check clean
+.PHONY: deps install demo test test-cpp test-r generated-check bench clean
 
 # Installs what is missing: on Debian as root through apt-get, otherwise it only reports.
 deps:
@@ -36,6 +36,15 @@ test-r: deps
 	R_LIBS="$$lib" $(RSCRIPT) -e 'res <- testthat::test_dir("tests/testthat", package = "tarvok", load_package = "installed", stop_on_failure = TRUE, reporter = "summary")'
 
 test: test-cpp test-r
+
+# Benchmarks against libmagic, `file`, zlib, plain loops and the I/O floor (see BENCHMARKS.md).
+# Optimised build (-O2, no sanitizers) in build/bench; not part of `make test`.
+# BENCH="bytes whole" runs a subset.
+bench:
+	@bash bench/deps.sh
+	cmake -S bench -B build/bench -DCMAKE_BUILD_TYPE=Release > /dev/null
+	cmake --build build/bench -j $(JOBS)
+	bash bench/run.sh build/bench
 
 clean:
 	rm -rf build src/*.o src/*/*.o src/*.so

@@ -1,0 +1,79 @@
+# Files by path: sniff_files() over ~10,000 small files with max_bytes = 4096, against
+#   the I/O floor: a plain C loop that opens each file, reads the same 4096 bytes, closes it
+#     (io_floor; its own clock times the loop alone), and
+#   `file --mime-type -f LIST` over the same list (timed as the whole command, as users run it).
+# All three run in this one script, interleaved over several rounds, after a warm-up round that
+# fills the page cache; the median of the rounds is reported.
+# Usage: Rscript bench/files.R --floor=PATH [--files=10000] [--rounds=5] [--corpus=DIR]
+# with the tarvok package on .libPaths() (R_LIBS).
+args <- commandArgs(trailingOnly = TRUE)
+opt <- function(name, default) {
+  hit <- grep(paste0("^--", name, "="), args, value = TRUE)
+  if (length(hit)) sub(paste0("^--", name, "="), "", hit[1]) else default
+}
+script_dir <- dirname(normalizePath(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE)[1])))
+source(file.path(script_dir, "make_tree.R"))
+
+floor_bin <- opt("floor", "build/bench/io_floor")
+n_files <- as.integer(opt("files", "10000"))
+rounds <- as.integer(opt("rounds", "5"))
+max_bytes <- 4096L
+shared <- Sys.getenv("TARVOK_SHARED", "/work/shared")
+corpus <- opt("corpus", file.path(shared, "corpus"))
+
+tree <- tempfile("tarvok-bench-tree-")
+on.exit(unlink(tree, recursive = TRUE), add = TRUE)
+paths <- make_tree(corpus, tree, n_files)
+list_file <- file.path(tree, "list.txt")
+writeLines(paths, list_file)
+cat(sprintf("files by path: %d files (%.1f MiB, corpus files of at most 64 KiB), max_bytes = %d, %d rounds\n",
+            length(paths), sum(file.size(paths)) / 2^20, max_bytes, rounds))
+
+have_tarvok <- requireNamespace("tarvok", quietly = TRUE) &&
+  exists("sniff_files", envir = asNamespace("tarvok"), inherits = FALSE)
+have_file <- nzchar(Sys.which("file"))
+
+run_floor <- function() {
+  out <- system2(floor_bin, c(shQuote(list_file), max_bytes), stdout = TRUE)
+  f <- strsplit(out, " ")[[1]]
+  as.numeric(f[which(f == "seconds") + 1L])
+}
+run_file <- function() {
+  system.time(system2("file", c("--mime-type", "-f", shQuote(list_file)), stdout = FALSE))[["elapsed"]]
+}
+run_tarvok <- function() {
+  res <- NULL
+  t <- system.time(res <<- tarvok::sniff_files(paths, max_bytes = max_bytes, progress = FALSE))[["elapsed"]]
+  bad <- sum(!is.na(res$error))
+  if (bad) stop(bad, " files failed in sniff_files()")
+  t
+}
+
+sides <- list(floor = run_floor)
+if (have_tarvok) sides$tarvok <- run_tarvok
+if (have_file) sides$file <- run_file
+for (s in names(sides)) invisible(sides[[s]]())  # warm-up: page cache, code, magic database
+times <- lapply(sides, function(x) numeric(0))
+for (r in seq_len(rounds)) {
+  order <- names(sides)
+  order <- c(order[-seq_len((r - 1L) %% length(order))], order[seq_len((r - 1L) %% length(order))])
+  for (s in order) times[[s]] <- c(times[[s]], sides[[s]]())
+}
+med <- vapply(times, stats::median, numeric(1))
+rate <- function(t) length(paths) / t
+line <- function(label, s) cat(sprintf("  %-40s %8.3f s  %9.0f files/s\n", label, med[[s]], rate(med[[s]])))
+line("I/O floor (open, read 4096 bytes, close)", "floor")
+if (have_tarvok) line("tarvok::sniff_files(max_bytes = 4096)", "tarvok") else
+  cat("  tarvok::sniff_files                      not in this build of the package: not measured\n")
+if (have_file) line("file --mime-type -f LIST", "file") else cat("  file                                     not installed: not measured\n")
+if (have_tarvok) {
+  r_floor <- med[["tarvok"]] / med[["floor"]]
+  cat(sprintf("  sniff_files / I/O floor  %.2fx  (goal: within 1.5x)  %s\n", r_floor,
+              if (r_floor <= 1.5) "MET" else "NOT MET"))
+  if (have_file) {
+    r_file <- med[["file"]] / med[["tarvok"]]
+    cat(sprintf("  file / sniff_files       %.1fx  (goal: at least 20x)  %s\n", r_file,
+                if (r_file >= 20) "MET" else "NOT MET"))
+  }
+}
+if (have_file) cat(sprintf("  file / I/O floor         %.1fx\n", med[["file"]] / med[["floor"]]))
