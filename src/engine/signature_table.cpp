@@ -64,8 +64,42 @@ extern "C" int tarvok_match_row(const SignatureRow* row, const uint8_t* data, ui
   return tar_checksum_ok(data, len) ? 1 : 0;
 }
 
+namespace {
+constexpr uint8_t kGroupCount = 7;
+
+// The rows of each group in table order, so that a scan visits only its own group's rows. Built
+// once from the constant table on first use.
+struct GroupIndex {
+  uint8_t count[kGroupCount];
+  uint8_t rows[kGroupCount][kSignatureCount];
+};
+static_assert(kSignatureCount <= 256, "row numbers are stored in a byte");
+
+GroupIndex build_group_index() {
+  GroupIndex index = {};
+  for (int32_t i = 0; i < kSignatureCount; i++) {
+    uint8_t g = tarvok_sigs[i].group;
+    if (g < kGroupCount) index.rows[g][index.count[g]++] = static_cast<uint8_t>(i);
+  }
+  return index;
+}
+
+const GroupIndex& group_index() {
+  static const GroupIndex index = build_group_index();
+  return index;
+}
+}  // namespace
+
 namespace tarvok {
 TypeId scan_group(uint8_t group, const uint8_t* data, uint64_t len) {
+  if (group < kGroupCount) {
+    const GroupIndex& index = group_index();
+    for (uint8_t k = 0; k < index.count[group]; k++) {
+      const SignatureRow& row = tarvok_sigs[index.rows[group][k]];
+      if (row.disabled < 0 && tarvok_match_row(&row, data, len)) return row.type;
+    }
+    return kNoType;
+  }
   for (int32_t i = 0; i < tarvok_n_sigs; i++) {
     const SignatureRow& row = tarvok_sigs[i];
     if (row.group == group && row.disabled < 0 && tarvok_match_row(&row, data, len)) {
