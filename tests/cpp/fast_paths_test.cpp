@@ -4,6 +4,7 @@
 #include <random>
 #include <string>
 
+#include "engine/engine.h"
 #include "test_support.h"
 
 namespace {
@@ -107,5 +108,65 @@ TEST(FastPaths, NewlineStyleMatchesTheByteWalk) {
     ASSERT_EQ(tarvok_newline_style(b.data(), b.size()), walk_newline_style(b))
         << std::string(b.begin(), b.end());
   }
+}
+bool walk_binary_bytes(const test::Bytes& b) {
+  for (uint8_t c : b) {
+    if (c <= 0x08 || c == 0x0B || (c >= 0x0E && c <= 0x1A) || (c >= 0x1C && c <= 0x1F)) return true;
+  }
+  return false;
+}
+
+TEST(FastPaths, BinaryByteTestMatchesTheByteWalk) {
+  std::mt19937 rng(11);
+  std::string text = "text with some words, ";
+  std::string controls;
+  for (int c = 0; c < 0x21; c++) controls.push_back(static_cast<char>(c));
+  controls += "\x7F\x80\x9F\xA0\xFF";
+  for (int i = 0; i < 100000; i++) {
+    // Mostly text with a rare control byte, or control bytes throughout.
+    std::string alphabet = i % 2 ? text + text + text + controls.substr(i % 33, 1) + "\n\t\r"
+                                 : controls;
+    test::Bytes b = random_bytes(rng, alphabet, i % 3 ? 24 : 400);
+    ASSERT_EQ(tarvok::has_binary_bytes(b.data(), b.size()), walk_binary_bytes(b))
+        << std::string(b.begin(), b.end());
+  }
+}
+
+// The first enabled row of the group that matches, walking the whole table.
+TypeId walk_group(uint8_t group, const uint8_t* data, uint64_t len) {
+  for (int32_t i = 0; i < tarvok_n_sigs; i++) {
+    const SignatureRow& row = tarvok_sigs[i];
+    if (row.group == group && row.disabled < 0 && tarvok_match_row(&row, data, len)) {
+      return row.type;
+    }
+  }
+  return -1;
+}
+
+TEST(FastPaths, GroupScanMatchesTheTableWalk) {
+  TARVOK_REQUIRE_CORPUS();
+  std::vector<test::Bytes> inputs;
+  for (const test::TruthRow& row : test::truth_rows()) {
+    test::Bytes b = test::read_file(test::corpus_dir() + "/" + row.file);
+    inputs.push_back(b);
+    if (b.size() > 16) inputs.push_back(test::Bytes(b.begin(), b.begin() + 16));
+  }
+  // Each row's own pattern, so that every row is seen to match somewhere.
+  for (int32_t i = 0; i < tarvok_n_sigs; i++) {
+    const SignatureRow& row = tarvok_sigs[i];
+    test::Bytes b(row.offset + row.length + 600, 0x20);
+    std::copy(row.pattern, row.pattern + row.length, b.begin() + row.offset);
+    inputs.push_back(b);
+  }
+  int hits = 0;
+  for (const test::Bytes& b : inputs) {
+    for (int group = 0; group < 9; group++) {
+      uint8_t g = static_cast<uint8_t>(group);
+      TypeId expect = walk_group(g, b.data(), b.size());
+      ASSERT_EQ(tarvok::scan_group(g, b.data(), b.size()), expect) << "group " << group;
+      hits += expect >= 0;
+    }
+  }
+  EXPECT_GT(hits, tarvok_n_sigs);
 }
 }  // namespace
