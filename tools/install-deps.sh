@@ -8,6 +8,7 @@ command -v R >/dev/null || missing+=(r-base-dev)
 command -v cmake >/dev/null || missing+=(cmake)
 command -v g++ >/dev/null || missing+=(g++)
 [ -d /usr/lib/x86_64-linux-gnu/cmake/GTest ] || [ -d /usr/lib/cmake/GTest ] || ls /usr/lib/*/cmake/GTest >/dev/null 2>&1 || missing+=(libgtest-dev)
+[ -e /usr/include/zlib.h ] || missing+=(zlib1g-dev)  # C++ test fixtures only
 if command -v Rscript >/dev/null; then
   Rscript -e 'quit(status = !requireNamespace("testthat", quietly = TRUE))' || missing+=(r-cran-testthat)
 fi

@@ -54,3 +54,20 @@ test_that("files whose type comes from a signature are named by it", {
              "B-sqlite-1.sqlite" = "application/vnd.sqlite3", "A-flac-1.flac" = "audio/flac")
   for (f in names(files)) expect_identical(sniff_raw(corpus_bytes(f))$type, files[[f]], label = f)
 })
+
+test_that("every corpus file sniffed whole gives the expected answer", {
+  skip_without_corpus()
+  truth <- corpus_truth()
+  for (i in seq_len(nrow(truth))) {
+    row <- truth[i, ]
+    res <- sniff_raw(corpus_bytes(row$file))
+    na_to_empty <- function(x) if (is.na(x)) "" else x
+    got <- c(res$type, na_to_empty(res$charset), na_to_empty(res$newline),
+             na_to_empty(res$interpreter))
+    expect_identical(got, c(row$expect, row$charset, row$newline, row$interpreter),
+                     label = row$file)
+    if (nzchar(row$encrypted) && row$expect != "application/pdf") {
+      expect_identical(res$encrypted, as.logical(row$encrypted), label = row$file)
+    }
+  }
+})

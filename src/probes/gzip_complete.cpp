@@ -1,0 +1,109 @@
+// Whether a whole gzip file, pulled through a callback, is made of complete, well-formed members
+// with only zero padding between and after them. Structure and ISIZE decide; CRCs are not checked.
+#include <cstdlib>
+
+#include "probes/inflate.h"
+#include "tarvok.h"
+
+namespace tarvok {
+namespace {
+
+constexpr uint64_t kRefillCapacity = 65536;
+constexpr uint8_t kGzipId1 = 0x1F;
+constexpr uint8_t kGzipId2 = 0x8B;
+constexpr uint8_t kMethodDeflate = 8;
+constexpr uint8_t kFlagHeaderCrc = 0x02;
+constexpr uint8_t kFlagExtra = 0x04;
+constexpr uint8_t kFlagName = 0x08;
+constexpr uint8_t kFlagComment = 0x10;
+
+bool skip_bytes(InflateState* s, uint64_t n) {
+  uint8_t byte = 0;
+  for (uint64_t i = 0; i < n; ++i) {
+    if (!inflate_read_byte(s, &byte)) return false;
+  }
+  return true;
+}
+
+bool skip_zero_terminated(InflateState* s) {
+  uint8_t byte = 0;
+  do {
+    if (!inflate_read_byte(s, &byte)) return false;
+  } while (byte != 0);
+  return true;
+}
+
+// One member whose first byte the caller has already read.
+bool member_is_valid(InflateState* s, uint8_t first) {
+  uint8_t header[10] = {first};
+  for (int i = 1; i < 10; ++i) {
+    if (!inflate_read_byte(s, &header[i])) return false;
+  }
+  if (header[0] != kGzipId1 || header[1] != kGzipId2 || header[2] != kMethodDeflate) return false;
+  const uint8_t flags = header[3];
+  if (flags & kFlagExtra) {
+    uint8_t xlen[2] = {};
+    if (!inflate_read_byte(s, &xlen[0]) || !inflate_read_byte(s, &xlen[1])) return false;
+    if (!skip_bytes(s, xlen[0] | (xlen[1] << 8))) return false;
+  }
+  if ((flags & kFlagName) && !skip_zero_terminated(s)) return false;
+  if ((flags & kFlagComment) && !skip_zero_terminated(s)) return false;
+  if ((flags & kFlagHeaderCrc) && !skip_bytes(s, 2)) return false;
+
+  s->bit_buffer = 0;
+  s->bit_count = 0;
+  s->output_count = 0;
+  if (inflate_blocks(s) == 0) return false;
+
+  // The bits left over belong to the last byte fetched; the trailer starts at the next byte.
+  uint8_t trailer[8] = {};
+  for (uint8_t& byte : trailer) {
+    if (!inflate_read_byte(s, &byte)) return false;
+  }
+  uint32_t isize = trailer[4] | (trailer[5] << 8) | (trailer[6] << 16) |
+                   (static_cast<uint32_t>(trailer[7]) << 24);
+  return isize == static_cast<uint32_t>(s->output_count);
+}
+
+}  // namespace
+}  // namespace tarvok
+
+extern "C" int32_t tarvok_gzip_complete(RefillCallback refill, void* user) {
+  using tarvok::InflateState;
+  auto* s = static_cast<InflateState*>(std::calloc(1, sizeof(InflateState)));
+  auto* buffer = static_cast<uint8_t*>(std::malloc(tarvok::kRefillCapacity));
+  if (s == nullptr || buffer == nullptr) {
+    std::free(buffer);
+    std::free(s);
+    return -1;
+  }
+  s->refill = refill;
+  s->refill_user = user;
+  s->refill_buffer = buffer;
+  s->refill_capacity = tarvok::kRefillCapacity;
+
+  int32_t result = 0;
+  uint8_t byte = 0;
+  if (refill != nullptr && tarvok::inflate_read_byte(s, &byte)) {
+    for (;;) {
+      if (!tarvok::member_is_valid(s, byte)) {
+        result = 0;
+        break;
+      }
+      bool more = false;
+      while (tarvok::inflate_read_byte(s, &byte)) {
+        if (byte != 0) {
+          more = true;
+          break;
+        }
+      }
+      if (!more) {
+        result = 1;
+        break;
+      }
+    }
+  }
+  std::free(buffer);
+  std::free(s);
+  return result;
+}
