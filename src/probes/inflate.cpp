@@ -9,7 +9,7 @@
 // is asked for only when a symbol truly needs the next block.
 #include "probes/inflate.h"
 
-#include <cstdlib>
+#include <cstddef>
 #include <cstring>
 
 #include "tarvok.h"
@@ -530,15 +530,18 @@ int inflate_blocks(InflateState* s) {
 extern "C" uint64_t tarvok_inflate(const uint8_t* src, uint64_t src_len, uint8_t* dst,
                                    uint64_t dst_cap) {
   if (dst_cap == 0) return 0;
-  auto* s = static_cast<tarvok::InflateState*>(std::calloc(1, sizeof(tarvok::InflateState)));
-  if (s == nullptr) return 0;
-  s->input = src;
-  s->input_len = src == nullptr ? 0 : src_len;
-  s->output = dst;
-  s->output_capacity = dst_cap;
-  s->stop_at_capacity = 1;
-  tarvok::inflate_blocks(s);
-  uint64_t written = s->output_count < dst_cap ? s->output_count : dst_cap;
-  std::free(s);
-  return written;
+  // On the stack, so that sniffing bytes in memory allocates nothing. Everything but the window
+  // starts zeroed; the window needs no clearing, since a match may reach back only over bytes
+  // this call has already written there.
+  tarvok::InflateState s;
+  std::memset(&s, 0, offsetof(tarvok::InflateState, window));
+  std::memset(&s.output_count, 0,
+              sizeof s - offsetof(tarvok::InflateState, output_count));
+  s.input = src;
+  s.input_len = src == nullptr ? 0 : src_len;
+  s.output = dst;
+  s.output_capacity = dst_cap;
+  s.stop_at_capacity = 1;
+  tarvok::inflate_blocks(&s);
+  return s.output_count < dst_cap ? s.output_count : dst_cap;
 }
