@@ -187,6 +187,19 @@ TypeId tarvok_read_text(const uint8_t* data, uint64_t len, TypeId type, int part
 // ---------------------------------------------------------------------------------------------
 // Files
 // ---------------------------------------------------------------------------------------------
+constexpr size_t kFileMessageSize = 128;
+
+// The answer for one file named by path: the sniff result, then what reading the file told.
+struct FileSniffResult {
+  SniffResult sniff;
+  int32_t complete;     // -1 not determined, 0 cut short, 1 complete
+  int32_t failed;       // the file could not be examined; message says why
+  int32_t interrupted;  // the user interrupted a long read; the caller must stop
+  char message[kFileMessageSize];
+};
+
+// A pre-filter on the quick answer of a file: 0 rejects the file, anything else lets it go on.
+typedef int32_t (*TypePredicate)(void* context, TypeId type);
 
 // ---------------------------------------------------------------------------------------------
 // Media type strings and suffixes

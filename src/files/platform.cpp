@@ -1,0 +1,126 @@
+// The platform's file operations: path conversion, status, open, 64-bit seek and tell.
+#ifndef _WIN32
+#define _FILE_OFFSET_BITS 64  // 64-bit offsets on 32-bit POSIX builds
+#endif
+#include "files/platform.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#ifdef _WIN32
+#include <cwchar>
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+#endif
+
+namespace tarvok {
+NativePath::~NativePath() { std::free(owned); }
+
+#ifdef _WIN32
+namespace {
+// UTF-8 to UTF-16 into a heap buffer. Malformed UTF-8 becomes U+FFFD rather than failing.
+PathChar* utf8_to_wide(const char* utf8) {
+  int units = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
+  if (units <= 0) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  PathChar* wide = static_cast<PathChar*>(std::malloc(static_cast<size_t>(units) * sizeof(PathChar)));
+  if (wide == nullptr) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  if (MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wide, units) <= 0) {
+    std::free(wide);
+    errno = EINVAL;
+    return nullptr;
+  }
+  return wide;
+}
+}  // namespace
+
+bool native_path(const char* utf8, NativePath* out) {
+  out->owned = utf8_to_wide(utf8);
+  out->path = out->owned;
+  return out->owned != nullptr;
+}
+
+namespace {
+FileKind kind_of(unsigned mode) {
+  switch (mode & _S_IFMT) {
+    case _S_IFREG: return kFileRegular;
+    case _S_IFDIR: return kFileDirectory;
+    case _S_IFCHR: return kFileCharDevice;
+    case _S_IFIFO: return kFileFifo;
+    default: return kFileOther;
+  }
+}
+
+int wide_stat(const PathChar* path, PathStatus* status) {
+  struct _stat64 st;
+  if (_wstat64(path, &st) != 0) return -1;
+  status->kind = kind_of(static_cast<unsigned>(st.st_mode));
+  status->size = static_cast<int64_t>(st.st_size);
+  return 0;
+}
+}  // namespace
+
+int stat_path(const PathChar* path, PathStatus* status) {
+  size_t len = wcslen(path);
+  size_t keep = kept_path_length(path, len);
+  if (keep == len) return wide_stat(path, status);
+  PathChar* copy = static_cast<PathChar*>(std::malloc((keep + 1) * sizeof(PathChar)));
+  if (copy != nullptr) {
+    std::memcpy(copy, path, keep * sizeof(PathChar));
+    copy[keep] = L'\0';
+    int rc = wide_stat(copy, status);
+    std::free(copy);
+    if (rc == 0) return 0;
+  }
+  // The error reported is the one for the name the user gave.
+  return wide_stat(path, status);
+}
+
+FILE* open_for_reading(const PathChar* path) { return _wfopen(path, L"rb"); }
+int seek_file(FILE* file, int64_t offset, int whence) { return _fseeki64(file, offset, whence); }
+int64_t tell_file(FILE* file) { return _ftelli64(file); }
+
+#else
+
+bool native_path(const char* utf8, NativePath* out) {
+  out->path = utf8;
+  return true;
+}
+
+namespace {
+FileKind kind_of(mode_t mode) {
+  if (S_ISREG(mode)) return kFileRegular;
+  if (S_ISDIR(mode)) return kFileDirectory;
+  if (S_ISCHR(mode)) return kFileCharDevice;
+  if (S_ISFIFO(mode)) return kFileFifo;
+  if (S_ISBLK(mode)) return kFileBlockDevice;
+  if (S_ISSOCK(mode)) return kFileSocket;
+  return kFileOther;
+}
+}  // namespace
+
+// POSIX stat accepts trailing separators on directories, so nothing is cut here.
+int stat_path(const PathChar* path, PathStatus* status) {
+  struct stat st;
+  if (stat(path, &st) != 0) return -1;
+  status->kind = kind_of(st.st_mode);
+  status->size = static_cast<int64_t>(st.st_size);
+  return 0;
+}
+
+FILE* open_for_reading(const PathChar* path) { return std::fopen(path, "rb"); }
+int seek_file(FILE* file, int64_t offset, int whence) {
+  return fseeko(file, static_cast<off_t>(offset), whence);
+}
+int64_t tell_file(FILE* file) { return static_cast<int64_t>(ftello(file)); }
+#endif
+}  // namespace tarvok

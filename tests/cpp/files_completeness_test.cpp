@@ -1,0 +1,116 @@
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "catalogue/type_ids.h"
+#include "file_fixtures.h"
+#include "files/files.h"
+#include "host_stub.h"
+
+namespace types = tarvok::types;
+
+namespace {
+struct Outcome {
+  int32_t complete;
+  int32_t encrypted;
+  int32_t interrupted;
+};
+
+// Runs the completeness check on `bytes` written to a file, as if sniffed as `type`.
+Outcome completeness(const test::Bytes& bytes, TypeId type) {
+  filetest::TempDir dir;
+  const std::string path = dir.file("f");
+  if (!filetest::write_file(path, bytes)) return {-9, -9, -9};
+  FILE* f = std::fopen(path.c_str(), "rb");
+  SniffResult result = {};
+  result.type = type;
+  result.encrypted = -1;
+  int32_t interrupted = 0;
+  int32_t complete = tarvok::check_completeness(f, bytes.size(), bytes.data(), bytes.size(),
+                                                &result, &interrupted);
+  std::fclose(f);
+  return {complete, result.encrypted, interrupted};
+}
+
+test::Bytes pdf(const std::string& body, size_t padding_after = 0) {
+  return test::concat({test::bytes("%PDF-1.7\n" + body), test::Bytes(padding_after, ' ')});
+}
+}  // namespace
+
+TEST(FilesCompleteness, PdfEndOfFileAndEncryption) {
+  struct Case {
+    const char* what;
+    test::Bytes bytes;
+    int32_t complete;
+    int32_t encrypted;
+  } cases[] = {
+      {"ends with %%EOF and a line feed", pdf("trailer\n<< /Root 1 0 R >>\n%%EOF\n"), 1, 0},
+      {"%%EOF 1100 bytes before the end", pdf("trailer\n<<>>\n%%EOF", 1100), 0, 0},
+      {"%%EOF 1000 bytes before the end", pdf("trailer\n<<>>\n%%EOF", 1000), 1, 0},
+      {"no %%EOF at all", pdf("1 0 obj\n<<>>\nendobj\n"), 0, 0},
+      {"/Encrypt in the trailer", pdf("trailer\n<< /Encrypt 5 0 R >>\n%%EOF\n"), 1, 1},
+      {"/Encrypt before the last trailer",
+       pdf("trailer\n<< /Encrypt 5 0 R >>\n%%EOF\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n"), 1, 0},
+      {"/Encrypt in the cross-reference stream dictionary",
+       pdf("9 0 obj\n<< /Type /XRef /Encrypt 5 0 R >>\nstream\nxx\nendstream\nendobj\n%%EOF\n"), 1,
+       1},
+      {"/Encrypt in an object before the cross-reference stream",
+       pdf("4 0 obj\n<< /Encrypt 5 0 R >>\nendobj\n9 0 obj\n<< /Type /XRef >>\nstream\nx\n"
+           "endstream\nendobj\n%%EOF\n"),
+       1, 0},
+      {"no trailer and no /XRef: /Encrypt anywhere", pdf("<< /Encrypt 5 0 R >>\n%%EOF"), 1, 1},
+      {"a tail of 4 bytes", test::bytes("%%EO"), 0, 0},
+  };
+  for (const Case& c : cases) {
+    Outcome o = completeness(c.bytes, types::application_pdf);
+    EXPECT_EQ(o.complete, c.complete) << c.what;
+    EXPECT_EQ(o.encrypted, c.encrypted) << c.what;
+  }
+  // Only the last 4096 bytes are searched.
+  Outcome far = completeness(pdf("trailer\n<< /Encrypt 1 0 R >>\n%%EOF\n", 5000), types::application_pdf);
+  EXPECT_EQ(far.encrypted, 0);
+  // A descendant of PDF is not tested.
+  EXPECT_EQ(completeness(pdf("%%EOF\n"), types::application_octet_stream).complete, -1);
+}
+
+TEST(FilesCompleteness, ParquetAndOtherTypes) {
+  EXPECT_EQ(completeness(test::bytes("PAR1xxx"), types::application_vnd_apache_parquet).complete, 0);
+  EXPECT_EQ(completeness(test::bytes("PAR1data....PAR1"), types::application_vnd_apache_parquet).complete, 1);
+  EXPECT_EQ(completeness(test::bytes("PAR1data....PAR"), types::application_vnd_apache_parquet).complete, 0);
+  Outcome text = completeness(test::bytes("just text\n"), types::text_plain);
+  EXPECT_EQ(text.complete, -1);
+  EXPECT_EQ(text.encrypted, -1);
+  // The gzip test needs the gzip magic in the head as well as a gzip type.
+  EXPECT_EQ(completeness(test::bytes("not gzip"), types::application_gzip).complete, -1);
+}
+
+TEST(FilesCompleteness, ZipEndRecordInTheTail) {
+  const test::Bytes zip = filetest::zip_bytes({{"a.txt", test::bytes("hello")}});
+  EXPECT_EQ(completeness(zip, types::application_zip).complete, 1);
+  test::Bytes cut(zip.begin(), zip.end() - 1);
+  EXPECT_EQ(completeness(cut, types::application_zip).complete, 0);
+  EXPECT_EQ(completeness(test::Bytes(zip.end() - 21, zip.end()), types::application_zip).complete, 0);
+  // Descendants of ZIP take the same test.
+  EXPECT_EQ(completeness(zip, types::application_java_archive).complete, 1);
+}
+
+TEST(FilesCompleteness, GzipMembersAndInterrupt) {
+  const test::Bytes one = filetest::gzip_member(test::bytes("hello, hello, hello"));
+  const test::Bytes two = test::concat({one, filetest::gzip_member(test::bytes("again"))});
+  EXPECT_EQ(completeness(one, types::application_gzip).complete, 1);
+  EXPECT_EQ(completeness(test::concat({two, test::Bytes(100, 0)}), types::application_gzip).complete, 1);
+  EXPECT_EQ(completeness(test::Bytes(one.begin(), one.end() - 8), types::application_gzip).complete, 0);
+  EXPECT_EQ(completeness(test::Bytes(one.begin(), one.begin() + 15), types::application_x_rds).complete, 0);
+
+  // A long gzip file polls for interrupts; an interrupt there leaves the answer undetermined.
+  test::Bytes big = filetest::gzip_member(test::Bytes(6 * 1048576, 'x'));
+  host_stub::interrupt_on_poll(1);
+  Outcome o = completeness(big, types::application_gzip);
+  EXPECT_EQ(o.complete, -1);
+  EXPECT_EQ(o.interrupted, 1);
+  host_stub::interrupt_on_poll(0);
+  o = completeness(big, types::application_gzip);
+  EXPECT_EQ(o.complete, 1);
+  EXPECT_EQ(o.interrupted, 0);
+  EXPECT_EQ(host_stub::polls(), 1);
+}

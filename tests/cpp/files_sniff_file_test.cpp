@@ -1,0 +1,276 @@
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "catalogue/type_ids.h"
+#include "file_fixtures.h"
+#include "files/files.h"
+#include "host_stub.h"
+
+namespace types = tarvok::types;
+
+namespace {
+constexpr uint64_t kMiB = 1048576;
+
+struct Sniffed {
+  FileSniffResult r;
+  int32_t rejected;
+};
+
+// sniff_file as the path entry runs it: a head buffer sized for the path, then released.
+Sniffed sniff_path(const std::string& path, uint64_t limit, int context = 0,
+                   int32_t want_complete = 0, TypePredicate predicate = nullptr,
+                   void* predicate_context = nullptr) {
+  SniffOptions options = test::options_for(context);
+  tarvok::ReadBuffer buffer = {nullptr, 0};
+  if (limit) tarvok::ensure_read_buffer(&buffer, path.c_str(), limit);
+  Sniffed s;
+  s.rejected = 0;
+  tarvok::sniff_file(path.c_str(), limit, want_complete, &options, buffer.data, buffer.capacity,
+                     &s.r, predicate, predicate_context, &s.rejected);
+  host_stub::release_all();
+  return s;
+}
+
+int32_t g_predicate_calls = 0;
+int32_t reject_all(void*, TypeId) {
+  g_predicate_calls++;
+  return 0;
+}
+int32_t accept_all(void*, TypeId) {
+  g_predicate_calls++;
+  return 1;
+}
+
+// A tar header block for one file, with a valid checksum.
+test::Bytes tar_header(const std::string& name) {
+  test::Bytes h(512, 0);
+  std::memcpy(h.data(), name.data(), name.size());
+  std::memcpy(h.data() + 100, "0000644", 7);
+  std::memcpy(h.data() + 124, "00000000000", 11);
+  std::memcpy(h.data() + 257, "ustar", 5);
+  std::memset(h.data() + 148, ' ', 8);
+  unsigned sum = 0;
+  for (uint8_t b : h) sum += b;
+  std::snprintf(reinterpret_cast<char*>(h.data()) + 148, 8, "%06o", sum);
+  return h;
+}
+}  // namespace
+
+TEST(FilesSniffFile, DirectoriesAndDevicesAreNamedWithoutOpening) {
+  filetest::TempDir dir;
+  const std::string fifo = dir.file("pipe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Opening a FIFO without a writer would block, so this also shows that it was never opened.
+  struct Case {
+    std::string path;
+    TypeId type;
+  } cases[] = {
+      {dir.path, types::inode_directory},
+      {dir.path + "/", types::inode_directory},
+      {dir.path + "///", types::inode_directory},
+      {fifo, types::inode_fifo},
+      {"/dev/null", types::inode_chardevice},
+  };
+  for (const Case& c : cases) {
+    for (uint64_t limit : {uint64_t{0}, uint64_t{4096}}) {
+      g_predicate_calls = 0;
+      Sniffed s = sniff_path(c.path, limit, 0, 1, reject_all);
+      EXPECT_EQ(s.r.sniff.type, c.type) << c.path;
+      EXPECT_EQ(s.r.sniff.confidence, kConfidenceDefinite);
+      EXPECT_EQ(s.r.complete, -1);
+      EXPECT_EQ(s.r.sniff.encrypted, -1);
+      EXPECT_EQ(s.r.failed, 0);
+      EXPECT_EQ(s.rejected, 0);
+      EXPECT_EQ(g_predicate_calls, 0) << "the predicate is not asked about " << c.path;
+    }
+  }
+}
+
+TEST(FilesSniffFile, SocketIsNamedWithoutOpening) {
+  filetest::TempDir dir;
+  const std::string path = dir.file("sock");
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un addr = {};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof addr.sun_path);
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  Sniffed s = sniff_path(path, 4096);
+  close(fd);
+  EXPECT_EQ(s.r.sniff.type, types::inode_socket);
+  EXPECT_EQ(s.r.failed, 0);
+}
+
+TEST(FilesSniffFile, FailuresCarryTheirText) {
+  filetest::TempDir dir;
+  ASSERT_TRUE(filetest::write_file(dir.file("plain.txt"), test::bytes("hello\n")));
+  struct Case {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {dir.file("missing"), std::strerror(ENOENT)},
+      {dir.file("plain.txt/"), std::strerror(ENOTDIR)},  // POSIX: a file is no directory
+      {"", std::strerror(ENOENT)},
+  };
+  for (const Case& c : cases) {
+    for (uint64_t limit : {uint64_t{0}, uint64_t{4096}}) {
+      Sniffed s = sniff_path(c.path, limit);
+      EXPECT_EQ(s.r.failed, 1) << c.path;
+      EXPECT_EQ(s.r.interrupted, 0);
+      EXPECT_EQ(std::string(s.r.message), c.message) << c.path;
+      EXPECT_EQ(s.r.sniff.type, 0);
+      EXPECT_EQ(s.r.sniff.confidence, kConfidenceNone);
+    }
+  }
+}
+
+TEST(FilesSniffFile, ReadErrorIsReported) {
+  // The memory file of a process measures as empty and refuses to be read at offset 0.
+  if (access("/proc/self/mem", R_OK) != 0) GTEST_SKIP() << "no /proc";
+  Sniffed s = sniff_path("/proc/self/mem", 4096);
+  EXPECT_EQ(s.r.failed, 1);
+  EXPECT_STREQ(s.r.message, "read error");
+}
+
+TEST(FilesSniffFile, EmptyFileIsAnEmptyWholeBuffer) {
+  filetest::TempDir dir;
+  ASSERT_TRUE(filetest::write_file(dir.file("empty"), {}));
+  const SniffResult expect = test::sniff(test::Bytes{});
+  for (uint64_t limit : {uint64_t{0}, uint64_t{1}, uint64_t{4096}}) {
+    Sniffed s = sniff_path(dir.file("empty"), limit);
+    EXPECT_EQ(s.r.failed, 0);
+    EXPECT_EQ(s.r.sniff.type, expect.type) << limit;
+    EXPECT_EQ(s.r.sniff.confidence, expect.confidence) << limit;
+  }
+}
+
+TEST(FilesSniffFile, SignaturesBeyondTheHeadAreReadFromTheFile) {
+  filetest::TempDir dir;
+  const std::string tar = dir.file("a.tar");
+  ASSERT_TRUE(filetest::write_sparse(tar, 2000000, {{0, tar_header("data.bin")}}));
+  const std::string iso = dir.file("a.iso");
+  test::Bytes descriptor = test::concat({test::Bytes{0x01}, test::bytes("CD001")});
+  ASSERT_TRUE(filetest::write_sparse(iso, 40000, {{32768, descriptor}}));
+  const std::string dicom = dir.file("a.dcm");
+  ASSERT_TRUE(filetest::write_sparse(dicom, 600, {{128, test::bytes("DICM")}}));
+  test::Bytes bad_sum = tar_header("data.bin");
+  bad_sum[0] ^= 1;
+  const std::string bad_tar = dir.file("bad.tar");
+  ASSERT_TRUE(filetest::write_sparse(bad_tar, 2000000, {{0, bad_sum}}));
+  struct Case {
+    std::string path;
+    uint64_t limit;
+    int context;
+    TypeId type;
+  } cases[] = {
+      {tar, 100, 0, types::application_x_tar},  // header block read and its checksum verified
+      {tar, 600, 0, types::application_x_tar},  // the head already holds it
+      {tar, 100, 1, types::application_octet_stream},
+      {bad_tar, 100, 0, types::application_octet_stream},
+      {iso, 16, 0, types::application_x_iso9660_image},
+      {iso, 16, 1, types::application_octet_stream},
+      {dicom, 16, 0, types::application_dicom},
+      {dicom, 16, 2, types::application_octet_stream},
+  };
+  for (const Case& c : cases) {
+    Sniffed s = sniff_path(c.path, c.limit, c.context);
+    EXPECT_EQ(s.r.failed, 0);
+    EXPECT_EQ(test::type_name(s.r.sniff.type), test::type_name(c.type))
+        << c.path << " limit " << c.limit << " context " << c.context;
+  }
+  // A file too short for the row's bytes is not read past its end.
+  const std::string short_iso = dir.file("short.iso");
+  ASSERT_TRUE(filetest::write_sparse(short_iso, 32770, {{32768, test::Bytes{0x01, 'C'}}}));
+  EXPECT_EQ(sniff_path(short_iso, 16).r.sniff.type, types::application_octet_stream);
+}
+
+TEST(FilesSniffFile, PredicateSeesTheQuickAnswer) {
+  filetest::TempDir dir;
+  const std::string path = dir.file("doc.zip");
+  ASSERT_TRUE(filetest::write_file(path, filetest::zip_bytes({{"a.txt", test::bytes("hello")}})));
+  g_predicate_calls = 0;
+  Sniffed rejected = sniff_path(path, 4096, 0, 1, reject_all);
+  EXPECT_EQ(rejected.rejected, 1);
+  EXPECT_EQ(g_predicate_calls, 1);
+  EXPECT_EQ(rejected.r.sniff.type, types::application_zip);
+  EXPECT_EQ(rejected.r.complete, -1);
+  EXPECT_EQ(rejected.r.failed, 0);
+  Sniffed accepted = sniff_path(path, 4096, 0, 0, accept_all);
+  EXPECT_EQ(accepted.rejected, 0);
+  EXPECT_EQ(g_predicate_calls, 2);
+  EXPECT_EQ(accepted.r.sniff.type, types::application_zip);
+}
+
+TEST(FilesSniffFile, InterruptDuringWholeReadStopsWithoutFailure) {
+  filetest::TempDir dir;
+  const std::string path = dir.file("big");
+  ASSERT_TRUE(filetest::write_sparse(path, 12 * kMiB, {}));
+  host_stub::interrupt_on_poll(3);
+  Sniffed s = sniff_path(path, 0);
+  EXPECT_EQ(s.r.interrupted, 1);
+  EXPECT_EQ(s.r.failed, 0);
+  EXPECT_EQ(host_stub::polls(), 3);
+  host_stub::interrupt_on_poll(0);
+  s = sniff_path(path, 0);
+  EXPECT_EQ(s.r.interrupted, 0);
+  EXPECT_EQ(s.r.sniff.type, types::application_octet_stream);
+  EXPECT_EQ(host_stub::polls(), 3);
+  // With a limit nothing is polled.
+  s = sniff_path(path, 4096);
+  EXPECT_EQ(host_stub::polls(), 3);
+}
+
+TEST(FilesSniffFile, FarCentralDirectoryIsReadThroughItsWindow) {
+  // A 50 MB package: "[Content_Types].xml" at the start, the part that says what the package is
+  // in the middle, the central directory 2 MB before the end. Only the directory tells the
+  // reader that the package has a "word/" part.
+  const uint64_t size = 50 * kMiB;
+  const std::vector<filetest::ZipEntry> entries = {
+      {"[Content_Types].xml", test::bytes("<Types/>")},
+      {"word/document.xml", test::bytes("<w/>")}};
+  const std::vector<uint64_t> locals = {0, 20 * kMiB};
+  filetest::TempDir dir;
+  struct Case {
+    uint64_t cd_offset;
+    uint64_t window_offset;
+    uint64_t window_len;
+    const char* type;
+  } cases[] = {
+      {size - 2 * kMiB, size - 2 * kMiB, 2 * kMiB,
+       "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+      // More than 8 MiB before the end: only the tail window, which shows no directory.
+      {size - 9 * kMiB, size - 65557, 65557, "application/zip"},
+  };
+  for (const Case& c : cases) {
+    filetest::ZipParts parts = filetest::zip_stored(entries, c.cd_offset, locals);
+    const std::string path = dir.file("far" + std::to_string(c.cd_offset) + ".zip");
+    ASSERT_TRUE(filetest::write_sparse(path, size, filetest::zip_layout(parts, c.cd_offset, size)));
+
+    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
+    ASSERT_NE(f, nullptr);
+    SniffOptions options = test::options_for(0);
+    std::unique_ptr<uint8_t, void (*)(void*)> window(
+        tarvok::read_zip_window(f.get(), size, 4096, &options), std::free);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(options.window, window.get());
+    EXPECT_EQ(options.window_offset, c.window_offset);
+    ASSERT_EQ(options.window_len, c.window_len);
+    if (c.window_offset == c.cd_offset) {
+      EXPECT_EQ(std::memcmp(window.get(), parts.central.data(), parts.central.size()), 0);
+    }
+
+    Sniffed s = sniff_path(path, 4096, 0, 1);
+    EXPECT_EQ(s.r.failed, 0);
+    EXPECT_EQ(s.r.complete, 1);
+    EXPECT_EQ(test::type_name(s.r.sniff.type), c.type) << c.cd_offset;
+  }
+}

@@ -1,0 +1,98 @@
+# The declared-type check.
+
+png_bytes <- as.raw(c(0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0x0D))
+
+counted <- function(expr) {
+  before <- probe_counts()
+  value <- force(expr)
+  list(value = value, delta = probe_counts() - before)
+}
+
+test_that("probe_counts() names its two counters", {
+  counts <- probe_counts()
+  expect_identical(names(counts), c("prefilter_lookups", "full_checks"))
+  expect_type(counts, "double")
+})
+
+test_that("raw bytes pass the pre-filter only when the quick answer could lead to a match", {
+  hit <- counted(has_type(png_bytes, "image/png", min_confidence = "definite"))
+  expect_true(hit$value)
+  expect_equal(unname(hit$delta), c(1, 1))
+  miss <- counted(has_type(png_bytes, "application/zip"))
+  expect_false(miss$value)
+  expect_equal(unname(miss$delta), c(1, 0))
+  # Accepting a type accepts its descendants, not its ancestors.
+  expect_true(has_type(png_bytes, "application/octet-stream"))
+  expect_false(has_type(png_bytes, "image/apng"))
+  expect_false(has_type(charToRaw("plain words"), "application/json"))
+})
+
+test_that("the confidence floor applies", {
+  text <- charToRaw("plain words\n")
+  expect_true(has_type(text, "text/plain"))
+  expect_false(has_type(text, "text/plain", min_confidence = "definite"))
+  expect_true(has_type(png_bytes, "image/png", min_confidence = "none"))
+})
+
+test_that("paths give one answer each, NA where nothing can be said", {
+  dir <- tempfile("tarvok-check-")
+  dir.create(dir)
+  on.exit(unlink(dir, recursive = TRUE))
+  writeBin(png_bytes, file.path(dir, "a.png"))
+  paths <- c(file.path(dir, "a.png"), NA, file.path(dir, "gone"), dir)
+  expect_identical(has_type(paths, "image/png"), c(TRUE, NA, NA, FALSE))
+  expect_identical(has_type(paths, "inode/directory"), c(FALSE, NA, NA, TRUE))
+  expect_identical(has_type(character(), "image/png"), logical())
+})
+
+test_that("registered types are accepted through their parents", {
+  bytes <- c(charToRaw("TVK1"), as.raw(c(0, 1, 2)))
+  expect_true(has_type(bytes, "application/octet-stream", min_confidence = "none"))
+  register_type("application/x-tarvok-check", "application/octet-stream",
+                pattern = charToRaw("TVK1"))
+  on.exit(unregister_type("application/x-tarvok-check"))
+  expect_identical(sniff_raw(bytes)$type, "application/x-tarvok-check")
+  # The sets built before the registration must not be reused for the same types.
+  expect_true(has_type(bytes, "application/octet-stream", min_confidence = "none"))
+  expect_true(has_type(bytes, "application/x-tarvok-check", min_confidence = "none"))
+  expect_false(has_type(as.raw(c(0, 1, 2, 3)), "application/x-tarvok-check",
+                        min_confidence = "none"))
+})
+
+test_that("arguments are checked with errors that name them", {
+  expect_error(has_type(1, "image/png"), "`x` must be")
+  expect_error(has_type(png_bytes, character()), "`types` must be")
+  expect_error(has_type(png_bytes, "image/jpg"), "`types` holds names the catalogue does not know: \"image/jpg\"")
+  expect_error(has_type(png_bytes, "image/png", min_confidence = "sure"), "`min_confidence`")
+  expect_error(has_type(png_bytes, "image/png", max_bytes = -1), "`max_bytes`")
+  expect_true(has_type(png_bytes, "Image/PNG; q=1"))
+})
+
+test_that("over the corpus, has_type agrees with the full sniff for each answer and its ancestors", {
+  skip_without_corpus()
+  truth <- corpus_truth()
+  paths <- file.path(corpus_dir(), truth$file)
+  full <- sniff_files(paths)
+  ok <- full$confidence %in% c("probable", "definite")
+  # Every answer, every ancestor of one, and a few types no corpus file has.
+  kinds <- unique(unlist(lapply(unique(full$type), function(t) {
+    c(t, tarvok:::catalogue_names[tarvok:::type_ancestors(tarvok:::type_id(t)) + 1L])
+  })))
+  kinds <- c(kinds, "image/x-tga", "model/stl")
+  bytes <- lapply(truth$file, corpus_bytes)
+  raw_full <- do.call(rbind, lapply(bytes, sniff_raw))
+  raw_ok <- raw_full$confidence %in% c("probable", "definite")
+  head <- sniff_files(paths, max_bytes = 512)
+  head_ok <- head$confidence %in% c("probable", "definite")
+  for (kind in kinds) {
+    expect_identical(has_type(paths, kind), type_is(full$type, kind) & ok, label = kind)
+    # With a short head the deep reads (tar, ISO, OLE2 directory, ZIP directory) decide.
+    expect_identical(has_type(paths, kind, max_bytes = 512), type_is(head$type, kind) & head_ok,
+                     label = paste("512 bytes,", kind))
+    raw_answers <- vapply(bytes, has_type, logical(1), types = kind, max_bytes = Inf)
+    expect_identical(raw_answers, type_is(raw_full$type, kind) & raw_ok, label = paste("raw", kind))
+  }
+  # The pre-filter does filter: most files never reach the full sniff for a narrow type.
+  delta <- counted(has_type(paths, "image/png"))$delta
+  expect_lt(delta[["full_checks"]], length(paths) / 2)
+})
