@@ -73,7 +73,7 @@ TypeId match_beyond_head(FILE* file, uint64_t size, uint64_t n) {
 void sniff_file(const char* path, uint64_t limit, int32_t want_complete,
                 const SniffOptions* options, uint8_t* buffer, uint64_t capacity,
                 FileSniffResult* result, TypePredicate predicate, void* predicate_context,
-                int32_t* rejected) {
+                int32_t* rejected, const PathQuery* query) {
   std::memset(result, 0, sizeof *result);
   result->complete = -1;
   result->sniff.encrypted = -1;
@@ -86,8 +86,13 @@ void sniff_file(const char* path, uint64_t limit, int32_t want_complete,
   }
 
   // Directories and devices are answered by their kind; reading them could block or fail.
-  PathStatus status;
-  if (stat_path(native.path, &status) == 0) {
+  PathQuery own;
+  if (query == nullptr) {
+    own.ok = stat_path(native.path, &own.status) == 0;
+    query = &own;
+  }
+  const PathStatus& status = query->status;
+  if (query->ok) {
     TypeId inode = inode_type(status.kind);
     if (inode != kNoType) {
       result->sniff.type = inode;
