@@ -107,15 +107,25 @@ void sniff_file(const char* path, uint64_t limit, int32_t want_complete,
     open_failed(result);
     return;
   }
+  // Reads go straight to the file: a stdio buffer would cost a status call to set up, and its
+  // block-aligned seeks read bytes that are thrown away. Every read here is a large one or a
+  // positioned one anyway.
+  std::setvbuf(file.file, nullptr, _IONBF, 0);
 
-  if (seek_file(file.file, 0, SEEK_END) != 0) {
-    fail(result, "cannot seek");
-    return;
-  }
-  const int64_t end = tell_file(file.file);
-  if (end < 0 || seek_file(file.file, 0, SEEK_SET) != 0) {
-    fail(result, "cannot seek");
-    return;
+  int64_t end = -1;
+  if (query->ok && status.kind == kFileRegular && status.size >= 0) {
+    // The status of a regular file already gives its size; the seeks would give the same.
+    end = status.size;
+  } else {
+    if (seek_file(file.file, 0, SEEK_END) != 0) {
+      fail(result, "cannot seek");
+      return;
+    }
+    end = tell_file(file.file);
+    if (end < 0 || seek_file(file.file, 0, SEEK_SET) != 0) {
+      fail(result, "cannot seek");
+      return;
+    }
   }
   const uint64_t size = static_cast<uint64_t>(end);
 
@@ -124,6 +134,9 @@ void sniff_file(const char* path, uint64_t limit, int32_t want_complete,
   uint64_t n = 0;
   if (limit != 0) {
     uint64_t want = limit < capacity ? limit : capacity;
+    // No more than the file holds, so that one read call answers and none is spent on finding
+    // the end. Files that measure as empty (those of /proc among them) are read as before.
+    if (size > 0 && want > size) want = size;
     if (buffer != nullptr && want != 0) {
       n = std::fread(buffer, 1, static_cast<size_t>(want), file.file);
     }
