@@ -35,7 +35,7 @@ for b in $bench; do
       # the build folder, never into the system library.
       lib=$build/rlib
       mkdir -p "$lib"
-      if R CMD INSTALL --no-multiarch --no-test-load --library="$lib" "$root" > "$build/rinstall.log" 2>&1; then
+      if R CMD INSTALL --preclean --no-multiarch --no-test-load --library="$lib" "$root" > "$build/rinstall.log" 2>&1; then
         R_LIBS="$lib" run files Rscript "$root/bench/files.R" --floor="$build/io_floor"
       else
         cat "$build/rinstall.log"
