@@ -4,7 +4,9 @@
 #   `file --mime-type -f LIST` over the same list (timed as the whole command, as users run it).
 # All three run in this one script, interleaved over several rounds, after a warm-up round that
 # fills the page cache; the median of the rounds is reported.
-# Usage: Rscript bench/files.R --floor=PATH [--files=10000] [--rounds=5] [--corpus=DIR]
+# With --direct=PATH it then runs files_direct over the same tree: the per-file sniff without R
+# against the I/O floor with and without a status query.
+# Usage: Rscript bench/files.R --floor=PATH [--direct=PATH] [--files=10000] [--rounds=5] [--corpus=DIR]
 # with the tarvok package on .libPaths() (R_LIBS).
 args <- commandArgs(trailingOnly = TRUE)
 opt <- function(name, default) {
@@ -15,6 +17,7 @@ script_dir <- dirname(normalizePath(sub("^--file=", "", grep("^--file=", command
 source(file.path(script_dir, "make_tree.R"))
 
 floor_bin <- opt("floor", "build/bench/io_floor")
+direct_bin <- opt("direct", "")
 n_files <- as.integer(opt("files", "10000"))
 rounds <- as.integer(opt("rounds", "5"))
 max_bytes <- 4096L
@@ -77,3 +80,7 @@ if (have_tarvok) {
   }
 }
 if (have_file) cat(sprintf("  file / I/O floor         %.1fx\n", med[["file"]] / med[["floor"]]))
+if (nzchar(direct_bin)) {
+  out <- system2(direct_bin, c(shQuote(list_file), paste0("--rounds=", rounds)), stdout = TRUE)
+  cat(out, sep = "\n")
+}
