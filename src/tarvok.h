@@ -144,6 +144,10 @@ void tarvok_refine(const uint8_t* data, uint64_t len, const SniffOptions* option
 // ---------------------------------------------------------------------------------------------
 // Stream decision
 // ---------------------------------------------------------------------------------------------
+// 1 when more bytes cannot change the answer of the sniff (result, made with options) over the
+// first `have` bytes of a resource of `total` bytes (0 when unknown); 0 when they still can.
+int tarvok_can_decide(const uint8_t* data, uint64_t have, uint64_t total,
+                      const SniffOptions* options, const SniffResult* result);
 
 // ---------------------------------------------------------------------------------------------
 // Container probes and the DEFLATE decoder

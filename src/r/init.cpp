@@ -6,8 +6,10 @@
 #include "r/routines.h"
 
 namespace {
-#define ROUTINE(name, n) {#name, reinterpret_cast<DL_FUNC>(&name), n}
-// Routines in their fixed order. A routine is listed once its room has built it.
+// Through void (*)(void), the generic function pointer type, so the cast warns about nothing.
+#define ROUTINE(name, n) \
+  {#name, reinterpret_cast<DL_FUNC>(reinterpret_cast<void (*)(void)>(&name)), n}
+// Routines in their fixed order.
 const R_CallMethodDef kRoutines[] = {
     ROUTINE(tarvok_mime_parse, 1),
     ROUTINE(tarvok_mime_format, 1),
@@ -19,12 +21,12 @@ const R_CallMethodDef kRoutines[] = {
     ROUTINE(tarvok_unregister_type, 1),
     ROUTINE(tarvok_check, 5),
     ROUTINE(tarvok_probe_count, 0),
-    // ROUTINE(tarvok_stream_new, 1),
-    // ROUTINE(tarvok_stream_state, 1),
-    // ROUTINE(tarvok_stream_valid, 1),
-    // ROUTINE(tarvok_stream_buffer, 1),
-    // ROUTINE(tarvok_stream_push, 9),
-    // ROUTINE(tarvok_stream_bytewise, 6),
+    ROUTINE(tarvok_stream_new, 1),
+    ROUTINE(tarvok_stream_state, 1),
+    ROUTINE(tarvok_stream_valid, 1),
+    ROUTINE(tarvok_stream_buffer, 1),
+    ROUTINE(tarvok_stream_push, 9),
+    ROUTINE(tarvok_stream_bytewise, 6),
     {nullptr, nullptr, 0},
 };
 #undef ROUTINE

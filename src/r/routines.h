@@ -35,8 +35,8 @@ SEXP tarvok_stream_valid(SEXP stream);
 SEXP tarvok_stream_buffer(SEXP stream);
 SEXP tarvok_stream_push(SEXP stream, SEXP chunk, SEXP final, SEXP total, SEXP type,
                         SEXP check_apache_bug, SEXP no_sniff, SEXP context, SEXP hold);
-SEXP tarvok_stream_bytewise(SEXP bytes, SEXP type, SEXP check_apache_bug, SEXP no_sniff,
-                            SEXP context, SEXP total);
+SEXP tarvok_stream_bytewise(SEXP bytes, SEXP total, SEXP type, SEXP check_apache_bug,
+                            SEXP no_sniff, SEXP context);
 }
 
 namespace tarvok {

@@ -1,0 +1,223 @@
+# Sniffing content that arrives in pieces: a stream object buffers what is pushed and answers as
+# soon as more bytes cannot change the answer.
+
+state_names <- c("open", "decided", "closed")
+
+check_total <- function(total, arg = "total") {
+  if (length(total) == 1L && (is.logical(total) || is.numeric(total)) && is.na(total) &&
+      !is.nan(total)) {
+    return(0)
+  }
+  if (!is.numeric(total) || length(total) != 1L || is.na(total) || !is.finite(total) ||
+      total < 1 || total != floor(total)) {
+    stop_arg(arg, "NA (unknown) or a single whole number of bytes, at least 1")
+  }
+  as.double(total)
+}
+
+check_hold <- function(hold, arg = "hold") {
+  if (!is.character(hold) || anyNA(hold)) {
+    stop_arg(arg, "a character vector of media type names")
+  }
+  tolower(trimws(hold))
+}
+
+check_capacity <- function(capacity, arg = "capacity") {
+  if (!is.numeric(capacity) || length(capacity) != 1L || is.na(capacity) || capacity <= 0) {
+    stop_arg(arg, "a single positive number of bytes")
+  }
+  as.double(capacity)
+}
+
+check_sniffer <- function(s, arg = "s") {
+  if (!inherits(s, "tarvok_sniffer") || !is.list(s) ||
+      !isTRUE(.Call(tarvok_stream_valid, s$stream))) {
+    stop_arg(arg, "a stream object made by sniffer()")
+  }
+  s
+}
+
+check_chunk <- function(chunk, arg = "chunk") {
+  if (!is.null(chunk) && !is.raw(chunk)) stop_arg(arg, "NULL or a raw vector")
+  chunk
+}
+
+check_chunk_size <- function(chunk_size, arg = "chunk_size") {
+  if (!is.numeric(chunk_size) || length(chunk_size) != 1L || is.na(chunk_size) ||
+      !is.finite(chunk_size) || chunk_size < 1 || chunk_size != floor(chunk_size) ||
+      chunk_size > .Machine$integer.max) {
+    stop_arg(arg, "a single whole number of bytes, at least 1")
+  }
+  as.integer(chunk_size)
+}
+
+#' Sniff content that arrives in pieces
+#'
+#' `sniffer()` makes a stream object. Push the pieces of a download, a pipe or a large file into
+#' it with `sniffer_push()`: it keeps the bytes, sniffs what it has after every piece and returns
+#' the answer as soon as more bytes cannot change it (`NULL` until then). Most binary formats are
+#' decided within their first bytes; text, ZIP, OLE2, Matroska and gzip content needs the whole
+#' resource (its charset, newline style and inner type depend on every byte), so such a stream
+#' answers when the last piece is pushed with `final = TRUE` or when the declared `total` is in.
+#' Once decided, a stream keeps its answer and returns it to every later push.
+#'
+#' A stream object that was saved and restored keeps its bytes but reads as open again.
+#'
+#' @param total `NA` when the full length of the content is unknown, otherwise that length in
+#'   bytes. Bytes pushed beyond it are dropped, and the answer comes at the latest when every
+#'   declared byte is in.
+#' @param type `NULL` or the media type the content was supplied with (for example from an HTTP
+#'   header); only its essence is used. A supplied type that stands is reported as that type.
+#' @param context Sniffing context: "extended" (default), "standard", "image", "audio_video" or
+#'   "font".
+#' @param hold Media type names (in any letter case) that must not be reported before the end: a
+#'   stream whose answer is one of them keeps reading until `final = TRUE` or the declared
+#'   `total`.
+#' @param capacity Bytes the buffer starts with (at most 4096; it doubles as needed and never
+#'   grows beyond a declared `total`).
+#' @param no_sniff,check_apache_bug The web's no-sniff and check-for-apache-bug flags.
+#' @return `sniffer()`: a stream object of class "tarvok_sniffer".
+#' @seealso [sniff_connection()] reads a connection through a stream object; [sniff_raw()]
+#'   sniffs bytes already in memory.
+#' @examples
+#' png <- readBin(system.file("extdata", "logo.png", package = "tarvok"), "raw", 10000)
+#' s <- sniffer()
+#' sniffer_push(s, png[1:8])       # the signature alone: NULL, the image data may still matter
+#' sniffer_push(s, png[-(1:8)])    # decided
+#' sniffer_state(s)
+#' @export
+sniffer <- function(total = NA, type = NULL, context = "extended", hold = character(),
+                    capacity = 4096, no_sniff = FALSE, check_apache_bug = FALSE) {
+  total <- check_total(total)
+  type <- check_type(type)
+  ctx <- check_context(context)
+  hold <- check_hold(hold)
+  capacity <- check_capacity(capacity)
+  no_sniff <- check_flag(no_sniff, "no_sniff")
+  check_apache_bug <- check_flag(check_apache_bug, "check_apache_bug")
+  structure(list(stream = .Call(tarvok_stream_new, capacity), total = total, type = type,
+                 context = ctx, hold = hold, no_sniff = no_sniff,
+                 check_apache_bug = check_apache_bug),
+            class = "tarvok_sniffer")
+}
+
+#' @rdname sniffer
+#' @param s A stream object made by `sniffer()`.
+#' @param chunk `NULL` or a raw vector: the next piece. `NULL` re-sniffs what is buffered, for
+#'   instance to close a stream with `final = TRUE`.
+#' @param final `TRUE` when this is the last piece: the stream then answers whatever it holds.
+#' @return `sniffer_push()`: `NULL` while undecided, then a one-row data frame like
+#'   [sniff_raw()]'s (type, confidence, charset, newline, is_text, encrypted, interpreter).
+#' @export
+sniffer_push <- function(s, chunk = NULL, final = FALSE) {
+  check_sniffer(s)
+  check_chunk(chunk)
+  final <- check_flag(final, "final")
+  res <- .Call(tarvok_stream_push, s$stream, chunk, final, s$total, s$type,
+               s$check_apache_bug, s$no_sniff, s$context, s$hold)
+  if (is.null(res)) return(NULL)
+  result_frame(res, s$type)
+}
+
+#' @rdname sniffer
+#' @return `sniffer_state()`: a one-row data frame with `state` ("open", "decided" or "closed":
+#'   decided and the last piece pushed) and `bytes` (how many bytes are buffered).
+#' @export
+sniffer_state <- function(s) {
+  check_sniffer(s)
+  st <- .Call(tarvok_stream_state, s$stream)
+  data.frame(state = state_names[st[1]], bytes = st[2], stringsAsFactors = FALSE)
+}
+
+#' @export
+print.tarvok_sniffer <- function(x, ...) {
+  if (!isTRUE(.Call(tarvok_stream_valid, x$stream))) {
+    cat("<tarvok sniffer: not a valid stream object>\n")
+    return(invisible(x))
+  }
+  st <- sniffer_state(x)
+  cat(sprintf("<tarvok sniffer: %s, %.0f bytes buffered>\n", st$state, st$bytes))
+  ctx <- names(context_codes)[match(x$context, context_codes)]
+  cat(sprintf("  total: %s, type: %s, context: %s\n",
+              if (x$total > 0) format(x$total, scientific = FALSE) else "unknown",
+              if (is.null(x$type)) "none" else x$type, ctx))
+  if (length(x$hold)) cat("  hold: ", paste(x$hold, collapse = ", "), "\n", sep = "")
+  if (st$state != "open") {
+    # A decided stream answers a push without a piece from its cache and stays as it is.
+    res <- sniffer_push(x)
+    cat(sprintf("  answer: %s (%s)\n", res$type, res$confidence))
+  }
+  invisible(x)
+}
+
+#' Find how many bytes a stream needs before its answer is decided
+#'
+#' Replays `x` one byte at a time as a stream would receive it and stops at the first length at
+#' which more bytes cannot change the answer. Useful to see how much of a file a stream reads
+#' before it answers. Each step sniffs the whole prefix again, so the cost grows with the
+#' square of the bytes replayed: content that is only decided at its end (text, ZIP, OLE2,
+#' Matroska, gzip) is replayed completely.
+#'
+#' @param x A raw vector.
+#' @inheritParams sniffer
+#' @return A one-row data frame: `type` (the answer at that point; a supplied type that stands
+#'   is reported as that type), `bytes` (how many bytes were used: where the answer was decided,
+#'   or all of them, or `total` when it is smaller) and `decided` (`TRUE` when the answer was
+#'   decided before the end of `x`, or exactly when `total` was reached; `FALSE` when the end of
+#'   `x` came first and the answer is that of the whole of `x`).
+#' @examples
+#' sniff_bytewise(charToRaw("GIF89a and the rest of an image"))
+#' sniff_bytewise(readBin(system.file("extdata", "table.csv", package = "tarvok"), "raw", 1000))
+#' @export
+sniff_bytewise <- function(x, total = NA, type = NULL, context = "extended", no_sniff = FALSE,
+                           check_apache_bug = FALSE) {
+  check_raw(x)
+  total <- check_total(total)
+  type <- check_type(type)
+  ctx <- check_context(context)
+  no_sniff <- check_flag(no_sniff, "no_sniff")
+  check_apache_bug <- check_flag(check_apache_bug, "check_apache_bug")
+  res <- .Call(tarvok_stream_bytewise, x, total, type, check_apache_bug, no_sniff, ctx)
+  answer <- res[[2]]
+  if (is.na(answer) && !is.null(type)) answer <- type
+  data.frame(type = answer, bytes = res[[1]], decided = res[[3]], stringsAsFactors = FALSE)
+}
+
+#' Sniff a connection, reading only as much as the answer needs
+#'
+#' Reads `con` in chunks into a stream object (see [sniffer()]) and stops reading as soon as
+#' more bytes cannot change the answer. Text and containers whose answer depends on every byte
+#' (ZIP, OLE2, Matroska, gzip) are read to their end.
+#'
+#' A connection that is not open is opened for binary reading and closed again; an open one
+#' must be in binary mode, is read from its current position and is left open, positioned after
+#' the bytes read.
+#'
+#' @param con A connection, such as one made by [file()], [url()] or [rawConnection()].
+#' @param chunk_size How many bytes to read at a time.
+#' @param ... Passed on to [sniffer()]: `total`, `type`, `context`, `hold`, `no_sniff`,
+#'   `check_apache_bug`.
+#' @return A one-row data frame like [sniff_raw()]'s.
+#' @examples
+#' con <- file(system.file("extdata", "logo.png", package = "tarvok"))
+#' sniff_connection(con, chunk_size = 64)
+#' @export
+sniff_connection <- function(con, chunk_size = 8192, ...) {
+  if (!inherits(con, "connection")) {
+    stop_arg("con", "a connection, such as one made by file(), url() or rawConnection()")
+  }
+  chunk_size <- check_chunk_size(chunk_size)
+  s <- sniffer(...)
+  if (!isOpen(con)) {
+    open(con, "rb")
+    on.exit(close(con), add = TRUE)
+  } else if (!identical(summary(con)$text, "binary") || !isOpen(con, "r")) {
+    stop_arg("con", "a connection open for reading in binary mode (\"rb\"), or one not yet open")
+  }
+  repeat {
+    chunk <- readBin(con, "raw", chunk_size)
+    if (length(chunk) == 0L) return(sniffer_push(s, final = TRUE))
+    res <- sniffer_push(s, chunk)
+    if (!is.null(res)) return(res)
+  }
+}

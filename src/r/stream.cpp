@@ -1,0 +1,258 @@
+// Stream objects: content pushed in pieces into a growing buffer, sniffed on every piece until
+// more bytes cannot change the answer. The object is an external pointer whose address field
+// holds the state code and whose protected list holds every piece of data, so that it survives
+// being saved and restored (the address then reads as null, which is "open").
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "engine/can_decide.h"
+#include "r/routines.h"
+
+namespace {
+constexpr double kDefaultCapacity = 4096;
+constexpr R_xlen_t kStreamFields = 4;
+constexpr R_xlen_t kBufferField = 0;
+constexpr R_xlen_t kFilledField = 1;
+constexpr R_xlen_t kResultField = 2;
+constexpr R_xlen_t kWaitForEndField = 3;
+constexpr uintptr_t kStateOpen = 1;
+constexpr uintptr_t kStateDecided = 2;
+constexpr uintptr_t kStateClosed = 3;
+// Totals beyond what a raw vector can hold are as good as unknown to the growth rule.
+constexpr double kLargestTotal = 4503599627370496.0;  // 2^52, R's longest vector
+// Interrupts are polled this often while replaying bytes one at a time.
+constexpr uint64_t kInterruptPollInterval = 1024;
+
+SEXP stream_fields(SEXP stream) { return R_ExternalPtrProtected(stream); }
+
+// The layout test of tarvok_stream_valid; every routine runs it before touching an object.
+bool is_stream(SEXP stream) {
+  if (TYPEOF(stream) != EXTPTRSXP) return false;
+  SEXP fields = stream_fields(stream);
+  if (TYPEOF(fields) != VECSXP || XLENGTH(fields) != kStreamFields) return false;
+  SEXP filled = VECTOR_ELT(fields, kFilledField);
+  SEXP wait = VECTOR_ELT(fields, kWaitForEndField);
+  return TYPEOF(VECTOR_ELT(fields, kBufferField)) == RAWSXP && TYPEOF(filled) == REALSXP &&
+         XLENGTH(filled) == 1 && TYPEOF(wait) == INTSXP && XLENGTH(wait) == 1;
+}
+
+// A null address (a restored object) or anything but a known code reads as open.
+uintptr_t state_code(SEXP stream) {
+  uintptr_t code = reinterpret_cast<uintptr_t>(R_ExternalPtrAddr(stream));
+  return code == kStateDecided || code == kStateClosed ? code : kStateOpen;
+}
+
+void set_state(SEXP stream, uintptr_t code) {
+  R_SetExternalPtrAddr(stream, reinterpret_cast<void*>(code));
+}
+
+// The bytes in use, never more than the buffer holds whatever the list says.
+uint64_t filled_bytes(SEXP fields) {
+  double filled = REAL(VECTOR_ELT(fields, kFilledField))[0];
+  uint64_t capacity = static_cast<uint64_t>(XLENGTH(VECTOR_ELT(fields, kBufferField)));
+  if (!(filled > 0)) return 0;
+  if (filled >= static_cast<double>(capacity)) return capacity;
+  return static_cast<uint64_t>(filled);
+}
+
+void set_filled(SEXP fields, uint64_t filled) {
+  SET_VECTOR_ELT(fields, kFilledField, Rf_ScalarReal(static_cast<double>(filled)));
+}
+
+// Scalar arguments are read defensively: a value of another type reads as `otherwise`.
+double first_double(SEXP x, double otherwise) {
+  if (TYPEOF(x) == REALSXP && XLENGTH(x) >= 1) return REAL(x)[0];
+  if (TYPEOF(x) == INTSXP && XLENGTH(x) >= 1) {
+    return INTEGER(x)[0] == NA_INTEGER ? NAN : INTEGER(x)[0];
+  }
+  return otherwise;
+}
+
+bool first_true(SEXP x) {
+  if (TYPEOF(x) == LGLSXP && XLENGTH(x) >= 1) return LOGICAL(x)[0] == TRUE;
+  if (TYPEOF(x) == INTSXP && XLENGTH(x) >= 1) {
+    return INTEGER(x)[0] != NA_INTEGER && INTEGER(x)[0] != 0;
+  }
+  return false;
+}
+
+// A declared total, truncated; 0 when unknown (not above 0, or NaN).
+uint64_t declared_total(SEXP total) {
+  double t = first_double(total, 0);
+  if (!(t >= 1)) return 0;
+  if (t > kLargestTotal) t = kLargestTotal;
+  return static_cast<uint64_t>(t);
+}
+
+// The options as tarvok_sniff_raw builds them; the supplied type's text lives as long as `type`.
+SniffOptions stream_options(SEXP type, SEXP check_apache_bug, SEXP no_sniff, SEXP context) {
+  SniffOptions options;
+  std::memset(&options, 0, sizeof options);
+  options.supplied_id = tarvok::kNoType;
+  if (TYPEOF(type) == STRSXP && XLENGTH(type) >= 1 && STRING_ELT(type, 0) != NA_STRING) {
+    options.supplied_type = R_CHAR(STRING_ELT(type, 0));
+    options.supplied_id = tarvok_type_lookup(options.supplied_type);
+  }
+  options.check_apache_bug = first_true(check_apache_bug);
+  options.no_sniff = first_true(no_sniff);
+  double context_code = first_double(context, 0);
+  options.context = std::isfinite(context_code) && std::fabs(context_code) < 1e9
+                        ? static_cast<int32_t>(context_code)
+                        : 4;  // like any other context outside 0 to 3
+  return options;
+}
+
+// Grows the buffer by doubling (from one byte when empty) until `end` fits, never beyond a
+// declared total, keeping the bytes in use and zeroing the rest.
+void grow_buffer(SEXP fields, uint64_t filled, uint64_t end, uint64_t total) {
+  uint64_t capacity = static_cast<uint64_t>(XLENGTH(VECTOR_ELT(fields, kBufferField)));
+  if (capacity == 0) capacity = 1;
+  while (capacity < end) capacity = capacity > UINT64_MAX / 2 ? end : capacity * 2;
+  if (total != 0 && capacity > total) capacity = total;
+  SEXP grown = PROTECT(Rf_allocVector(RAWSXP, static_cast<R_xlen_t>(capacity)));
+  std::memcpy(RAW(grown), RAW(VECTOR_ELT(fields, kBufferField)), filled);
+  std::memset(RAW(grown) + filled, 0, capacity - filled);
+  SET_VECTOR_ELT(fields, kBufferField, grown);
+  UNPROTECT(1);
+}
+
+// Appends a chunk (bytes beyond a declared total are dropped), or with no chunk only cuts what
+// is held to the total. Returns the new count of bytes in use.
+uint64_t append_chunk(SEXP fields, SEXP chunk, uint64_t total) {
+  uint64_t filled = filled_bytes(fields);
+  uint64_t end = filled;
+  if (TYPEOF(chunk) == RAWSXP) {
+    uint64_t n = static_cast<uint64_t>(XLENGTH(chunk));
+    end = filled + n;
+    if (total != 0 && end > total) end = total;
+    if (end > filled) {
+      if (end > static_cast<uint64_t>(XLENGTH(VECTOR_ELT(fields, kBufferField)))) {
+        grow_buffer(fields, filled, end, total);
+      }
+      std::memcpy(RAW(VECTOR_ELT(fields, kBufferField)) + filled, RAW(chunk), end - filled);
+    }
+  } else if (total != 0 && filled > total) {
+    end = total;
+  }
+  if (end < filled) {
+    // A smaller total than before: what lies beyond it is no longer in use.
+    std::memset(RAW(VECTOR_ELT(fields, kBufferField)) + end, 0, filled - end);
+  }
+  set_filled(fields, end);
+  return end;
+}
+
+// Whether the answer's type name is one the caller holds back until the end.
+bool is_held(const SniffResult& result, SEXP hold) {
+  if (TYPEOF(hold) != STRSXP || result.type == tarvok::kSuppliedStands) return false;
+  const char* name = tarvok_type_name(result.type);
+  if (name == nullptr) return false;
+  for (R_xlen_t i = 0; i < XLENGTH(hold); i++) {
+    SEXP held = STRING_ELT(hold, i);
+    if (held != NA_STRING && std::strcmp(R_CHAR(held), name) == 0) return true;
+  }
+  return false;
+}
+}  // namespace
+
+extern "C" SEXP tarvok_stream_new(SEXP capacity) {
+  double wanted = first_double(capacity, kDefaultCapacity);
+  double size = wanted > 0 && wanted < kDefaultCapacity ? std::trunc(wanted) : kDefaultCapacity;
+  SEXP fields = PROTECT(Rf_allocVector(VECSXP, kStreamFields));
+  SEXP buffer = Rf_allocVector(RAWSXP, static_cast<R_xlen_t>(size));
+  SET_VECTOR_ELT(fields, kBufferField, buffer);
+  if (XLENGTH(buffer) > 0) std::memset(RAW(buffer), 0, static_cast<size_t>(XLENGTH(buffer)));
+  SET_VECTOR_ELT(fields, kFilledField, Rf_ScalarReal(0));
+  SET_VECTOR_ELT(fields, kWaitForEndField, Rf_ScalarInteger(0));
+  SEXP stream = PROTECT(R_MakeExternalPtr(reinterpret_cast<void*>(kStateOpen), R_NilValue, fields));
+  UNPROTECT(2);
+  return stream;
+}
+
+extern "C" SEXP tarvok_stream_valid(SEXP stream) {
+  return Rf_ScalarLogical(is_stream(stream) ? TRUE : FALSE);
+}
+
+extern "C" SEXP tarvok_stream_buffer(SEXP stream) {
+  if (!is_stream(stream)) return R_NilValue;
+  return VECTOR_ELT(stream_fields(stream), kBufferField);
+}
+
+extern "C" SEXP tarvok_stream_state(SEXP stream) {
+  if (!is_stream(stream)) return R_NilValue;
+  SEXP out = Rf_allocVector(REALSXP, 2);
+  REAL(out)[0] = static_cast<double>(state_code(stream));
+  REAL(out)[1] = static_cast<double>(filled_bytes(stream_fields(stream)));
+  return out;
+}
+
+extern "C" SEXP tarvok_stream_push(SEXP stream, SEXP chunk, SEXP final, SEXP total, SEXP type,
+                                   SEXP check_apache_bug, SEXP no_sniff, SEXP context, SEXP hold) {
+  if (!is_stream(stream)) return R_NilValue;
+  SEXP fields = stream_fields(stream);
+  const bool is_final = first_true(final);
+  if (state_code(stream) != kStateOpen) {
+    if (is_final) set_state(stream, kStateClosed);
+    return VECTOR_ELT(fields, kResultField);
+  }
+
+  const uint64_t t = declared_total(total);
+  const uint64_t filled = append_chunk(fields, chunk, t);
+  const bool all_declared_in = t != 0 && filled >= t;
+  if (INTEGER(VECTOR_ELT(fields, kWaitForEndField))[0] == 1 && !is_final && !all_declared_in) {
+    return R_NilValue;
+  }
+
+  const SniffOptions options = stream_options(type, check_apache_bug, no_sniff, context);
+  const uint8_t* data = RAW(VECTOR_ELT(fields, kBufferField));
+  SniffResult result;
+  bool report = tarvok::stream_sniff(data, filled, t, is_final, options, &result);
+  if (report && !is_final && !all_declared_in && is_held(result, hold)) report = false;
+  if (!report) {
+    if (tarvok::stream_waits_for_end(filled, result)) {
+      SET_VECTOR_ELT(fields, kWaitForEndField, Rf_ScalarInteger(1));
+    }
+    return R_NilValue;
+  }
+
+  SEXP answer = PROTECT(tarvok::result_list(result, options));
+  SET_VECTOR_ELT(fields, kResultField, answer);
+  set_state(stream, is_final ? kStateClosed : kStateDecided);
+  UNPROTECT(1);
+  return answer;
+}
+
+extern "C" SEXP tarvok_stream_bytewise(SEXP bytes, SEXP total, SEXP type, SEXP check_apache_bug,
+                                       SEXP no_sniff, SEXP context) {
+  if (TYPEOF(bytes) != RAWSXP) return R_NilValue;
+  const uint8_t* data = RAW(bytes);
+  const uint64_t n = static_cast<uint64_t>(XLENGTH(bytes));
+  const uint64_t t = declared_total(total);
+  const uint64_t end = t != 0 && t < n ? t : n;
+  const SniffOptions options = stream_options(type, check_apache_bug, no_sniff, context);
+  SniffResult result;
+  uint64_t used = 0;
+  bool decided = false;
+  for (uint64_t i = 1; i <= end; i++) {
+    if (i % kInterruptPollInterval == 0) R_CheckUserInterrupt();
+    if (tarvok::stream_sniff(data, i, t, false, options, &result)) {
+      used = i;
+      decided = true;
+      break;
+    }
+  }
+  if (!decided) {
+    used = end;
+    tarvok::stream_sniff(data, used, t, true, options, &result);
+  }
+  SEXP out = PROTECT(Rf_allocVector(VECSXP, 3));
+  SET_VECTOR_ELT(out, 0, Rf_ScalarReal(static_cast<double>(used)));
+  SET_VECTOR_ELT(
+      out, 1,
+      Rf_ScalarString(result.type == tarvok::kSuppliedStands ? R_NaString
+                                                             : tarvok_type_charsxp(result.type)));
+  SET_VECTOR_ELT(out, 2, Rf_ScalarLogical(decided ? TRUE : FALSE));
+  UNPROTECT(1);
+  return out;
+}

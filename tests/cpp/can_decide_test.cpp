@@ -1,0 +1,403 @@
+#include "engine/can_decide.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "catalogue/type_ids.h"
+#include "test_support.h"
+
+namespace types = tarvok::types;
+using test::Bytes;
+
+namespace {
+const Bytes kPngSignature = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+
+Bytes be32(uint32_t v) {
+  return {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16),
+          static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
+}
+
+Bytes png_chunk(const char* type, uint32_t length) {
+  return test::concat({be32(length), test::bytes(type), Bytes(length + 4, 0x11)});
+}
+
+// A PNG: signature, IHDR, an optional chunk, then IDAT; `idat_at` receives where the IDAT
+// chunk header ends.
+Bytes png_file(const char* extra_chunk, size_t* idat_header_end) {
+  Bytes out = test::concat({kPngSignature, png_chunk("IHDR", 13)});
+  if (extra_chunk) out = test::concat({out, png_chunk(extra_chunk, 8)});
+  *idat_header_end = out.size() + 8;
+  return test::concat({out, png_chunk("IDAT", 40), png_chunk("IEND", 0)});
+}
+
+// Sniffs the first `have` bytes as a stream would and asks for the decision.
+int decide(const Bytes& b, size_t have, uint64_t total, const SniffOptions& o) {
+  SniffOptions opts = o;
+  opts.partial = total != 0 && have >= total ? 0 : 1;
+  SniffResult r;
+  tarvok_sniff(b.data(), have, &opts, &r);
+  return tarvok_can_decide(b.data(), have, total, &opts, &r);
+}
+
+// The shortest prefix on which the decision says final, or SIZE_MAX.
+size_t first_final(const Bytes& b, uint64_t total, const SniffOptions& o) {
+  for (size_t k = 0; k <= b.size(); k++) {
+    if (decide(b, k, total, o)) return k;
+  }
+  return SIZE_MAX;
+}
+
+bool same_answer(const SniffResult& a, const SniffResult& b) {
+  return a.type == b.type && a.confidence == b.confidence && a.charset == b.charset &&
+         (a.charset != kCharsetNamed || std::strcmp(a.charset_name, b.charset_name) == 0) &&
+         a.newline == b.newline && a.encrypted == b.encrypted &&
+         std::strncmp(a.interpreter, b.interpreter, kInterpreterSize) == 0;
+}
+
+std::string describe(const SniffResult& r) {
+  return test::type_name(r.type) + " conf=" + std::to_string(r.confidence) +
+         " cs=" + std::to_string(r.charset) + " nl=" + std::to_string(r.newline) +
+         " enc=" + std::to_string(r.encrypted) +
+         " interp=" + std::string(r.interpreter, strnlen(r.interpreter, kInterpreterSize));
+}
+
+SniffOptions with_flags(int context, const char* supplied, int apache, int no_sniff) {
+  SniffOptions o = test::options_for(context, supplied);
+  o.check_apache_bug = apache;
+  o.no_sniff = no_sniff;
+  return o;
+}
+
+struct FirstFinalCase {
+  const char* what;
+  Bytes data;
+  SniffOptions options;
+  uint64_t total;
+  size_t expected;  // SIZE_MAX: never before the end
+};
+}  // namespace
+
+TEST(CanDecide, WhereEachStreamFirstSettles) {
+  size_t png_idat = 0;
+  const Bytes png = png_file("tEXt", &png_idat);
+  Bytes gif = test::concat({test::bytes("GIF89a"), Bytes(40, 0x01)});
+  Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00};
+  Bytes zip = test::concat({test::lit("PK\x03\x04"), Bytes(300, 0x00)});
+  Bytes ole2 = test::concat({{0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1}, Bytes(300, 0)});
+  Bytes matroska = test::concat({{0x1A, 0x45, 0xDF, 0xA3}, Bytes(300, 0x01)});
+  Bytes gzip = test::concat({{0x1F, 0x8B, 0x08}, Bytes(300, 0x00)});
+  Bytes mp4 = test::concat(
+      {be32(24), test::bytes("ftypisom"), be32(0), test::bytes("isommp41"), Bytes(30, 0x00)});
+  Bytes text = test::bytes("plain words, no binary bytes at all\n");
+  Bytes woff = test::concat({test::bytes("wOFF"), Bytes(60, 0x00)});
+  const FirstFinalCase cases[] = {
+      {"gif once its signature is in", gif, with_flags(0, nullptr, 0, 0), 0, 6},
+      {"png at the first IDAT chunk header", png, with_flags(0, nullptr, 0, 0), 0, png_idat},
+      {"jpeg once byte 3 is in", jpeg, with_flags(0, nullptr, 0, 0), 0, 4},
+      {"zip waits for the end in context 0", zip, with_flags(0, nullptr, 0, 0), 0, SIZE_MAX},
+      {"zip in context 1 once the mp4 test has byte 4", zip, with_flags(1, nullptr, 0, 0), 0, 5},
+      {"ole2 waits for the end", ole2, with_flags(0, nullptr, 0, 0), 0, SIZE_MAX},
+      {"matroska waits for the end", matroska, with_flags(0, nullptr, 0, 0), 0, SIZE_MAX},
+      {"gzip waits for the end", gzip, with_flags(0, nullptr, 0, 0), 0, SIZE_MAX},
+      {"mp4 once the ftyp box is whole", mp4, with_flags(0, nullptr, 0, 0), 0, 24},
+      {"mp4 in context 1", mp4, with_flags(1, nullptr, 0, 0), 0, 24},
+      {"text never before the end", text, with_flags(0, nullptr, 0, 0), 0, SIZE_MAX},
+      {"text with a declared total at the total", text, with_flags(0, nullptr, 0, 0), text.size(),
+       text.size()},
+      {"supplied text/html waits for the end", gif, with_flags(0, "text/html", 0, 0), 0, SIZE_MAX},
+      {"supplied application/pdf stands at once", gif, with_flags(0, "application/pdf", 0, 0), 0,
+       0},
+      {"apache bug: the third byte settles",
+       {0x00, 0xFF, 0x41, 0x42},
+       with_flags(1, "text/plain", 1, 0),
+       0,
+       3},
+      {"no_sniff: a supplied image stands at once", gif, with_flags(1, "image/png", 0, 1), 0, 0},
+      {"supplied image/png over gif bytes", gif, with_flags(0, "image/png", 0, 0), 0, 6},
+      // The Embedded OpenType row comes first; its byte 34 settles it.
+      {"font context", woff, with_flags(4, nullptr, 0, 0), 0, 35},
+      {"a context above 4 is the font context", woff, with_flags(9, nullptr, 0, 0), 0, 35},
+      {"a negative context is the font context", woff, with_flags(-1, nullptr, 0, 0), 0, 35},
+  };
+  for (const FirstFinalCase& c : cases) {
+    EXPECT_EQ(first_final(c.data, c.total, c.options), c.expected) << c.what;
+  }
+}
+
+TEST(CanDecide, ShortPrefixesStayOpen) {
+  const SniffOptions ctx0 = test::options_for(0);
+  EXPECT_EQ(decide({0x00, 0x00}, 2, 0, ctx0), 0);  // the icon rows are still open
+  EXPECT_EQ(decide(test::bytes("ab"), 2, 0, ctx0), 0);
+  EXPECT_EQ(decide({0x00, 0xFF}, 2, 0, with_flags(1, "text/plain", 1, 0)), 0);
+  // Every declared byte in settles anything, text included.
+  EXPECT_EQ(decide(test::bytes("ab"), 2, 2, ctx0), 1);
+}
+
+TEST(CanDecide, AnswerOfTheProbesDecides) {
+  const SniffOptions ctx0 = test::options_for(0);
+  // An animated PNG is named as soon as its control chunk header shows: no need to wait for the
+  // image data then.
+  size_t idat = 0;
+  const Bytes apng = png_file("acTL", &idat);
+  const size_t actl_header_end = kPngSignature.size() + 25 + 8;
+  EXPECT_EQ(first_final(apng, 0, ctx0), actl_header_end);
+  EXPECT_EQ(test::sniff(Bytes(apng.begin(), apng.begin() + actl_header_end), ctx0).type,
+            types::image_apng);
+
+  // Ogg waits while the probe has named no codec, and settles once it has.
+  Bytes page = test::concat({test::lit("OggS\0\x02"),
+                             Bytes(20, 0x00),
+                             {0x01, 19},
+                             test::bytes("OpusHead"),
+                             Bytes(11, 0x01)});
+  const size_t codec_named = 27 + 1 + 8;
+  EXPECT_EQ(test::sniff(Bytes(page.begin(), page.begin() + codec_named - 1), ctx0).type,
+            types::application_ogg);
+  EXPECT_EQ(first_final(page, 0, ctx0), codec_named);
+  EXPECT_EQ(test::sniff(Bytes(page.begin(), page.begin() + codec_named), ctx0).type,
+            types::audio_opus);
+  Bytes no_codec = test::concat({test::lit("OggS\0"), Bytes(80, 0x00)});
+  EXPECT_EQ(first_final(no_codec, 0, ctx0), SIZE_MAX);
+}
+
+// Cases where a longer prefix changes the answer although the literal rules would already call
+// it final; the decision must wait for them.
+TEST(CanDecide, LaterBytesThatStillChangeTheAnswer) {
+  struct Case {
+    const char* what;
+    Bytes data;
+    SniffOptions options;
+    TypeId whole;
+  };
+  Bytes short_box = test::concat({be32(8), test::bytes("ftypmp42"), Bytes(8, 0x00)});
+  Bytes padded_webm = {0x1A, 0x45, 0xDF, 0xA3, 0x42, 0x82, 0x88};
+  padded_webm.resize(100, 0x00);
+  padded_webm = test::concat({padded_webm, test::bytes("webm"), Bytes(4, 0x00)});
+  Bytes mp3 = {0xFF, 0xFB, 0x90, 0x00};
+  mp3.resize(417, 0x00);
+  mp3 = test::concat({mp3, {0xFF, 0xFB, 0x90, 0x00}, Bytes(10, 0x00)});
+  const Case cases[] = {
+      {"an ftyp box of 8 bytes is still mp4 at 12", short_box, test::options_for(1),
+       types::video_mp4},
+      {"same in the audio and video context", short_box, test::options_for(3), types::video_mp4},
+      {"same for a supplied video type", short_box, test::options_for(1, "video/x-foo"),
+       types::video_mp4},
+      {"webm whose doc type follows zero padding", padded_webm, test::options_for(1),
+       types::video_webm},
+      {"mp3 once the second frame header is in", mp3, test::options_for(1), types::audio_mpeg},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(test::sniff(c.data, c.options).type, c.whole) << c.what;
+    size_t k = first_final(c.data, 0, c.options);
+    ASSERT_LT(k, c.data.size()) << c.what;
+    SniffOptions o = c.options;
+    o.partial = 1;
+    Bytes prefix(c.data.begin(), c.data.begin() + k);
+    EXPECT_EQ(test::sniff(prefix, o).type, c.whole) << c.what << " decided at " << k;
+  }
+}
+
+TEST(CanDecide, RegisteredSignaturesFurtherOn) {
+  Bytes binary(1000, 0x01);
+  const SniffOptions ctx0 = test::options_for(0);
+  // Without registrations, a declared 1000-byte binary settles once the HDF5 row at 512 fails on
+  // its first byte.
+  EXPECT_EQ(first_final(binary, 1000, ctx0), 513u);
+
+  const uint8_t far[4] = {0x01, 0x01, 0x01, 0x01};
+  TypeId id =
+      tarvok_reg_add("application/x-far", types::application_octet_stream, 1, 600, far, nullptr, 4);
+  ASSERT_GE(id, tarvok::kCatalogueSize);
+  EXPECT_EQ(first_final(binary, 1000, ctx0), 604u);
+  EXPECT_EQ(first_final(Bytes(binary.begin(), binary.begin() + 550), 550, ctx0), 513u);
+  tarvok_reg_remove(id);
+
+  // A chain: parent under octet-stream, then two children under it; the earlier slot, whose
+  // pattern lies further on, wins once it is in.
+  const uint8_t near[2] = {0x01, 0x01};
+  TypeId parent = tarvok_reg_add("application/x-chain", types::application_octet_stream, 1, 0, near,
+                                 nullptr, 2);
+  TypeId late = tarvok_reg_add("application/x-chain-late", parent, 1, 700, far, nullptr, 4);
+  TypeId early = tarvok_reg_add("application/x-chain-early", parent, 1, 0, near, nullptr, 2);
+  ASSERT_GE(early, tarvok::kCatalogueSize);
+  SniffResult whole = test::sniff(binary, ctx0);
+  EXPECT_EQ(whole.type, late);
+  size_t k = first_final(binary, 1000, ctx0);
+  EXPECT_GE(k, 704u);
+  SniffOptions partial = ctx0;
+  partial.partial = 1;
+  EXPECT_EQ(test::sniff(Bytes(binary.begin(), binary.begin() + k), partial).type, late);
+  tarvok_reg_remove(early);
+  tarvok_reg_remove(late);
+  tarvok_reg_remove(parent);
+}
+
+// Once every declared byte is in, the buffer is the whole resource: it is sniffed as such, not
+// as a prefix (a cut UTF-8 sequence at the end is then no longer taken for UTF-8).
+TEST(CanDecide, StreamWithEveryDeclaredByteIsWhole) {
+  const Bytes text = test::lit("caf\xC3\xA9 au lait \xE2\x82");
+  const SniffOptions ctx0 = test::options_for(0);
+  SniffOptions as_prefix = ctx0;
+  as_prefix.partial = 1;
+  const SniffResult whole = test::sniff(text, ctx0);
+  ASSERT_NE(test::sniff(text, as_prefix).charset, whole.charset);
+  SniffResult r;
+  ASSERT_TRUE(tarvok::stream_sniff(text.data(), text.size(), text.size(), false, ctx0, &r));
+  EXPECT_TRUE(same_answer(r, whole)) << describe(r) << " vs " << describe(whole);
+  // Without a total the same bytes stay open: more may come.
+  EXPECT_FALSE(tarvok::stream_sniff(text.data(), text.size(), 0, false, ctx0, &r));
+  EXPECT_TRUE(tarvok::stream_waits_for_end(tarvok::kHeaderSize, r));
+  EXPECT_FALSE(tarvok::stream_waits_for_end(tarvok::kHeaderSize - 1, r));
+}
+
+TEST(CanDecide, GroupsInPlayFollowTheSniff) {
+  struct Case {
+    SniffOptions options;
+    const char* groups;  // '1' where in play, groups 0 to 6
+    bool audio_video;
+  };
+  const Case cases[] = {
+      {with_flags(0, nullptr, 0, 0), "1111011", true},
+      {with_flags(1, nullptr, 0, 0), "1111010", true},
+      {with_flags(0, "*/*", 0, 1), "0111011", true},
+      {with_flags(0, "image/png", 0, 1), "0000000", false},
+      {with_flags(0, "text/plain", 1, 0), "0000001", false},
+      {with_flags(1, "text/plain", 1, 0), "0000000", false},
+      {with_flags(1, "image/gif", 0, 0), "0010000", false},
+      {with_flags(1, "audio/mpeg", 0, 0), "0001000", true},
+      {with_flags(1, "application/ogg", 0, 0), "0001000", true},
+      {with_flags(1, "application/pdf", 0, 0), "0000000", false},
+      {with_flags(2, nullptr, 0, 0), "0010000", false},
+      {with_flags(3, nullptr, 0, 0), "0001000", true},
+      {with_flags(4, nullptr, 0, 0), "0000100", false},
+      {with_flags(5, nullptr, 0, 0), "0000100", false},
+  };
+  for (const Case& c : cases) {
+    tarvok::GroupsInPlay g = tarvok::groups_in_play(&c.options);
+    std::string got;
+    for (int i = 0; i < tarvok::kGroupCount; i++) got += g.group[i] ? '1' : '0';
+    EXPECT_EQ(got, c.groups) << "context " << c.options.context << " "
+                             << (c.options.supplied_type ? c.options.supplied_type : "-");
+    EXPECT_EQ(g.audio_video, c.audio_video);
+  }
+}
+
+// The prefixes the corpus check looks at. Every prefix where the table, the audio and video
+// checks and the header look (the first 2048 bytes, the bytes around the end of every row),
+// the last 128, and 512 spread evenly over the rest; TARVOK_EVERY_PREFIX=1 takes all of them.
+std::vector<size_t> prefixes_to_check(size_t n) {
+  constexpr size_t kDenseHead = 2048;
+  constexpr size_t kDenseTail = 128;
+  constexpr size_t kSpread = 512;
+  constexpr size_t kRowWindow = 8;
+  const char* every = std::getenv("TARVOK_EVERY_PREFIX");
+  std::vector<bool> take(n, every != nullptr && std::string(every) == "1");
+  for (size_t k = 0; k < n && k < kDenseHead; k++) take[k] = true;
+  for (size_t k = n > kDenseTail ? n - kDenseTail : 0; k < n; k++) take[k] = true;
+  for (int32_t i = 0; i < tarvok_n_sigs; i++) {
+    size_t end = tarvok_sigs[i].offset + tarvok_sigs[i].length;
+    size_t from = tarvok_sigs[i].offset > kRowWindow ? tarvok_sigs[i].offset - kRowWindow : 0;
+    for (size_t k = from; k < n && k <= end + kRowWindow; k++) take[k] = true;
+  }
+  const size_t step = n / kSpread + 1;
+  for (size_t k = 0; k < n; k += step) take[k] = true;
+  std::vector<size_t> out;
+  for (size_t k = 0; k < n; k++) {
+    if (take[k]) out.push_back(k);
+  }
+  return out;
+}
+
+// Over the prefixes of every corpus file: once the decision says final, no longer prefix and
+// not the whole file gives another answer.
+TEST(CanDecideCorpus, FinalMeansNoLongerPrefixDiffers) {
+  TARVOK_REQUIRE_CORPUS();
+  const auto started = std::chrono::steady_clock::now();
+  size_t files = 0, prefixes = 0, decided_early = 0;
+  for (const test::TruthRow& row : test::truth_rows()) {
+    const Bytes b = test::read_file(test::corpus_dir() + "/" + row.file);
+    const std::vector<size_t> ks = prefixes_to_check(b.size());
+    files++;
+    for (int context : {0, 1}) {
+      const SniffOptions whole_options = test::options_for(context);
+      const SniffResult whole = test::sniff(b, whole_options);
+      for (uint64_t total : {uint64_t{0}, static_cast<uint64_t>(b.size())}) {
+        SniffOptions o = whole_options;
+        o.partial = 1;
+        bool decided = false;
+        SniffResult first{};
+        size_t decided_at = 0;
+        for (size_t k : ks) {
+          SniffResult r;
+          tarvok_sniff(b.data(), k, &o, &r);
+          prefixes++;
+          if (decided) {
+            ASSERT_TRUE(same_answer(r, first))
+                << row.file << " context " << context << " total " << total << ": final at "
+                << decided_at << " as " << describe(first) << ", at " << k << " " << describe(r);
+            continue;
+          }
+          if (tarvok_can_decide(b.data(), k, total, &o, &r)) {
+            decided = true;
+            first = r;
+            decided_at = k;
+            decided_early++;
+          }
+        }
+        if (decided) {
+          EXPECT_TRUE(same_answer(whole, first))
+              << row.file << " context " << context << " total " << total << ": final at "
+              << decided_at << " as " << describe(first) << ", whole file " << describe(whole);
+        }
+      }
+    }
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::printf("[ figures  ] %zu files, %zu prefixes sniffed, %zu early decisions, %.1f s\n", files,
+              prefixes, decided_early, seconds);
+}
+
+// A stream pushed in chunks, then closed, answers what a sniff of the whole file answers.
+TEST(CanDecideCorpus, ChunkedStreamMatchesWholeSniff) {
+  TARVOK_REQUIRE_CORPUS();
+  const SniffOptions base = test::options_for(0);
+  size_t runs = 0, sniffs = 0;
+  for (const test::TruthRow& row : test::truth_rows()) {
+    const Bytes b = test::read_file(test::corpus_dir() + "/" + row.file);
+    const SniffResult whole = test::sniff(b, base);
+    for (size_t chunk : {size_t{1}, size_t{7}, size_t{512}}) {
+      for (uint64_t total : {uint64_t{0}, static_cast<uint64_t>(b.size())}) {
+        bool decided = false, wait_for_end = false;
+        SniffResult answer{};
+        auto push = [&](uint64_t filled, bool final) {
+          if (decided) return;
+          if (wait_for_end && !final && !(total != 0 && filled >= total)) return;
+          SniffResult r;
+          sniffs++;
+          if (tarvok::stream_sniff(b.data(), filled, total, final, base, &r)) {
+            decided = true;
+            answer = r;
+          } else if (tarvok::stream_waits_for_end(filled, r)) {
+            wait_for_end = true;
+          }
+        };
+        for (size_t filled = 0; filled < b.size();) {
+          filled = std::min(b.size(), filled + chunk);
+          push(filled, false);
+        }
+        push(b.size(), true);
+        runs++;
+        EXPECT_TRUE(same_answer(answer, whole))
+            << row.file << " chunk " << chunk << " total " << total << ": stream "
+            << describe(answer) << ", whole " << describe(whole);
+      }
+    }
+  }
+  std::printf("[ figures  ] %zu stream runs, %zu sniffs\n", runs, sniffs);
+}
