@@ -166,6 +166,45 @@ uint64_t run_zlib_gzip(const std::string& path) {
   return ok ? total : 0;
 }
 
+// The same inflation without the gzip wrapper's CRC-32: the bare DEFLATE decoding, which is all
+// the completeness test needs. The generated file has one member with a 10-byte header.
+uint64_t run_zlib_raw(const std::string& path) {
+  constexpr size_t kPlainHeader = 10;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return 0;
+  static uint8_t in[kReadChunk], out[kReadChunk];
+  z_stream z;
+  std::memset(&z, 0, sizeof z);
+  if (inflateInit2(&z, -15) != Z_OK) return 0;
+  uint64_t total = 0;
+  bool ok = true, first = true;
+  for (;;) {
+    if (z.avail_in == 0) {
+      size_t got = std::fread(in, 1, sizeof in, f);
+      if (got == 0) break;
+      z.next_in = in;
+      z.avail_in = static_cast<uInt>(got);
+      if (first) {
+        z.next_in += kPlainHeader;
+        z.avail_in -= kPlainHeader;
+        first = false;
+      }
+    }
+    z.next_out = out;
+    z.avail_out = sizeof out;
+    int rc = inflate(&z, Z_NO_FLUSH);
+    total += sizeof out - z.avail_out;
+    if (rc == Z_STREAM_END) break;
+    if (rc != Z_OK && rc != Z_BUF_ERROR) {
+      ok = false;
+      break;
+    }
+  }
+  inflateEnd(&z);
+  std::fclose(f);
+  return ok ? total : 0;
+}
+
 // --- The plain loops for text -------------------------------------------------------------------
 
 // Well-formed UTF-8 as the Unicode table defines it, skipping ASCII eight bytes at a time.
@@ -302,10 +341,13 @@ int main(int argc, char** argv) {
                                         : "unexpected");
       failures++;
     } else {
-      double t_tarvok, t_zlib;
+      double t_tarvok, t_zlib, t_tarvok2, t_raw;
       race(rounds, [&] { bench::keep(run_tarvok_gzip(gz)); },
            [&] { bench::keep(run_zlib_gzip(gz)); }, &t_tarvok, &t_zlib);
+      race(rounds, [&] { bench::keep(run_tarvok_gzip(gz)); },
+           [&] { bench::keep(run_zlib_raw(gz)); }, &t_tarvok2, &t_raw);
       double ratio = t_tarvok / t_zlib;
+      double ratio_raw = t_tarvok2 / t_raw;
       std::printf("gzip completeness: %.1f MiB compressed, %.1f MiB inflated, %ld rounds\n",
                   compressed / kMiB, static_cast<double>(inflated) / kMiB, rounds);
       std::printf("  tarvok_gzip_complete  %8.3f s  %7.1f MiB/s inflated\n", t_tarvok,
@@ -313,6 +355,10 @@ int main(int argc, char** argv) {
       std::printf("  zlib inflate loop     %8.3f s  %7.1f MiB/s inflated\n", t_zlib,
                   static_cast<double>(inflated) / kMiB / t_zlib);
       std::printf("  ratio %.2fx of zlib  (goal: within 2x)  %s\n", ratio, verdict(ratio, 2));
+      std::printf("  zlib raw inflate, no CRC-32  %8.3f s  %7.1f MiB/s (tarvok %.3f s in the same race)\n",
+                  t_raw, static_cast<double>(inflated) / kMiB / t_raw, t_tarvok2);
+      std::printf("  ratio %.2fx of raw zlib  (goal: within 2x)  %s\n", ratio_raw,
+                  verdict(ratio_raw, 2));
     }
   }
 
