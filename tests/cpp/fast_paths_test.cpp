@@ -4,6 +4,8 @@
 #include <random>
 #include <string>
 
+#include "archive_builders.h"
+#include "catalogue/type_ids.h"
 #include "engine/engine.h"
 #include "test_support.h"
 
@@ -168,5 +170,74 @@ TEST(FastPaths, GroupScanMatchesTheTableWalk) {
     }
   }
   EXPECT_GT(hits, tarvok_n_sigs);
+}
+// The content types the ZIP probe looks for in "[Content_Types].xml", in the probe's order.
+struct ContentTypeRow {
+  const char* text;
+  TypeId type;
+};
+namespace types = tarvok::types;
+const ContentTypeRow kContentTypeRows[] = {
+    {"wordprocessingml.template.main+xml",
+     types::application_vnd_openxmlformats_officedocument_wordprocessingml_template},
+    {"ms-word.template.macroEnabledTemplate.main+xml",
+     types::application_vnd_ms_word_template_macroenabled_12},
+    {"ms-word.document.macroEnabled.main+xml",
+     types::application_vnd_ms_word_document_macroenabled_12},
+    {"spreadsheetml.template.main+xml",
+     types::application_vnd_openxmlformats_officedocument_spreadsheetml_template},
+    {"ms-excel.template.macroEnabled.main+xml",
+     types::application_vnd_ms_excel_template_macroenabled_12},
+    {"ms-excel.sheet.macroEnabled.main+xml", types::application_vnd_ms_excel_sheet_macroenabled_12},
+    {"presentationml.template.main+xml",
+     types::application_vnd_openxmlformats_officedocument_presentationml_template},
+    {"ms-powerpoint.template.macroEnabled.main+xml",
+     types::application_vnd_ms_powerpoint_template_macroenabled_12},
+    {"presentationml.slideshow.main+xml",
+     types::application_vnd_openxmlformats_officedocument_presentationml_slideshow},
+    {"ms-powerpoint.slideshow.macroEnabled.main+xml",
+     types::application_vnd_ms_powerpoint_slideshow_macroenabled_12},
+    {"ms-powerpoint.presentation.macroEnabled.main+xml",
+     types::application_vnd_ms_powerpoint_presentation_macroenabled_12},
+};
+
+TEST(FastPaths, ContentTypeSearchMatchesAPlainSearch) {
+  constexpr size_t kSearched = 8192;  // decoded bytes of "[Content_Types].xml" the probe reads
+  const std::string name = "[Content_Types].xml";
+  const size_t data_start = 30 + name.size();  // the entry comes first, with no extra field
+  std::mt19937 rng(3);
+  const std::string filler = "abcdeilmnoprstx.+ \"<>/=";
+  for (int i = 0; i < 3000; i++) {
+    // Random text with rows (or their near misses) dropped in, some across the searched limit.
+    std::string text;
+    size_t target = std::uniform_int_distribution<size_t>(0, 9000)(rng);
+    while (text.size() < target) {
+      if (rng() % 8 == 0) {
+        std::string row = kContentTypeRows[rng() % 11].text;
+        if (rng() % 3 == 0) row.erase(rng() % row.size(), 1);
+        // Now and then the row ends just before, at or just after the end of the searched bytes.
+        if (rng() % 4 == 0 && text.size() + row.size() + 2 < kSearched) {
+          text.resize(kSearched - row.size() + rng() % 5 - 2, 'x');
+        }
+        text += row;
+      } else {
+        text += filler[rng() % filler.size()];
+      }
+    }
+    test::Bytes zip = test::zip_archive({test::zip_entry(name, text), test::zip_entry("word/x")});
+    ASSERT_EQ(std::string(zip.begin() + data_start, zip.begin() + data_start + text.size()), text);
+    const std::string searched(zip.begin() + data_start,
+                               zip.begin() + std::min(zip.size(), data_start + kSearched));
+    TypeId expect = types::application_vnd_openxmlformats_officedocument_wordprocessingml_document;
+    for (const ContentTypeRow& row : kContentTypeRows) {
+      if (searched.find(row.text) != std::string::npos) {
+        expect = row.type;
+        break;
+      }
+    }
+    int32_t encrypted = 0;
+    ASSERT_EQ(tarvok_read_zip(zip.data(), zip.size(), 1, nullptr, 0, 0, &encrypted), expect)
+        << "case " << i;
+  }
 }
 }  // namespace
