@@ -159,6 +159,12 @@ TEST(FastPaths, GroupScanMatchesTheTableWalk) {
     test::Bytes b(row.offset + row.length + 600, 0x20);
     std::copy(row.pattern, row.pattern + row.length, b.begin() + row.offset);
     inputs.push_back(b);
+    // After leading whitespace, and cut short by one byte.
+    test::Bytes spaced = test::concat({test::bytes(" \t\r\n"), b});
+    inputs.push_back(spaced);
+    if (row.offset + row.length > 0) {
+      inputs.push_back(test::Bytes(b.begin(), b.begin() + row.offset + row.length - 1));
+    }
   }
   int hits = 0;
   for (const test::Bytes& b : inputs) {
