@@ -37,10 +37,11 @@ void transient_release(void* mark) {
 
 namespace {
 // with_stat: a status query first, as a reader must make to keep from opening devices and FIFOs.
-double run_floor(const std::vector<std::string>& paths, uint64_t max_bytes, uint8_t* buffer,
-                 bool with_stat) {
+double run_floor(const std::vector<std::string>& paths, size_t from, size_t to,
+                 uint64_t max_bytes, uint8_t* buffer, bool with_stat) {
   double t0 = bench::now_seconds();
-  for (const std::string& p : paths) {
+  for (size_t i = from; i < to; i++) {
+    const std::string& p = paths[i];
     struct stat st;
     if (with_stat && stat(p.c_str(), &st) != 0) continue;
     int fd = open(p.c_str(), O_RDONLY);
@@ -52,16 +53,17 @@ double run_floor(const std::vector<std::string>& paths, uint64_t max_bytes, uint
   return bench::now_seconds() - t0;
 }
 
-double run_sniff(const std::vector<std::string>& paths, uint64_t max_bytes, long* failed) {
+double run_sniff(const std::vector<std::string>& paths, size_t from, size_t to,
+                 uint64_t max_bytes, long* failed) {
   SniffOptions options;
   std::memset(&options, 0, sizeof options);
   options.supplied_id = -1;
   FileSniffResult result;
   tarvok::ReadBuffer buffer = {nullptr, 0};
   void* mark = tarvok::transient_mark();
-  *failed = 0;
   double t0 = bench::now_seconds();
-  for (const std::string& p : paths) {
+  for (size_t i = from; i < to; i++) {
+    const std::string& p = paths[i];
     tarvok::PathQuery query;
     tarvok::ensure_read_buffer(&buffer, p.c_str(), max_bytes, &query);
     tarvok::sniff_file(p.c_str(), max_bytes, 0, &options, buffer.data, buffer.capacity, &result,
@@ -89,18 +91,28 @@ int main(int argc, char** argv) {
   }
   std::vector<uint8_t> buffer(max_bytes);
   long failed = 0;
-  run_floor(paths, max_bytes, buffer.data(), false);  // warm-up
-  run_sniff(paths, max_bytes, &failed);
+  const size_t n_paths = paths.size();
+  run_floor(paths, 0, n_paths, max_bytes, buffer.data(), false);  // warm-up
+  run_sniff(paths, 0, n_paths, max_bytes, &failed);
+  failed = 0;
+  // Each round walks the list in chunks and runs the three loops on every chunk, in a rotating
+  // order, so that all three meet the same load on a shared machine.
+  constexpr size_t kChunk = 250;
   std::vector<double> t_floor, t_stat, t_sniff;
   for (long r = 0; r < rounds; r++) {
-    // A different order each round, so that none always follows the same one.
-    for (int k = 0; k < 3; k++) {
-      switch ((r + k) % 3) {
-        case 0: t_floor.push_back(run_floor(paths, max_bytes, buffer.data(), false)); break;
-        case 1: t_stat.push_back(run_floor(paths, max_bytes, buffer.data(), true)); break;
-        default: t_sniff.push_back(run_sniff(paths, max_bytes, &failed)); break;
+    double sum[3] = {0, 0, 0};
+    for (size_t from = 0, c = 0; from < n_paths; from += kChunk, c++) {
+      size_t to = from + kChunk < n_paths ? from + kChunk : n_paths;
+      for (int k = 0; k < 3; k++) {
+        int which = static_cast<int>((static_cast<size_t>(r) + c + static_cast<size_t>(k)) % 3);
+        if (which == 0) sum[0] += run_floor(paths, from, to, max_bytes, buffer.data(), false);
+        if (which == 1) sum[1] += run_floor(paths, from, to, max_bytes, buffer.data(), true);
+        if (which == 2) sum[2] += run_sniff(paths, from, to, max_bytes, &failed);
       }
     }
+    t_floor.push_back(sum[0]);
+    t_stat.push_back(sum[1]);
+    t_sniff.push_back(sum[2]);
   }
   double f = bench::median(t_floor), st = bench::median(t_stat), s = bench::median(t_sniff);
   double n = static_cast<double>(paths.size());

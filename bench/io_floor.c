@@ -16,6 +16,29 @@ static double now_seconds(void) {
   return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
 }
 
+/* The same loop for R's .C(): paths, their count and the byte limit in; seconds and the number of
+ * files that could not be opened out. Built into a shared library for bench/files.R, so that the
+ * floor runs in the same process as sniff_files(). */
+void io_floor_paths(char** paths, int* count, int* max_bytes, double* seconds, int* failed) {
+  static unsigned char buffer[1 << 20];
+  size_t limit = *max_bytes > 0 && (size_t)*max_bytes < sizeof buffer ? (size_t)*max_bytes : sizeof buffer;
+  int bad = 0;
+  double t0 = now_seconds();
+  for (int i = 0; i < *count; i++) {
+    int fd = open(paths[i], O_RDONLY);
+    if (fd < 0) {
+      bad++;
+      continue;
+    }
+    ssize_t n = read(fd, buffer, limit);
+    (void)n;
+    close(fd);
+  }
+  *seconds = now_seconds() - t0;
+  *failed = bad;
+}
+
+#ifndef IO_FLOOR_LIBRARY
 int main(int argc, char** argv) {
   if (argc < 2) {
     fprintf(stderr, "usage: io_floor LIST [MAX_BYTES]\n");
@@ -67,3 +90,4 @@ int main(int argc, char** argv) {
   free(buffer);
   return failed ? 1 : 0;
 }
+#endif

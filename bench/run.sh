@@ -36,7 +36,7 @@ for b in $bench; do
       lib=$build/rlib
       mkdir -p "$lib"
       if R CMD INSTALL --preclean --no-multiarch --no-test-load --library="$lib" "$root" > "$build/rinstall.log" 2>&1; then
-        R_LIBS="$lib" run files Rscript "$root/bench/files.R" --floor="$build/io_floor" --direct="$build/files_direct"
+        R_LIBS="$lib" run files Rscript "$root/bench/files.R" --floor-lib="$build/io_floor_r.so" --direct="$build/files_direct"
       else
         cat "$build/rinstall.log"
         echo "== files FAILED: the package did not install"
