@@ -48,7 +48,6 @@ constexpr uint64_t kInterruptThreshold = 4194303;
 // the largest count for values beyond 64 bits, otherwise the value truncated.
 uint64_t byte_limit(double value);
 
-// Sizes the head buffer for a path about to be read with `limit` (never 0) bytes at most.
 // The status of a path, queried once by a path entry and shared by the sizing of the head buffer
 // and the sniff of that path.
 struct PathQuery {
@@ -56,6 +55,7 @@ struct PathQuery {
   PathStatus status;
 };
 
+// Sizes the head buffer for a path about to be read with `limit` (never 0) bytes at most.
 // `query`, when given, receives the status query made here.
 void ensure_read_buffer(ReadBuffer* buffer, const char* path, uint64_t limit,
                         PathQuery* query = nullptr);
