@@ -8,15 +8,18 @@ BUILD_DIR ?= build/sanitize
 # The shared test data (corpus, web-platform-tests) beside the project, where there is one.
 TARVOK_SHARED ?= $(firstword $(wildcard $(CURDIR)/../shared /work/shared))
 export TARVOK_SHARED
+# The source tree, for tests of files that are not part of the built package (README.md).
+TARVOK_SOURCE_DIR := $(CURDIR)
+export TARVOK_SOURCE_DIR
 
-.PHONY: deps install demo test test-cpp test-r generated-check bench clean
+.PHONY: deps install demo test test-cpp test-r check man generated-check bench clean
 
 # Installs what is missing: on Debian as root through apt-get, otherwise it only reports.
 deps:
 	@bash tools/install-deps.sh
 
 install: deps
-	$(R) CMD INSTALL --no-multiarch .
+	MAKEFLAGS=-j$(JOBS) $(R) CMD INSTALL --no-multiarch .
 
 demo: install
 	$(RSCRIPT) tools/demo.R
@@ -35,7 +38,15 @@ test-r: deps
 	$(R) CMD INSTALL --no-multiarch --library="$$lib" . > "$$lib/install.log" 2>&1 || { cat "$$lib/install.log"; exit 1; }; \
 	R_LIBS="$$lib" $(RSCRIPT) -e 'res <- testthat::test_dir("tests/testthat", package = "tarvok", load_package = "installed", stop_on_failure = TRUE, reporter = "summary")'
 
-test: test-cpp test-r
+# R's package checks on the built source package; its test run is the testthat suite.
+check: deps
+	JOBS=$(JOBS) R=$(R) bash tools/check-package.sh
+
+# Rewrites man/ from the roxygen comments in R/ (needs roxygen2; building does not).
+man:
+	$(RSCRIPT) -e 'roxygen2::roxygenise()'
+
+test: test-cpp check
 
 # Benchmarks against libmagic, `file`, zlib, plain loops and the I/O floor (see BENCHMARKS.md).
 # Optimised build (-O2, no sanitizers) in build/bench; not part of `make test`.
