@@ -1,4 +1,4 @@
-# tarvok: make demo | make test
+# tarvok: make demo | make test | make bench
 SHELL := /bin/bash
 R ?= R
 RSCRIPT ?= Rscript
@@ -12,7 +12,7 @@ export TARVOK_SHARED
 TARVOK_SOURCE_DIR := $(CURDIR)
 export TARVOK_SOURCE_DIR
 
-.PHONY: deps install demo test test-cpp test-r check man generated-check clean
+.PHONY: deps install demo test test-cpp test-r check man generated-check bench clean
 
 # Installs what is missing: on Debian as root through apt-get, otherwise it only reports.
 deps:
@@ -47,6 +47,15 @@ man:
 	$(RSCRIPT) -e 'roxygen2::roxygenise()'
 
 test: test-cpp check
+
+# Benchmarks against libmagic, `file`, zlib, plain loops and the I/O floor (see BENCHMARKS.md).
+# Optimised build (-O2, no sanitizers) in build/bench; not part of `make test`.
+# BENCH="bytes whole" runs a subset.
+bench:
+	@bash bench/deps.sh
+	cmake -S bench -B build/bench -DCMAKE_BUILD_TYPE=Release > /dev/null
+	cmake --build build/bench -j $(JOBS)
+	bash bench/run.sh build/bench
 
 clean:
 	rm -rf build src/*.o src/*/*.o src/*.so
