@@ -64,73 +64,14 @@ extern "C" int tarvok_match_row(const SignatureRow* row, const uint8_t* data, ui
   return tar_checksum_ok(data, len) ? 1 : 0;
 }
 
-namespace {
-constexpr uint8_t kGroupCount = 7;
-
-// A row's first byte, tested before the whole row: most rows fail on it. Rows that may skip
-// whitespace first, or whose only byte is a tag terminator, are always matched in full.
-struct FirstByte {
-  uint32_t offset;
-  uint8_t value;  // already ANDed with the mask
-  uint8_t mask;
-  bool usable;
-};
-
-// The rows of each group in table order, so that a scan visits only its own group's rows, each
-// with its first byte. Built once from the constant table on first use.
-struct GroupIndex {
-  uint8_t count[kGroupCount];
-  uint8_t rows[kGroupCount][kSignatureCount];
-  FirstByte first[kSignatureCount];
-};
-static_assert(kSignatureCount <= 256, "row numbers are stored in a byte");
-
-GroupIndex build_group_index() {
-  GroupIndex index = {};
-  for (int32_t i = 0; i < kSignatureCount; i++) {
-    const SignatureRow& row = tarvok_sigs[i];
-    if (row.group < kGroupCount) {
-      index.rows[row.group][index.count[row.group]++] = static_cast<uint8_t>(i);
-    }
-    FirstByte& f = index.first[i];
-    f.offset = row.offset;
-    f.value = row.length ? row.pattern[0] : 0;
-    f.mask = row.length ? (row.mask ? row.mask[0] : 0xFF) : 0;
-    f.usable = row.length >= 2 || (row.length == 1 && !(row.flags & kTagTerminated));
-    if (row.flags & kSkipWhitespace) f.usable = false;
-  }
-  return index;
-}
-
-// False when the row cannot match because its first byte is missing or differs.
-bool first_byte_may_match(const FirstByte& f, const uint8_t* data, uint64_t len) {
-  if (!f.usable) return true;
-  return f.offset < len && (data[f.offset] & f.mask) == f.value;
-}
-
-const GroupIndex& group_index() {
-  static const GroupIndex index = build_group_index();
-  return index;
-}
-}  // namespace
-
 namespace tarvok {
 TypeId scan_group(uint8_t group, const uint8_t* data, uint64_t len) {
-  if (group < kGroupCount) {
-    const GroupIndex& index = group_index();
-    for (uint8_t k = 0; k < index.count[group]; k++) {
-      const uint8_t i = index.rows[group][k];
-      if (!first_byte_may_match(index.first[i], data, len)) continue;
-      const SignatureRow& row = tarvok_sigs[i];
-      if (row.disabled < 0 && tarvok_match_row(&row, data, len)) return row.type;
-    }
-    return kNoType;
-  }
-  for (int32_t i = 0; i < tarvok_n_sigs; i++) {
+  // The table is ordered by group, so each group is one run of rows.
+  uint32_t first = group < kSignatureGroups ? kGroupFirstRow[group] : 0;
+  uint32_t last = group < kSignatureGroups ? kGroupFirstRow[group + 1] : 0;
+  for (uint32_t i = first; i < last; i++) {
     const SignatureRow& row = tarvok_sigs[i];
-    if (row.group == group && row.disabled < 0 && tarvok_match_row(&row, data, len)) {
-      return row.type;
-    }
+    if (row.disabled < 0 && tarvok_match_row(&row, data, len)) return row.type;
   }
   return kNoType;
 }
