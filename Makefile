@@ -1,4 +1,4 @@
-# tarvok: make demo | make test
+# tarvok: make demo | make test | make bench
 SHELL := /bin/bash
 R ?= R
 RSCRIPT ?= Rscript
@@ -8,15 +8,18 @@ BUILD_DIR ?= build/sanitize
 # The shared test data (corpus, web-platform-tests) beside the project, where there is one.
 TARVOK_SHARED ?= $(firstword $(wildcard $(CURDIR)/../shared /work/shared))
 export TARVOK_SHARED
+# The source tree, for tests of files that are not part of the built package (README.md).
+TARVOK_SOURCE_DIR := $(CURDIR)
+export TARVOK_SOURCE_DIR
 
-.PHONY: deps install demo test test-cpp test-r test-fuzz fuzz generated-check clean
+.PHONY: deps install demo test test-cpp test-r test-fuzz fuzz check man generated-check bench clean
 
 # Installs what is missing: on Debian as root through apt-get, otherwise it only reports.
 deps:
 	@bash tools/install-deps.sh
 
 install: deps
-	$(R) CMD INSTALL --no-multiarch .
+	MAKEFLAGS=-j$(JOBS) $(R) CMD INSTALL --no-multiarch .
 
 demo: install
 	$(RSCRIPT) tools/demo.R
@@ -48,7 +51,24 @@ test-fuzz:
 	elif [ "$$CI" = true ]; then echo "fuzz: cannot build the fuzz targets under CI" >&2; exit 1; \
 	else echo "fuzz: SKIPPED, the fuzz targets cannot be built here" >&2; fi
 
-test: test-cpp test-r test-fuzz
+# R's package checks on the built source package; its test run is the testthat suite.
+check: deps
+	JOBS=$(JOBS) R=$(R) bash tools/check-package.sh
+
+# Rewrites man/ from the roxygen comments in R/ (needs roxygen2; building does not).
+man:
+	$(RSCRIPT) -e 'roxygen2::roxygenise()'
+
+test: test-cpp check test-fuzz
+
+# Benchmarks against libmagic, `file`, zlib, plain loops and the I/O floor (see BENCHMARKS.md).
+# Optimised build (-O2, no sanitizers) in build/bench; not part of `make test`.
+# BENCH="bytes whole" runs a subset.
+bench:
+	@bash bench/deps.sh
+	cmake -S bench -B build/bench -DCMAKE_BUILD_TYPE=Release > /dev/null
+	cmake --build build/bench -j $(JOBS)
+	bash bench/run.sh build/bench
 
 clean:
 	rm -rf build src/*.o src/*/*.o src/*.so

@@ -27,9 +27,29 @@ type_parent <- function(id) {
 
 #' The media type catalogue
 #'
-#' @return A data frame with one row per type: `type` (character), `parent` (character, `NA`
-#'   for the root application/octet-stream) and `registered` (logical, `TRUE` for types added
-#'   with [register_type()]).
+#' Every media type tarvok can answer or be asked about: the 2632 names of the built-in
+#' catalogue, each with its parent in the type tree, followed by the types added with
+#' [register_type()]. The tree has application/octet-stream at its root; text/plain is a
+#' child of it, and every text format is a descendant of text/plain (image/svg+xml through
+#' application/xml); ZIP-based formats descend from application/zip.
+#'
+#' @return A data frame with one row per type, the catalogue in its order and then the
+#'   registered types, and these columns:
+#'   \describe{
+#'   \item{`type`}{character: the type's name.}
+#'   \item{`parent`}{character: its parent's name; `NA` for the root application/octet-stream
+#'     and for a registered type whose parent name was not known.}
+#'   \item{`registered`}{logical: `TRUE` for types added with [register_type()].}
+#'   }
+#' @seealso [type_is()] to walk the tree.
+#' @examples
+#' cat <- media_types()
+#' nrow(cat)
+#' cat[cat$type %in% c("image/svg+xml", "application/xml", "text/plain"), ]
+#' head(cat[cat$parent %in% "application/zip", "type"])
+#' # Where the sample files' types sit
+#' types <- sniff_type(list.files(system.file("extdata", package = "tarvok"), full.names = TRUE))
+#' cat[cat$type %in% types, ]
 #' @export
 media_types <- function() {
   live <- which(!is.na(registry$names))
@@ -46,13 +66,21 @@ media_types <- function() {
 
 #' Is a type a kind of another?
 #'
-#' Walks up the type tree: image/svg+xml is a kind of application/xml, which is a kind of
-#' text/plain.
+#' Walks up the type tree from each type: image/svg+xml is a kind of application/xml, which is
+#' a kind of text/plain, which is a kind of application/octet-stream. Every type is a kind of
+#' itself. Names are compared exactly as the catalogue writes them (lower case, no parameters).
 #'
-#' @param type Character vector of media type names.
+#' @param type A character vector of media type names, from the catalogue or registered.
 #' @param kind A single media type name.
 #' @return A logical vector as long as `type`: `TRUE` when the type is `kind` or a descendant of
-#'   it, `FALSE` otherwise (also for names the catalogue does not hold), `NA` for `NA`.
+#'   it, `FALSE` otherwise (also for names that are neither in the catalogue nor registered),
+#'   `NA` where `type` is `NA`.
+#' @seealso [media_types()] for the tree itself, [has_type()] to check content against types.
+#' @examples
+#' type_is(c("image/svg+xml", "text/csv", "image/png", NA), "text/plain")
+#' files <- list.files(system.file("extdata", package = "tarvok"), full.names = TRUE)
+#' res <- sniff_files(files)
+#' basename(files)[type_is(res$type, "application/zip")]
 #' @export
 type_is <- function(type, kind) {
   if (!is.character(type)) stop_arg("type", "a character vector of media type names")

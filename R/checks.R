@@ -29,9 +29,13 @@ check_type <- function(type, arg = "type") {
   tolower(trimws(sub(";.*$", "", type)))
 }
 
+# A byte limit: a positive whole number of bytes, or Inf for no limit.
 check_max_bytes <- function(max_bytes, arg = "max_bytes") {
   if (!is.numeric(max_bytes) || length(max_bytes) != 1L || is.na(max_bytes) || max_bytes <= 0) {
     stop_arg(arg, "a single positive number of bytes (Inf for no limit)")
+  }
+  if (is.finite(max_bytes) && max_bytes != floor(max_bytes)) {
+    stop_arg(arg, "a whole number of bytes (Inf for no limit)")
   }
   as.double(max_bytes)
 }

@@ -69,25 +69,39 @@ check_types <- function(types, arg = "types") {
 
 #' Is the content of one of the accepted types?
 #'
-#' Accepting a type accepts all its descendants: "application/zip" accepts office documents and
-#' Java archives, "text/plain" accepts every text format. A quick signature-only sniff decides
-#' first whether the full sniff (container probes, text classification, charset) is needed, so
-#' files that cannot match cost one short read.
+#' Checks content against the types it is supposed to have, for example uploads that must be
+#' images or office documents. Accepting a type accepts all its descendants:
+#' "application/zip" accepts office documents and Java archives, "text/plain" accepts every
+#' text format. The answer is that of [sniff_raw()] or [sniff_files()] in the "extended"
+#' context with no supplied type, but cheaper: a quick signature-only sniff of the first bytes
+#' decides first whether the full sniff (container probes, text classification, charset) can
+#' still lead to an accepted type, so content that cannot match costs one short read.
 #'
-#' @param x A raw vector, or a character vector of file paths.
-#' @param types Character vector of accepted media type names from the catalogue (see
-#'   [media_types()]), including registered types.
-#' @param min_confidence The least confidence the answer must have: "none", "extension",
-#'   "probable" (default) or "definite".
-#' @param max_bytes Sniff at most this many bytes from the start (default 65536); `Inf` for all.
-#' @return A logical vector: one element for a raw vector, one per path for paths (`NA` for a
-#'   missing path or a file that cannot be examined). When the user interrupts a long read the
-#'   elements from that path on are `NA` and the result carries the attribute
+#' @param x A raw vector of bytes, or a character vector of file paths.
+#' @param types A character vector of accepted media type names from the catalogue or
+#'   registered (see [media_types()]); parameters are dropped and names lower-cased. A name
+#'   that is neither is an error.
+#' @param min_confidence The least confidence the answer must have, a single string: `"none"`,
+#'   `"extension"`, `"probable"` (default) or `"definite"`. With `"definite"` only signature
+#'   and probe matches count, so text files are not accepted (their confidence is at most
+#'   `"probable"`) unless they start with a byte order mark.
+#' @param max_bytes Read at most this many bytes from the start of each file (or of `x`): a
+#'   whole number of bytes (default 65536), or `Inf` for all of them. As in [sniff_files()],
+#'   files are read further only where the format needs it (the ZIP central directory, the
+#'   OLE2 directory).
+#' @return A logical vector: one element for a raw vector, one per path for paths, `TRUE`
+#'   when the content is of an accepted type with at least `min_confidence`. A path that is `NA`
+#'   or names a file that cannot be examined gives `NA`. When the user interrupts a long read,
+#'   the elements from that path on are `NA` and the result carries the attribute
 #'   `interrupted = TRUE`.
+#' @seealso [probe_counts()] for how often the quick check sufficed, [type_is()] for the tree
+#'   walk on type names.
 #' @examples
 #' has_type(charToRaw("%PDF-1.7\n"), "application/pdf")
 #' files <- list.files(system.file("extdata", package = "tarvok"), full.names = TRUE)
-#' has_type(files, c("application/zip", "application/pdf"))
+#' data.frame(file = basename(files),
+#'            document = has_type(files, c("application/zip", "application/pdf")),
+#'            text = has_type(files, "text/plain"))
 #' @export
 has_type <- function(x, types, min_confidence = "probable", max_bytes = 65536) {
   if (!is.raw(x) && !is.character(x)) {
@@ -126,11 +140,19 @@ check_vector <- function(n, parts) {
 
 #' Work counters of the declared-type check
 #'
-#' @return A named numeric vector: `prefilter_lookups`, the type sets the quick pre-filter of
-#'   [has_type()] looked at, and `full_checks`, the items that went on to the full sniff. Both
-#'   count from when the package was loaded.
+#' Shows how much work [has_type()] saved: each input is first looked up by a quick
+#' signature-only pre-filter, and only those whose quick answer could still lead to an accepted
+#' type go on to the full sniff.
+#'
+#' @return A named numeric vector of two counts since the package was loaded:
+#'   `prefilter_lookups`, the type sets the pre-filter looked at (one per input, since
+#'   [has_type()] hands it one set; directories and devices skip it), and `full_checks`, the
+#'   inputs judged by the full sniff.
 #' @examples
-#' probe_counts()
+#' before <- probe_counts()
+#' files <- list.files(system.file("extdata", package = "tarvok"), full.names = TRUE)
+#' has_type(files, "image/png")
+#' probe_counts() - before
 #' @export
 probe_counts <- function() {
   counts <- .Call(tarvok_probe_count)

@@ -46,7 +46,7 @@ as_record <- function(r, arg) {
 #' `"bytes"` is read byte by byte, each byte the character of the same code (as browsers read
 #' header bytes).
 #'
-#' @param x A character vector.
+#' @param x A character vector of media type strings.
 #' @return A list as long as `x` (with its names): for each string a record, a list with
 #'   `type` and `subtype` (single strings) and `parameters` (a named list of single strings,
 #'   empty when there are none), all in UTF-8; `NULL` where `x` is `NA` or not a media type.
@@ -56,6 +56,10 @@ as_record <- function(r, arg) {
 #' rec$type
 #' rec$parameters$charset
 #' parse_media_type(c("text/plain;a=1;A=2", "not a type", NA))
+#'
+#' # The top-level types of the sample files
+#' files <- list.files(system.file("extdata", package = "tarvok"), full.names = TRUE)
+#' table(vapply(parse_media_type(sniff_type(files)), `[[`, "", "type"))
 #' @export
 parse_media_type <- function(x) {
   if (!is.character(x)) stop_arg("x", "a character vector of media type strings")
@@ -78,6 +82,16 @@ parse_media_type <- function(x) {
 #' @examples
 #' format_media_type(parse_media_type(c(" TEXT/plain ; charset=utf-8", "text/x;a=\"b c\"")))
 #' format_media_type(list(type = "text", subtype = "html", parameters = list(charset = "utf-8")))
+#'
+#' # A Content-Type value for each sample text file, with its charset
+#' files <- system.file("extdata", c("table.csv", "utf16.txt", "script.py"), package = "tarvok")
+#' res <- sniff_files(files)
+#' records <- lapply(seq_len(nrow(res)), function(i) {
+#'   rec <- parse_media_type(res$type[i])[[1]]
+#'   rec$parameters <- list(charset = res$charset[i])
+#'   rec
+#' })
+#' format_media_type(records)
 #' @export
 format_media_type <- function(x) {
   single <- is.null(x) || is_media_type_record(x)

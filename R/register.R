@@ -1,16 +1,53 @@
 #' Register a media type at run time
 #'
-#' A registered type joins the catalogue: it is found by name, has a place in the type tree and,
-#' with a signature, refines a sniff whose answer is exactly its parent.
+#' Adds a type of your own to the catalogue for the rest of the session: it is found by name
+#' (in [media_types()], [type_is()] and [has_type()]), has a place in the type tree under
+#' `parent` and, with a signature, refines a sniff in the "extended" context whose answer is
+#' exactly `parent` (not a descendant of it) into the new type, with confidence "definite". A
+#' registered type can in turn be the parent of another, up to eight generations deep; among
+#' registered siblings whose signatures match, the earliest registered wins.
 #'
-#' @param name The new type's name (fewer than 128 bytes).
-#' @param parent The name of its parent type.
-#' @param pattern `NULL` or a raw vector of at most 64 bytes that must appear at `offset`.
-#' @param offset Where the pattern starts, in bytes from the start of the content (default 0).
-#' @param mask `NULL` or a raw vector as long as `pattern`, ANDed with the content before
-#'   comparing.
-#' @return The new type's id (an integer), invisibly; `NA` when registration failed (all 256
-#'   slots in use).
+#' Registration does not test names: a name the catalogue already holds takes a slot but keeps
+#' meaning the catalogue's type, and a name registered twice takes two slots (the first is
+#' found by name, and each `unregister_type()` removes the first that remains). A `parent` that
+#' is neither in the catalogue nor registered is kept as no parent: the type then never
+#' refines a sniff. Up to 256 types can be registered at once.
+#'
+#' @param name The new type's name, a single string of 1 to 127 bytes (by convention
+#'   `"type/subtype"` in lower case).
+#' @param parent The name of its parent type, a single string: the type a sniff must answer
+#'   for the signature to be tried, for example `"application/octet-stream"` for binary data
+#'   nothing else recognises, `"text/plain"` for a text format or `"application/zip"` for a
+#'   ZIP-based format.
+#' @param pattern `NULL` (default: the type is found by name but refines no sniff) or a raw
+#'   vector of at most 64 bytes that the content must hold at `offset`. An empty raw vector
+#'   matches any content.
+#' @param offset Where the pattern starts, in bytes from the start of the content: a single
+#'   number from 0 (default) to 2^32 - 1; fractions are dropped.
+#' @param mask `NULL` (default: compare every bit) or a raw vector as long as `pattern`, ANDed
+#'   with the content's bytes before they are compared (`as.raw(0xDF)` ignores the case of an
+#'   ASCII letter).
+#' @return `register_type()`: the new type's id (an integer, 2632 or more), invisibly; `NA`
+#'   when all 256 slots are in use. `unregister_type()`: `NULL`, invisibly; unregistering a
+#'   name that is not registered does nothing.
+#' @seealso [media_types()] lists the registered types in its last rows.
+#' @examples
+#' # A binary format that nothing else recognises: its first four bytes are "TVK1"
+#' path <- file.path(tempdir(), "sample.tvk")
+#' writeBin(c(charToRaw("TVK1"), as.raw(c(0, 1, 2, 255))), path)
+#' sniff_files(path)$type
+#' register_type("application/x-tarvok-sample", "application/octet-stream",
+#'               pattern = charToRaw("TVK1"))
+#' sniff_files(path)[, c("type", "confidence")]
+#' type_is("application/x-tarvok-sample", "application/octet-stream")
+#' unregister_type("application/x-tarvok-sample")
+#' sniff_files(path)$type
+#'
+#' # A CSV dialect: text starting with "id,", matched without regard to case
+#' register_type("text/x-id-table", "text/plain", pattern = charToRaw("ID,"),
+#'               mask = as.raw(c(0xDF, 0xDF, 0xFF)))
+#' sniff_files(system.file("extdata", "table.csv", package = "tarvok"))$type
+#' unregister_type("text/x-id-table")
 #' @export
 register_type <- function(name, parent, pattern = NULL, offset = 0, mask = NULL) {
   if (!is.character(name) || length(name) != 1L || is.na(name) || !nzchar(name) ||

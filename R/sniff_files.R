@@ -15,15 +15,15 @@ check_paths <- function(path, arg = "path") {
 # A byte limit for files: a whole number of bytes, or Inf to read every file whole (sent as 0).
 check_file_limit <- function(max_bytes, arg = "max_bytes") {
   max_bytes <- check_max_bytes(max_bytes, arg)
-  if (is.finite(max_bytes) && max_bytes != floor(max_bytes)) {
-    stop_arg(arg, "a whole number of bytes (Inf for no limit)")
-  }
   if (is.infinite(max_bytes)) 0 else max_bytes
 }
 
 check_progress <- function(progress) {
   if (is.null(progress)) return(interactive() && requireNamespace("cli", quietly = TRUE))
-  check_flag(progress, "progress") && requireNamespace("cli", quietly = TRUE)
+  if (!is.logical(progress) || length(progress) != 1L || is.na(progress)) {
+    stop_arg("progress", "NULL, TRUE or FALSE")
+  }
+  progress && requireNamespace("cli", quietly = TRUE)
 }
 
 # Runs `run(indices)` over the paths chunk by chunk, with a progress bar when asked for. Stops
@@ -58,32 +58,67 @@ warn_interrupted <- function(what) {
 
 #' Sniff the media type of files
 #'
-#' Reads at most `max_bytes` bytes from the start of each file and sniffs them. For a file longer
-#' than that, it goes back to the file only for what the first bytes cannot show: the central
-#' directory of a ZIP archive, signatures that lie further in, the directory of an OLE2 compound
-#' file, and (with `complete = TRUE`) whether a ZIP, PDF, Parquet or gzip file is whole.
-#' Directories, devices, FIFOs and sockets are named by their `inode/` type without being opened.
+#' Reads at most `max_bytes` bytes from the start of each file and sniffs them as [sniff_raw()]
+#' would. For a file longer than that, it goes back to the file only for what the first bytes
+#' cannot show: the central directory at the end of a ZIP archive (so office documents, EPUB
+#' and Java archives are named from a short head), signatures that lie further in (a tar header
+#' at byte 257, an ISO 9660 image at byte 32769), the directory of an OLE2 compound file, and,
+#' with `complete = TRUE`, whether a ZIP, PDF, Parquet or gzip file is whole. Directories,
+#' character devices, FIFOs and sockets are answered by their `inode/` type without being
+#' opened.
 #'
-#' A file that cannot be examined gives a row of missing values with the reason in `error`; no
-#' error is raised for it. When the user interrupts a long read, the call stops with a warning and
-#' the rows from that path on are missing values; the result then carries the attribute
-#' `interrupted = TRUE`.
+#' A file that cannot be examined (missing, unreadable) gives a row with the reason in `error`
+#' and missing values elsewhere; no error is raised for it. When the user interrupts a long
+#' read, the call stops with a warning, the rows from that path on are missing values and the
+#' result carries the attribute `interrupted = TRUE`.
 #'
-#' @param path Character vector of file paths (`~` is expanded).
-#' @param max_bytes Read at most this many bytes from the start of each file (default 65536);
-#'   `Inf` reads every file whole.
-#' @param complete Also tell whether each file is complete (`TRUE`), cut short (`FALSE`) or
-#'   cannot be told (`NA`).
-#' @param type `NULL` or the media type the files were supplied with; only its essence is used.
-#' @param context,no_sniff,check_apache_bug As for [sniff_raw()].
-#' @param progress Show a progress bar: `NULL` (default) shows one when the session is
-#'   interactive and the cli package is installed; `TRUE` shows one whenever cli is installed.
-#' @return A data frame with one row per path: path, type, confidence, charset, newline,
-#'   interpreter (character), encrypted, complete (logical) and error (character, `NA` when the
-#'   file was examined). A supplied type that stands is reported as that type.
+#' @param path A character vector of file paths (`~` at the start is the home directory; an
+#'   `NA` element gives a row whose `error` is "missing path").
+#' @param max_bytes Read at most this many bytes from the start of each file: a whole number of
+#'   bytes (default 65536), or `Inf` to read every file whole.
+#' @param complete `TRUE` to also tell whether each ZIP, PDF, Parquet or gzip file is complete
+#'   or cut short (and whether a PDF file is encrypted); this reads the end of those files (and
+#'   all of a gzip file). Default `FALSE`.
+#' @param type `NULL` (default) or the media type all the files were supplied with, as for
+#'   [sniff_raw()].
+#' @inheritParams sniff_raw
+#' @param progress Whether to show a progress bar (it needs the cli package): `NULL` (default)
+#'   shows one in an interactive session, `TRUE` always, `FALSE` never.
+#' @return A data frame with one row per path, in the order of `path`, and these columns:
+#'   \describe{
+#'   \item{`path`}{character: the path as given.}
+#'   \item{`type`}{character: the media type (a supplied type that stands is reported as that
+#'     type); `NA` when the file could not be examined.}
+#'   \item{`confidence`}{character: `"definite"`, `"probable"`, `"extension"` or `"none"`
+#'     (also for a file that could not be examined).}
+#'   \item{`charset`}{character: the charset of text, as for [sniff_raw()], `NA` otherwise.}
+#'   \item{`newline`}{character: `"lf"`, `"crlf"`, `"cr"` or `"mixed"` for text, `NA`
+#'     otherwise.}
+#'   \item{`interpreter`}{character: the program named on a "#!" first line, `NA` when there is
+#'     none.}
+#'   \item{`encrypted`}{logical: for ZIP-based and OLE2 files, and for PDF files with
+#'     `complete = TRUE`, whether they are encrypted; `NA` otherwise or when it cannot be
+#'     told.}
+#'   \item{`complete`}{logical: with `complete = TRUE`, `TRUE` for a whole file, `FALSE` for one
+#'     cut short, `NA` when it cannot be told (other formats); always `NA` with
+#'     `complete = FALSE`.}
+#'   \item{`error`}{character: why the file could not be examined ("missing path", the
+#'     system's text such as "No such file or directory", "read error", ...); `NA` when it
+#'     was.}
+#'   }
+#' @seealso [sniff_raw()] for bytes in memory, [has_type()] to check files against expected
+#'   types, [file_suffixes()] for the names' suffixes.
 #' @examples
 #' files <- list.files(system.file("extdata", package = "tarvok"), full.names = TRUE)
-#' sniff_files(files, complete = TRUE)
+#' res <- sniff_files(files, complete = TRUE)
+#' res$path <- basename(res$path)
+#' res
+#'
+#' # A short head is enough for an office document: the central directory is read on demand
+#' sniff_files(system.file("extdata", "report.docx", package = "tarvok"), max_bytes = 512)$type
+#'
+#' # Files that cannot be examined
+#' sniff_files(c(NA, tempfile()))[, c("type", "confidence", "error")]
 #' @export
 sniff_files <- function(path, max_bytes = 65536, complete = FALSE, type = NULL,
                         context = "extended", no_sniff = FALSE, check_apache_bug = FALSE,
@@ -135,21 +170,22 @@ path_frame <- function(path, parts, type) {
   out
 }
 
-#' @rdname sniff
-#' @details A character vector is taken as file paths and sniffed with [sniff_files()].
 #' @export
 sniff.character <- function(x, ...) sniff_files(x, ...)
 
 #' The sniffed media type alone
 #'
+#' A shortcut for the `type` column of [sniff_raw()] or [sniff_files()].
+#'
 #' @param x A raw vector (sniffed with [sniff_raw()]) or a character vector of file paths
 #'   (sniffed with [sniff_files()]).
-#' @param ... Passed on to [sniff_raw()] or [sniff_files()].
+#' @param ... Further arguments of [sniff_raw()] or [sniff_files()], such as `type`,
+#'   `max_bytes` or `context`.
 #' @return A character vector: one type for a raw vector, one per path for paths (`NA` where a
 #'   file could not be examined).
 #' @examples
 #' sniff_type(charToRaw("<!DOCTYPE html><p>hi</p>"))
-#' sniff_type(system.file("extdata", "report.docx", package = "tarvok"))
+#' sniff_type(system.file("extdata", c("report.docx", "drawing.svg"), package = "tarvok"))
 #' @export
 sniff_type <- function(x, ...) {
   if (is.raw(x)) return(sniff_raw(x, ...)$type)

@@ -63,19 +63,16 @@ check_chunk_size <- function(chunk_size, arg = "chunk_size") {
 #'
 #' A stream object that was saved and restored keeps its bytes but reads as open again.
 #'
-#' @param total `NA` when the full length of the content is unknown, otherwise that length in
-#'   bytes. Bytes pushed beyond it are dropped, and the answer comes at the latest when every
-#'   declared byte is in.
-#' @param type `NULL` or the media type the content was supplied with (for example from an HTTP
-#'   header); only its essence is used. A supplied type that stands is reported as that type.
-#' @param context Sniffing context: "extended" (default), "standard", "image", "audio_video" or
-#'   "font".
-#' @param hold Media type names (in any letter case) that must not be reported before the end: a
-#'   stream whose answer is one of them keeps reading until `final = TRUE` or the declared
-#'   `total`.
-#' @param capacity Bytes the buffer starts with (at most 4096; it doubles as needed and never
-#'   grows beyond a declared `total`).
-#' @param no_sniff,check_apache_bug The web's no-sniff and check-for-apache-bug flags.
+#' @param total `NA` (default) when the full length of the content is unknown, otherwise that
+#'   length in bytes, a whole number of at least 1. Bytes pushed beyond it are dropped, and the
+#'   answer comes at the latest when every declared byte is in.
+#' @inheritParams sniff_raw
+#' @param hold A character vector of media type names (in any letter case) that must not be
+#'   reported before the end: a stream whose answer is one of them keeps reading until
+#'   `final = TRUE` or the declared `total`. Default `character()`: none.
+#' @param capacity The buffer's starting size in bytes (default 4096, which is also the largest
+#'   starting size; fractions are dropped). It doubles as needed and never grows beyond a
+#'   declared `total`.
 #' @return `sniffer()`: a stream object of class "tarvok_sniffer".
 #' @seealso [sniff_connection()] reads a connection through a stream object; [sniff_raw()]
 #'   sniffs bytes already in memory.
@@ -103,11 +100,13 @@ sniffer <- function(total = NA, type = NULL, context = "extended", hold = charac
 
 #' @rdname sniffer
 #' @param s A stream object made by `sniffer()`.
-#' @param chunk `NULL` or a raw vector: the next piece. `NULL` re-sniffs what is buffered, for
-#'   instance to close a stream with `final = TRUE`.
+#' @param chunk `NULL` (default) or a raw vector: the next piece. `NULL` re-sniffs what is
+#'   buffered, for instance to close a stream with `final = TRUE`.
 #' @param final `TRUE` when this is the last piece: the stream then answers whatever it holds.
-#' @return `sniffer_push()`: `NULL` while undecided, then a one-row data frame like
-#'   [sniff_raw()]'s (type, confidence, charset, newline, is_text, encrypted, interpreter).
+#'   Default `FALSE`.
+#' @return `sniffer_push()`: `NULL` while undecided, then the answer as a one-row data frame
+#'   with the columns of [sniff_raw()]: `type`, `confidence`, `charset`, `newline` and
+#'   `interpreter` (character), `is_text` and `encrypted` (logical).
 #' @export
 sniffer_push <- function(s, chunk = NULL, final = FALSE) {
   check_sniffer(s)
@@ -120,8 +119,9 @@ sniffer_push <- function(s, chunk = NULL, final = FALSE) {
 }
 
 #' @rdname sniffer
-#' @return `sniffer_state()`: a one-row data frame with `state` ("open", "decided" or "closed":
-#'   decided and the last piece pushed) and `bytes` (how many bytes are buffered).
+#' @return `sniffer_state()`: a one-row data frame with the columns `state` (character:
+#'   "open", "decided", or "closed" once decided and the last piece pushed) and `bytes`
+#'   (numeric: how many bytes are buffered).
 #' @export
 sniffer_state <- function(s) {
   check_sniffer(s)
@@ -158,13 +158,18 @@ print.tarvok_sniffer <- function(x, ...) {
 #' square of the bytes replayed: content that is only decided at its end (text, ZIP, OLE2,
 #' Matroska, gzip) is replayed completely.
 #'
-#' @param x A raw vector.
+#' @param x A raw vector: the whole content.
 #' @inheritParams sniffer
-#' @return A one-row data frame: `type` (the answer at that point; a supplied type that stands
-#'   is reported as that type), `bytes` (how many bytes were used: where the answer was decided,
-#'   or all of them, or `total` when it is smaller) and `decided` (`TRUE` when the answer was
-#'   decided before the end of `x`, or exactly when `total` was reached; `FALSE` when the end of
-#'   `x` came first and the answer is that of the whole of `x`).
+#' @return A one-row data frame with these columns:
+#'   \describe{
+#'   \item{`type`}{character: the answer at that point; a supplied type that stands is
+#'     reported as that type.}
+#'   \item{`bytes`}{numeric: how many bytes were used: where the answer was decided, or all of
+#'     `x`, or `total` when it is smaller.}
+#'   \item{`decided`}{logical: `TRUE` when the answer was decided before the end of `x`, or
+#'     exactly when `total` was reached; `FALSE` when the end of `x` came first and the answer
+#'     is that of the whole of `x`.}
+#'   }
 #' @examples
 #' sniff_bytewise(charToRaw("GIF89a and the rest of an image"))
 #' sniff_bytewise(readBin(system.file("extdata", "table.csv", package = "tarvok"), "raw", 1000))
@@ -193,14 +198,28 @@ sniff_bytewise <- function(x, total = NA, type = NULL, context = "extended", no_
 #' must be in binary mode, is read from its current position and is left open, positioned after
 #' the bytes read.
 #'
-#' @param con A connection, such as one made by [file()], [url()] or [rawConnection()].
-#' @param chunk_size How many bytes to read at a time.
-#' @param ... Passed on to [sniffer()]: `total`, `type`, `context`, `hold`, `no_sniff`,
+#' A [file()] connection that is not yet open is read as stored, so a gzip, bzip2 or xz file is
+#' named as such (R's own opening would decompress it). To sniff the content inside such a file,
+#' pass a connection that decompresses, such as [gzfile()] opened with `"rb"`.
+#'
+#' @param con A connection, such as one made by [file()], [url()], [gzcon()] or
+#'   [rawConnection()].
+#' @param chunk_size How many bytes to read at a time: a whole number of at least 1 (default
+#'   8192).
+#' @param ... Further arguments of [sniffer()]: `total`, `type`, `context`, `hold`, `no_sniff`,
 #'   `check_apache_bug`.
-#' @return A one-row data frame like [sniff_raw()]'s.
+#' @return The answer as a one-row data frame with the columns of [sniff_raw()]: `type`,
+#'   `confidence`, `charset`, `newline` and `interpreter` (character), `is_text` and
+#'   `encrypted` (logical).
 #' @examples
 #' con <- file(system.file("extdata", "logo.png", package = "tarvok"))
 #' sniff_connection(con, chunk_size = 64)
+#'
+#' # An open connection is left open, just after the bytes that were needed
+#' con <- file(system.file("extdata", "paper.pdf", package = "tarvok"), "rb")
+#' sniff_connection(con, chunk_size = 16)$type
+#' seek(con)
+#' close(con)
 #' @export
 sniff_connection <- function(con, chunk_size = 8192, ...) {
   if (!inherits(con, "connection")) {
@@ -209,6 +228,13 @@ sniff_connection <- function(con, chunk_size = 8192, ...) {
   chunk_size <- check_chunk_size(chunk_size)
   s <- sniffer(...)
   if (!isOpen(con)) {
+    if (inherits(con, "file")) {
+      # Opened by R's file(), a compressed file would be read decompressed; the raw interface
+      # reads the bytes as they are stored, which is what the answer must describe.
+      path <- summary(con)$description
+      close(con)
+      con <- file(path, raw = TRUE)
+    }
     open(con, "rb")
     on.exit(close(con), add = TRUE)
   } else if (!identical(summary(con)$text, "binary") || !isOpen(con, "r")) {

@@ -1,3 +1,75 @@
+#' tarvok: tell what a piece of content is
+#'
+#' tarvok reads bytes and tells their media type (MIME type) and how sure it is of it. For text
+#' it also tells the charset, the newline style and the program named on a "#!" line; for ZIP
+#' and OLE2 containers whether they are encrypted; for files whether they are complete. It
+#' reads bytes in memory, files by path and content that arrives in pieces, and never trusts a
+#' file's name.
+#'
+#' @section Tasks and functions:
+#' | task | function |
+#' |---|---|
+#' | sniff bytes held in memory | [sniff_raw()] |
+#' | sniff files by path, reading only what is needed | [sniff_files()] |
+#' | either, chosen by the kind of input | [sniff()]; [sniff_type()] for the type alone |
+#' | sniff a connection, reading only as much as the answer needs | [sniff_connection()] |
+#' | sniff content that arrives in pieces (a download, a pipe) | [sniffer()], [sniffer_push()], [sniffer_state()] |
+#' | see how many bytes a stream needs before it answers | [sniff_bytewise()] |
+#' | check content against the types it should have | [has_type()]; [probe_counts()] |
+#' | ask whether one type is a kind of another | [type_is()] |
+#' | list the catalogue of types and the signature table | [media_types()], [signatures()] |
+#' | add types of your own, with a signature | [register_type()], [unregister_type()] |
+#' | read and write media type strings (Content-Type values) | [parse_media_type()], [format_media_type()] |
+#' | the suffixes of file names | [file_suffixes()] |
+#'
+#' All results are plain data frames (one row per input) or vectors; a missing value means
+#' "not known" or "not applicable".
+#'
+#' @section How the answer is decided:
+#' 1. The web's MIME sniffing rules come first, over at most the first 1445 bytes: a supplied
+#'    type (`type =`) is kept or overridden as a browser would, then the signatures of
+#'    scriptable content (HTML, XML, PDF), byte order marks, images, audio and video, and
+#'    archives are tried in order. With no match, content without binary bytes is text/plain
+#'    and other content application/octet-stream.
+#' 2. In the "extended" context (the default), content still called application/octet-stream
+#'    is matched against 98 more signatures (tar, ELF, SQLite, Parquet, fonts, ...) over all the
+#'    bytes given.
+#' 3. Probes look inside containers to name a more specific type: ZIP (office documents,
+#'    OpenDocument, EPUB, Java and Android archives), OLE2 (legacy Word, Excel, PowerPoint,
+#'    Outlook and installer files), ISO base media files (MP4, QuickTime, 3GPP, HEIF, AVIF),
+#'    EBML (WebM), Ogg (Opus, Ogg audio and video), PNG (animated PNG) and gzip-compressed
+#'    saved R data (`.rds`, `.RData`). The text classifier names text formats by their markers
+#'    (iCalendar, vCard, WebVTT, SubRip, PGP and PEM armour, RTF, PostScript), the program on a
+#'    "#!" line, the root element of XML (SVG, Atom, RSS, XHTML, ...) and the content of JSON
+#'    (GeoJSON, glTF, HAR, CycloneDX, newline-delimited JSON). Their answer replaces the type
+#'    only when it is a kind of it, so a probe can turn application/zip into an office document
+#'    but never into an image.
+#' 4. Types registered with [register_type()] may refine the answer, then charset and newline
+#'    style are added to text.
+#'
+#' @section Confidence:
+#' * `"definite"`: a signature or a container probe matched, or text starts with a byte order
+#'   mark.
+#' * `"probable"`: text recognised by having no binary bytes, and any text format named by the
+#'   text classifier: content that merely looks like a format.
+#' * `"extension"`: below "probable" on the scale, for answers taken from a file name; the
+#'   sniff itself never gives it, so it only matters as a threshold of [has_type()].
+#' * `"none"`: nothing was recognised (application/octet-stream for binary content), a
+#'   supplied type stands unconfirmed, or a file could not be examined.
+#'
+#' @section Limits:
+#' tarvok names a type only when the bytes show it. It does not detect plain-text formats that
+#' have no markers (CSV and TSV files are text/plain; a CSV dialect can be added with
+#' [register_type()]), formats not in its catalogue or signature table, the programming
+#' language of source code without a "#!" line, or what is inside an archive beyond the
+#' container's type (a ZIP of images is application/zip). It does not decrypt or decompress
+#' anything except to read the small parts that name a type, and it reads no file name: see
+#' [file_suffixes()] to combine the two.
+#'
+#' @examples
+#' files <- list.files(system.file("extdata", package = "tarvok"), full.names = TRUE)
+#' res <- sniff_files(files)
+#' data.frame(file = basename(files), type = res$type, confidence = res$confidence)
 #' @useDynLib tarvok, .registration = TRUE, .fixes = ""
 #' @keywords internal
 "_PACKAGE"

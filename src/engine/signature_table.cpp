@@ -66,11 +66,12 @@ extern "C" int tarvok_match_row(const SignatureRow* row, const uint8_t* data, ui
 
 namespace tarvok {
 TypeId scan_group(uint8_t group, const uint8_t* data, uint64_t len) {
-  for (int32_t i = 0; i < tarvok_n_sigs; i++) {
+  // The table is ordered by group, so each group is one run of rows.
+  uint32_t first = group < kSignatureGroups ? kGroupFirstRow[group] : 0;
+  uint32_t last = group < kSignatureGroups ? kGroupFirstRow[group + 1] : 0;
+  for (uint32_t i = first; i < last; i++) {
     const SignatureRow& row = tarvok_sigs[i];
-    if (row.group == group && row.disabled < 0 && tarvok_match_row(&row, data, len)) {
-      return row.type;
-    }
+    if (row.disabled < 0 && tarvok_match_row(&row, data, len)) return row.type;
   }
   return kNoType;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "files/platform.h"
 #include "tarvok.h"
 
 namespace tarvok {
@@ -47,8 +48,17 @@ constexpr uint64_t kInterruptThreshold = 4194303;
 // the largest count for values beyond 64 bits, otherwise the value truncated.
 uint64_t byte_limit(double value);
 
+// The status of a path, queried once by a path entry and shared by the sizing of the head buffer
+// and the sniff of that path.
+struct PathQuery {
+  int32_t ok;  // the status query succeeded
+  PathStatus status;
+};
+
 // Sizes the head buffer for a path about to be read with `limit` (never 0) bytes at most.
-void ensure_read_buffer(ReadBuffer* buffer, const char* path, uint64_t limit);
+// `query`, when given, receives the status query made here.
+void ensure_read_buffer(ReadBuffer* buffer, const char* path, uint64_t limit,
+                        PathQuery* query = nullptr);
 
 enum WholeRead : int32_t {
   kWholeReadDone,
@@ -82,7 +92,7 @@ int32_t check_completeness(FILE* file, uint64_t size, const uint8_t* head, uint6
 void sniff_file(const char* path, uint64_t limit, int32_t want_complete,
                 const SniffOptions* options, uint8_t* buffer, uint64_t capacity,
                 FileSniffResult* result, TypePredicate predicate, void* predicate_context,
-                int32_t* rejected);
+                int32_t* rejected, const PathQuery* query = nullptr);
 
 // Type sets of the declared-type check: ids sorted ascending, membership by binary search.
 struct TypeSet {

@@ -21,13 +21,14 @@ void take_transient(ReadBuffer* buffer, uint64_t bytes) {
 
 // The file's size when the path names a regular file the platform can measure, else -1. The
 // converted path is released here, before any host allocation that might not return.
-int64_t regular_file_size(const char* path) {
+int64_t regular_file_size(const char* path, PathQuery* query) {
+  query->ok = 0;
   NativePath native;
   if (!native_path(path, &native)) return -1;
-  PathStatus status;
-  if (stat_path(native.path, &status) != 0) return -1;
-  if (status.kind != kFileRegular || status.size < 0) return -1;
-  return status.size;
+  if (stat_path(native.path, &query->status) != 0) return -1;
+  query->ok = 1;
+  if (query->status.kind != kFileRegular || query->status.size < 0) return -1;
+  return query->status.size;
 }
 }  // namespace
 
@@ -37,8 +38,9 @@ uint64_t byte_limit(double value) {
   return static_cast<uint64_t>(value);
 }
 
-void ensure_read_buffer(ReadBuffer* buffer, const char* path, uint64_t limit) {
-  int64_t size = regular_file_size(path);
+void ensure_read_buffer(ReadBuffer* buffer, const char* path, uint64_t limit, PathQuery* query) {
+  PathQuery own;
+  int64_t size = regular_file_size(path, query ? query : &own);
   if (size < 0) {
     if (buffer->capacity == 0) {
       take_transient(buffer, limit < kDefaultHeadBuffer ? limit : kDefaultHeadBuffer);

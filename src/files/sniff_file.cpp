@@ -73,7 +73,7 @@ TypeId match_beyond_head(FILE* file, uint64_t size, uint64_t n) {
 void sniff_file(const char* path, uint64_t limit, int32_t want_complete,
                 const SniffOptions* options, uint8_t* buffer, uint64_t capacity,
                 FileSniffResult* result, TypePredicate predicate, void* predicate_context,
-                int32_t* rejected) {
+                int32_t* rejected, const PathQuery* query) {
   std::memset(result, 0, sizeof *result);
   result->complete = -1;
   result->sniff.encrypted = -1;
@@ -86,8 +86,13 @@ void sniff_file(const char* path, uint64_t limit, int32_t want_complete,
   }
 
   // Directories and devices are answered by their kind; reading them could block or fail.
-  PathStatus status;
-  if (stat_path(native.path, &status) == 0) {
+  PathQuery own;
+  if (query == nullptr) {
+    own.ok = stat_path(native.path, &own.status) == 0;
+    query = &own;
+  }
+  const PathStatus& status = query->status;
+  if (query->ok) {
     TypeId inode = inode_type(status.kind);
     if (inode != kNoType) {
       result->sniff.type = inode;
@@ -102,15 +107,25 @@ void sniff_file(const char* path, uint64_t limit, int32_t want_complete,
     open_failed(result);
     return;
   }
+  // Reads go straight to the file: a stdio buffer would cost a status call to set up, and its
+  // block-aligned seeks read bytes that are thrown away. Every read here is a large one or a
+  // positioned one anyway.
+  std::setvbuf(file.file, nullptr, _IONBF, 0);
 
-  if (seek_file(file.file, 0, SEEK_END) != 0) {
-    fail(result, "cannot seek");
-    return;
-  }
-  const int64_t end = tell_file(file.file);
-  if (end < 0 || seek_file(file.file, 0, SEEK_SET) != 0) {
-    fail(result, "cannot seek");
-    return;
+  int64_t end = -1;
+  if (query->ok && status.kind == kFileRegular && status.size >= 0) {
+    // The status of a regular file already gives its size; the seeks would give the same.
+    end = status.size;
+  } else {
+    if (seek_file(file.file, 0, SEEK_END) != 0) {
+      fail(result, "cannot seek");
+      return;
+    }
+    end = tell_file(file.file);
+    if (end < 0 || seek_file(file.file, 0, SEEK_SET) != 0) {
+      fail(result, "cannot seek");
+      return;
+    }
   }
   const uint64_t size = static_cast<uint64_t>(end);
 
@@ -119,6 +134,9 @@ void sniff_file(const char* path, uint64_t limit, int32_t want_complete,
   uint64_t n = 0;
   if (limit != 0) {
     uint64_t want = limit < capacity ? limit : capacity;
+    // No more than the file holds, so that one read call answers and none is spent on finding
+    // the end. Files that measure as empty (those of /proc among them) are read as before.
+    if (size > 0 && want > size) want = size;
     if (buffer != nullptr && want != 0) {
       n = std::fread(buffer, 1, static_cast<size_t>(want), file.file);
     }

@@ -9,7 +9,7 @@
 // is asked for only when a symbol truly needs the next block.
 #include "probes/inflate.h"
 
-#include <cstdlib>
+#include <cstddef>
 #include <cstring>
 
 #include "tarvok.h"
@@ -35,27 +35,45 @@ constexpr uint64_t kWindowMask = kInflateWindowSize - 1;
 // time to 56 or more: enough for the longest length/distance pair, 15 + 5 + 15 + 13 bits.
 constexpr uint64_t kLookaheadBytes = 8;
 constexpr uint32_t kShortDistance = 16;  // below this a match is copied a byte at a time
+// A dynamic block fills its lookups (some 2000 entries) only when this much output may follow:
+// for the first few bytes of a stream, decoding bit by bit is cheaper than the filling.
+constexpr uint64_t kLookupWorthwhile = 256;
 
 // A canonical Huffman code: how many codes of each length, then the symbols in code order, and a
 // lookup indexed by the next kFastBits input bits giving (length << 9) | symbol for every code of
 // up to kFastBits bits (0 where a longer code, or none, begins).
-template <int kSymbols>
+template <int kSymbols, int kLookupBits>
 struct HuffmanTable {
   int16_t count[kMaxCodeBits + 1] = {};
   int16_t symbol[kSymbols] = {};
-  uint16_t fast[kFastSize] = {};
+  uint16_t fast[1 << kLookupBits] = {};
 };
-using LiteralLengthTable = HuffmanTable<kLiteralLengthSymbols>;
-using DistanceTable = HuffmanTable<kDistanceSymbols>;
-using CodeLengthTable = HuffmanTable<kCodeLengthSymbols>;
+using LiteralLengthTable = HuffmanTable<kLiteralLengthSymbols, kFastBits>;
+using DistanceTable = HuffmanTable<kDistanceSymbols, kFastBits>;
+// Code-length codes are at most 7 bits long, so a 7-bit lookup holds every one of them.
+constexpr int kCodeLengthLookupBits = 7;
+using CodeLengthTable = HuffmanTable<kCodeLengthSymbols, kCodeLengthLookupBits>;
+
+// The low `len` bits of `code` in reverse order (len at most 16).
+constexpr uint32_t reverse_bits(uint32_t code, int len) {
+  uint32_t v = code;
+  v = ((v >> 1) & 0x5555u) | ((v & 0x5555u) << 1);
+  v = ((v >> 2) & 0x3333u) | ((v & 0x3333u) << 2);
+  v = ((v >> 4) & 0x0F0Fu) | ((v & 0x0F0Fu) << 4);
+  v = ((v >> 8) & 0x00FFu) | ((v & 0x00FFu) << 8);
+  return v >> (16 - len);
+}
 
 constexpr int kBuildComplete = 0;
 constexpr int kBuildOverSubscribed = -1;
 
 // Fills `table` from one code length per symbol. -1 over-subscribed, 0 complete (or empty),
 // above 0 incomplete.
-template <int kSymbols>
-constexpr int build_table(HuffmanTable<kSymbols>* table, const uint8_t* lengths, int n) {
+// With `with_lookup` clear the lookup stays empty, which only sends every symbol the slow way.
+template <int kSymbols, int kLookupBits>
+constexpr int build_table(HuffmanTable<kSymbols, kLookupBits>* table, const uint8_t* lengths,
+                          int n, bool with_lookup = true) {
+  constexpr int kLookupSize = 1 << kLookupBits;
   for (int len = 0; len <= kMaxCodeBits; ++len) table->count[len] = 0;
   for (int sym = 0; sym < n; ++sym) table->count[lengths[sym]]++;
   if (table->count[0] == n) return kBuildComplete;
@@ -72,17 +90,16 @@ constexpr int build_table(HuffmanTable<kSymbols>* table, const uint8_t* lengths,
   }
   // Codes arrive most significant bit first, so each sits in the lookup at its bit-reversed value,
   // repeated for every combination of the bits that follow it.
-  for (int i = 0; i < kFastSize; ++i) table->fast[i] = 0;
+  for (int i = 0; i < kLookupSize; ++i) table->fast[i] = 0;
+  if (!with_lookup) return left;
   int first = 0;
   int index = 0;
-  for (int len = 1; len <= kFastBits; ++len) {
+  for (int len = 1; len <= kLookupBits; ++len) {
     for (int k = 0; k < table->count[len]; ++k) {
-      int code = first + k;
-      int reversed = 0;
-      for (int bit = 0; bit < len; ++bit) reversed |= ((code >> bit) & 1) << (len - 1 - bit);
+      const int reversed = static_cast<int>(reverse_bits(static_cast<uint32_t>(first + k), len));
       const uint16_t entry =
           static_cast<uint16_t>((len << kFastSymbolBits) | table->symbol[index + k]);
-      for (int slot = reversed; slot < kFastSize; slot += 1 << len) table->fast[slot] = entry;
+      for (int slot = reversed; slot < kLookupSize; slot += 1 << len) table->fast[slot] = entry;
     }
     index += table->count[len];
     first = (first + table->count[len]) << 1;
@@ -144,8 +161,8 @@ uint32_t read_bits(InflateState* s, int n) {
 }
 
 // One symbol, a code bit at a time. -1 on a failed read or 15 bits without a match.
-template <int kSymbols>
-int decode_symbol(InflateState* s, const HuffmanTable<kSymbols>& table) {
+template <int kSymbols, int kLookupBits>
+int decode_symbol(InflateState* s, const HuffmanTable<kSymbols, kLookupBits>& table) {
   int code = 0;
   int first = 0;
   int index = 0;
@@ -273,7 +290,7 @@ uint64_t load_le64(const uint8_t* p) {
 
 // The symbol the next bits of `ahead` code, with its length in `used`; -1 when 15 bits hold none.
 template <int kSymbols>
-int lookahead_symbol(const HuffmanTable<kSymbols>& table, uint64_t ahead, int* used) {
+int lookahead_symbol(const HuffmanTable<kSymbols, kFastBits>& table, uint64_t ahead, int* used) {
   const uint16_t entry = table.fast[ahead & (kFastSize - 1)];
   if (entry != 0) {
     *used = entry >> kFastSymbolBits;
@@ -365,10 +382,11 @@ Step lookahead_run(InflateState* s, const LiteralLengthTable& literal_length,
   return step;
 }
 
+// `lookup`: the tables' lookups are filled.
 void decode_block(InflateState* s, const LiteralLengthTable& literal_length,
-                  const DistanceTable& distance) {
+                  const DistanceTable& distance, bool lookup) {
   for (;;) {
-    if (s->input_len - s->input_pos >= kLookaheadBytes &&
+    if (lookup && s->input_len - s->input_pos >= kLookaheadBytes &&
         lookahead_run(s, literal_length, distance) == Step::kLeave) {
       return;
     }
@@ -405,6 +423,27 @@ void decode_block(InflateState* s, const LiteralLengthTable& literal_length,
   }
 }
 
+// A code-length symbol by lookup when the bits for the longest code are in hand or in the input
+// block, else bit by bit. The lookup consumes the code through read_bits, which fetches exactly the
+// bytes the bit-by-bit path would, so both leave the same state.
+int decode_code_length(InflateState* s, const CodeLengthTable& table) {
+  uint32_t ahead = s->bit_buffer;
+  int held = s->bit_count;
+  uint64_t pos = s->input_pos;
+  while (held < kCodeLengthLookupBits && pos < s->input_len) {
+    ahead |= static_cast<uint32_t>(s->input[pos++]) << held;
+    held += 8;
+  }
+  if (held >= kCodeLengthLookupBits) {
+    const uint16_t entry = table.fast[ahead & ((1u << kCodeLengthLookupBits) - 1)];
+    if (entry != 0) {
+      read_bits(s, entry >> kFastSymbolBits);
+      return entry & ((1 << kFastSymbolBits) - 1);
+    }
+  }
+  return decode_symbol(s, table);
+}
+
 // An incomplete literal/length or distance code is accepted only with a single used symbol.
 int used_symbols(const int16_t* count) {
   int used = 0;
@@ -433,7 +472,7 @@ void dynamic_block(InflateState* s) {
   const int total = nlen + ndist;
   int filled = 0;
   while (filled < total) {
-    int sym = decode_symbol(s, code_lengths);
+    int sym = decode_code_length(s, code_lengths);
     if (sym < 0) {
       s->error = 1;
       return;
@@ -466,19 +505,22 @@ void dynamic_block(InflateState* s) {
     s->error = 1;
     return;
   }
+  const uint64_t room =
+      s->output_capacity > s->output_count ? s->output_capacity - s->output_count : 0;
+  const bool lookup = !s->stop_at_capacity || room >= kLookupWorthwhile;
   LiteralLengthTable literal_length;
-  int built = build_table(&literal_length, lengths, nlen);
+  int built = build_table(&literal_length, lengths, nlen, lookup);
   if (built < 0 || (built > 0 && used_symbols(literal_length.count) != 1)) {
     s->error = 1;
     return;
   }
   DistanceTable distance;
-  built = build_table(&distance, lengths + nlen, ndist);
+  built = build_table(&distance, lengths + nlen, ndist, lookup);
   if (built < 0 || (built > 0 && used_symbols(distance.count) != 1)) {
     s->error = 1;
     return;
   }
-  decode_block(s, literal_length, distance);
+  decode_block(s, literal_length, distance, lookup);
 }
 
 }  // namespace
@@ -511,7 +553,7 @@ int inflate_blocks(InflateState* s) {
         stored_block(s);
         break;
       case 1:
-        decode_block(s, kFixedLiteralLength, kFixedDistance);
+        decode_block(s, kFixedLiteralLength, kFixedDistance, true);
         break;
       case 2:
         dynamic_block(s);
@@ -530,15 +572,18 @@ int inflate_blocks(InflateState* s) {
 extern "C" uint64_t tarvok_inflate(const uint8_t* src, uint64_t src_len, uint8_t* dst,
                                    uint64_t dst_cap) {
   if (dst_cap == 0) return 0;
-  auto* s = static_cast<tarvok::InflateState*>(std::calloc(1, sizeof(tarvok::InflateState)));
-  if (s == nullptr) return 0;
-  s->input = src;
-  s->input_len = src == nullptr ? 0 : src_len;
-  s->output = dst;
-  s->output_capacity = dst_cap;
-  s->stop_at_capacity = 1;
-  tarvok::inflate_blocks(s);
-  uint64_t written = s->output_count < dst_cap ? s->output_count : dst_cap;
-  std::free(s);
-  return written;
+  // On the stack, so that sniffing bytes in memory allocates nothing. Everything but the window
+  // starts zeroed; the window needs no clearing, since a match may reach back only over bytes
+  // this call has already written there.
+  tarvok::InflateState s;
+  std::memset(&s, 0, offsetof(tarvok::InflateState, window));
+  std::memset(&s.output_count, 0,
+              sizeof s - offsetof(tarvok::InflateState, output_count));
+  s.input = src;
+  s.input_len = src == nullptr ? 0 : src_len;
+  s.output = dst;
+  s.output_capacity = dst_cap;
+  s.stop_at_capacity = 1;
+  tarvok::inflate_blocks(&s);
+  return s.output_count < dst_cap ? s.output_count : dst_cap;
 }

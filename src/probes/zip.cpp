@@ -234,6 +234,20 @@ TypeId read_mimetype(Span head) {
 bool contains(const uint8_t* hay, uint64_t hay_len, const char* needle) {
   const uint64_t n = std::strlen(needle);
   if (n > hay_len) return false;
+  // Every content type row holds a '+', which is rare in the rest of the text: visit only the
+  // places where the needle's first '+' could sit.
+  const char* plus = std::strchr(needle, '+');
+  if (plus != nullptr) {
+    const uint64_t k = static_cast<uint64_t>(plus - needle);
+    const uint8_t* end = hay + (hay_len - n) + k + 1;  // one past the last place it could sit
+    for (const uint8_t* p = hay + k; p < end;) {
+      const uint8_t* hit = static_cast<const uint8_t*>(std::memchr(p, '+', end - p));
+      if (hit == nullptr) return false;
+      if (std::memcmp(hit - k, needle, n) == 0) return true;
+      p = hit + 1;
+    }
+    return false;
+  }
   for (uint64_t i = 0; i + n <= hay_len; ++i) {
     if (hay[i] == static_cast<uint8_t>(needle[0]) && std::memcmp(hay + i, needle, n) == 0) {
       return true;

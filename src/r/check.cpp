@@ -77,9 +77,10 @@ extern "C" SEXP tarvok_check(SEXP x, SEXP max_bytes, SEXP candidate_sets, SEXP a
       int32_t rejected = 0;
       if (limit != 0) {
         const uint64_t before = buffer.capacity;
-        tarvok::ensure_read_buffer(&buffer, path, limit);
+        tarvok::PathQuery query;
+        tarvok::ensure_read_buffer(&buffer, path, limit, &query);
         tarvok::sniff_file(path, limit, 0, &options, buffer.data, buffer.capacity, &result,
-                           tarvok::any_set_contains, &candidates, &rejected);
+                           tarvok::any_set_contains, &candidates, &rejected, &query);
         if (buffer.capacity == before) vmaxset(mark);
       } else {
         tarvok::sniff_file(path, 0, 0, &options, nullptr, 0, &result, tarvok::any_set_contains,

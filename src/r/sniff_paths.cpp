@@ -86,9 +86,10 @@ extern "C" SEXP tarvok_sniff_paths(SEXP paths, SEXP max_bytes, SEXP check_comple
       const char* path = tarvok::system_path(element);
       if (limit != 0) {
         const uint64_t before = buffer.capacity;
-        tarvok::ensure_read_buffer(&buffer, path, limit);
+        tarvok::PathQuery query;
+        tarvok::ensure_read_buffer(&buffer, path, limit, &query);
         tarvok::sniff_file(path, limit, want_complete, &options, buffer.data, buffer.capacity,
-                           &result, nullptr, nullptr, nullptr);
+                           &result, nullptr, nullptr, nullptr, &query);
         // A grown buffer must outlive this path, and with it what was taken after the mark.
         if (buffer.capacity == before) vmaxset(mark);
       } else {

@@ -1,4 +1,6 @@
 // Newline style: which of LF, CR LF and CR a text uses.
+#include <cstring>
+
 #include "tarvok.h"
 
 namespace {
@@ -22,7 +24,42 @@ uint32_t unit_at(const Units& u, uint64_t i) {
   return u.big_endian ? (uint32_t{p[0]} << 8) | p[1] : (uint32_t{p[1]} << 8) | p[0];
 }
 
+// Byte text, found with memchr: most text has no CR at all, and then one search for CR and one
+// for LF decide. An LF is bare unless a CR comes just before it; a CR is bare unless an LF follows
+// it; a final CR is not counted. Stops once two kinds are seen: the answer is mixed either way.
+Breaks scan_bytes(const uint8_t* data, uint64_t len) {
+  Breaks seen = {false, false, false};
+  const uint8_t* end = data + len;
+  const void* first_cr = std::memchr(data, '\r', len);
+  if (first_cr == nullptr) {
+    seen.lf = std::memchr(data, '\n', len) != nullptr;
+    return seen;
+  }
+  for (const uint8_t* p = data; p < end;) {
+    const uint8_t* lf = static_cast<const uint8_t*>(std::memchr(p, '\n', end - p));
+    if (lf == nullptr) break;
+    if (lf > data && lf[-1] == '\r') {
+      seen.crlf = true;
+    } else {
+      seen.lf = true;
+    }
+    if (seen.lf && seen.crlf) return seen;
+    p = lf + 1;
+  }
+  for (const uint8_t* p = static_cast<const uint8_t*>(first_cr); p < end;) {
+    const uint8_t* cr = static_cast<const uint8_t*>(std::memchr(p, '\r', end - p));
+    if (cr == nullptr || cr + 1 == end) break;
+    if (cr[1] != '\n') {
+      seen.cr = true;
+      break;
+    }
+    p = cr + 1;
+  }
+  return seen;
+}
+
 Breaks scan(const Units& u) {
+  if (u.width == 1) return scan_bytes(u.data, u.count);
   Breaks seen = {false, false, false};
   for (uint64_t i = 0; i < u.count; i++) {
     uint32_t c = unit_at(u, i);

@@ -216,3 +216,11 @@ test_that("every corpus file pushed in 512-byte pieces gives the answer of the w
     }
   }
 })
+
+test_that("an unopened file connection is read as stored, not decompressed", {
+  gz <- system.file("extdata", "notes.txt.gz", package = "tarvok")
+  expect_identical(sniff_connection(file(gz))$type, "application/gzip")
+  con <- gzfile(gz, "rb")
+  on.exit(close(con))
+  expect_identical(sniff_connection(con)$type, "text/plain")
+})

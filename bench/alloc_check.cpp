@@ -1,0 +1,162 @@
+// Checks that tarvok_sniff over bytes in memory allocates nothing. The heap functions of this
+// executable are replaced by counting versions (glibc lets a program interpose malloc; operator
+// new is routed through it here), and every corpus file, whole and as a 4 KiB prefix, is sniffed
+// in every context while the counter is armed. Exits 1 when any sniff allocated, or when the
+// counter fails to see deliberate allocations (then the check itself is broken).
+#include <cstring>
+#include <new>
+
+#include "bench_support.h"
+#include "tarvok.h"
+
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void __libc_free(void*);
+}
+
+namespace {
+bool g_armed = false;
+unsigned long g_count = 0;
+
+void note() {
+  if (g_armed) g_count++;
+}
+}  // namespace
+
+extern "C" {
+void* malloc(size_t n) {
+  note();
+  return __libc_malloc(n);
+}
+void* calloc(size_t n, size_t size) {
+  note();
+  return __libc_calloc(n, size);
+}
+void* realloc(void* p, size_t n) {
+  note();
+  return __libc_realloc(p, n);
+}
+void* memalign(size_t align, size_t n) {
+  note();
+  return __libc_memalign(align, n);
+}
+void* aligned_alloc(size_t align, size_t n) {
+  note();
+  return __libc_memalign(align, n);
+}
+int posix_memalign(void** out, size_t align, size_t n) {
+  note();
+  *out = __libc_memalign(align, n);
+  return *out ? 0 : 12;  // ENOMEM
+}
+void free(void* p) { __libc_free(p); }
+}
+
+void* operator new(size_t n) {
+  void* p = malloc(n ? n : 1);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+void* operator new[](size_t n) { return operator new(n); }
+void* operator new(size_t n, const std::nothrow_t&) noexcept { return malloc(n ? n : 1); }
+void* operator new[](size_t n, const std::nothrow_t&) noexcept { return malloc(n ? n : 1); }
+void operator delete(void* p) noexcept { free(p); }
+void operator delete[](void* p) noexcept { free(p); }
+void operator delete(void* p, size_t) noexcept { free(p); }
+void operator delete[](void* p, size_t) noexcept { free(p); }
+
+namespace {
+constexpr uint64_t kPrefix = 4096;
+
+// Allocations made by one sniff.
+unsigned long count_sniff(const uint8_t* data, uint64_t len, const SniffOptions& options) {
+  SniffResult result;
+  g_count = 0;
+  g_armed = true;
+  tarvok_sniff(data, len, &options, &result);
+  g_armed = false;
+  bench::keep(result.type);
+  return g_count;
+}
+
+// The counter must see allocations made through both malloc and operator new.
+bool counter_works() {
+  g_count = 0;
+  g_armed = true;
+  void* volatile p = malloc(24);
+  int* volatile q = new int(3);
+  g_armed = false;
+  bench::keep(p);
+  bench::keep(q);
+  free(p);
+  delete q;
+  return g_count == 2;
+}
+
+struct Variant {
+  const char* label;
+  int32_t context;
+  const char* supplied;
+  int32_t check_apache_bug;
+};
+
+const Variant kVariants[] = {
+    {"context 0", 0, nullptr, 0},          {"context 1", 1, nullptr, 0},
+    {"context 2", 2, nullptr, 0},          {"context 3", 3, nullptr, 0},
+    {"context 4", 4, nullptr, 0},          {"text/plain, apache bug", 1, "text/plain", 1},
+    {"supplied text/plain", 0, "text/plain", 0}, {"supplied image/png", 0, "image/png", 0},
+    {"supplied text/html", 0, "text/html", 0},
+};
+}  // namespace
+
+int main() {
+  if (!counter_works()) {
+    std::printf("alloc check: the counting shim does not see allocations; the check is broken\n");
+    return 1;
+  }
+  std::vector<bench::CorpusFile> files = bench::corpus_files();
+  if (files.empty()) {
+    std::printf("alloc check: corpus not found under %s\n", bench::corpus_dir().c_str());
+    return 1;
+  }
+  // A long text and an empty buffer beside the corpus.
+  bench::CorpusFile text{"(200 KiB of text)", "", bench::Bytes()};
+  for (int i = 0; text.bytes.size() < 200 * 1024; i++) {
+    std::string line = "line " + std::to_string(i) + " caf\xC3\xA9 text\r\n";
+    text.bytes.insert(text.bytes.end(), line.begin(), line.end());
+  }
+  files.push_back(text);
+  files.push_back({"(empty)", "", bench::Bytes()});
+
+  unsigned long sniffs = 0, allocating = 0;
+  for (const bench::CorpusFile& f : files) {
+    for (int prefix = 0; prefix < 2; prefix++) {
+      uint64_t len = f.bytes.size();
+      bool cut = prefix && len > kPrefix;
+      if (prefix && !cut) continue;
+      if (cut) len = kPrefix;
+      for (const Variant& v : kVariants) {
+        SniffOptions options;
+        std::memset(&options, 0, sizeof options);
+        options.context = v.context;
+        options.supplied_type = v.supplied;
+        options.supplied_id = v.supplied ? tarvok_type_lookup(v.supplied) : -1;
+        options.check_apache_bug = v.check_apache_bug;
+        options.partial = cut ? 1 : 0;
+        unsigned long n = count_sniff(f.bytes.data(), len, options);
+        sniffs++;
+        if (n) {
+          allocating++;
+          std::printf("  %s (%s, %s): %lu allocations\n", f.name.c_str(),
+                      cut ? "first 4 KiB" : "whole", v.label, n);
+        }
+      }
+    }
+  }
+  std::printf("alloc check: %lu sniffs of bytes in memory, %lu allocated  %s\n", sniffs,
+              allocating, allocating ? "FAILED" : "passed");
+  return allocating ? 1 : 0;
+}

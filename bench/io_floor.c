@@ -1,0 +1,93 @@
+/* The I/O floor of sniffing files by path: open each file of a list, read its first bytes,
+ * close it, nothing else. Prints the seconds the loop took (the list is read before the clock
+ * starts) and the number of files read.
+ * Usage: io_floor LIST [MAX_BYTES]   (LIST: one path per line) */
+#define _POSIX_C_SOURCE 200809L
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+static double now_seconds(void) {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
+}
+
+/* The same loop for R's .C(): paths, their count and the byte limit in; seconds and the number of
+ * files that could not be opened out. Built into a shared library for bench/files.R, so that the
+ * floor runs in the same process as sniff_files(). */
+void io_floor_paths(char** paths, int* count, int* max_bytes, double* seconds, int* failed) {
+  static unsigned char buffer[1 << 20];
+  size_t limit = *max_bytes > 0 && (size_t)*max_bytes < sizeof buffer ? (size_t)*max_bytes : sizeof buffer;
+  int bad = 0;
+  double t0 = now_seconds();
+  for (int i = 0; i < *count; i++) {
+    int fd = open(paths[i], O_RDONLY);
+    if (fd < 0) {
+      bad++;
+      continue;
+    }
+    ssize_t n = read(fd, buffer, limit);
+    (void)n;
+    close(fd);
+  }
+  *seconds = now_seconds() - t0;
+  *failed = bad;
+}
+
+#ifndef IO_FLOOR_LIBRARY
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    fprintf(stderr, "usage: io_floor LIST [MAX_BYTES]\n");
+    return 2;
+  }
+  size_t max_bytes = argc > 2 ? (size_t)strtoul(argv[2], NULL, 10) : 4096;
+  FILE* list = fopen(argv[1], "r");
+  if (!list) {
+    perror(argv[1]);
+    return 1;
+  }
+  char** paths = NULL;
+  size_t count = 0, room = 0;
+  char* line = NULL;
+  size_t line_room = 0;
+  ssize_t got;
+  while ((got = getline(&line, &line_room, list)) > 0) {
+    if (line[got - 1] == '\n') line[--got] = '\0';
+    if (got == 0) continue;
+    if (count == room) {
+      room = room ? room * 2 : 1024;
+      paths = realloc(paths, room * sizeof *paths);
+      if (!paths) return 1;
+    }
+    paths[count++] = strdup(line);
+  }
+  free(line);
+  fclose(list);
+
+  unsigned char* buffer = malloc(max_bytes ? max_bytes : 1);
+  if (!buffer) return 1;
+  size_t failed = 0;
+  unsigned long long bytes = 0;
+  double t0 = now_seconds();
+  for (size_t i = 0; i < count; i++) {
+    int fd = open(paths[i], O_RDONLY);
+    if (fd < 0) {
+      failed++;
+      continue;
+    }
+    ssize_t n = read(fd, buffer, max_bytes);
+    if (n > 0) bytes += (unsigned long long)n;
+    close(fd);
+  }
+  double elapsed = now_seconds() - t0;
+  printf("files %zu failed %zu bytes %llu seconds %.6f\n", count, failed, bytes, elapsed);
+  for (size_t i = 0; i < count; i++) free(paths[i]);
+  free(paths);
+  free(buffer);
+  return failed ? 1 : 0;
+}
+#endif

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Runs the benchmarks built in BUILD (default build/bench) and writes each one's output to
+# BUILD/results/NAME.txt as well as to the terminal. BENCH picks which ones run (default: all):
+#   alloc  the no-allocation check of tarvok_sniff over bytes in memory (fails the run when broken)
+#   bytes  tarvok_sniff against libmagic over 4 KiB buffers
+#   files  sniff_files() from R against the I/O floor and `file`
+#   whole  gzip completeness against zlib; charset and newline against plain loops
+#   micro  Google Benchmark micro-benchmarks
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build/bench}
+bench=${BENCH:-alloc bytes files whole micro}
+results=$build/results
+mkdir -p "$results" "$build/data"
+status=0
+
+run() {  # name command...
+  local name=$1
+  shift
+  echo "== $name"
+  if ! "$@" 2>&1 | tee "$results/$name.txt"; then
+    echo "== $name FAILED"
+    status=1
+  fi
+}
+
+for b in $bench; do
+  case $b in
+    alloc) run alloc "$build/alloc_check" ;;
+    bytes) run bytes "$build/bench_bytes" ;;
+    whole) run whole "$build/bench_whole" --data="$build/data" ;;
+    micro) run micro "$build/bench_micro" --benchmark_min_time=0.2 ;;
+    files)
+      # The package as users get it: R's own compiler flags (-O2), installed into a library of
+      # the build folder, never into the system library.
+      lib=$build/rlib
+      mkdir -p "$lib"
+      if R CMD INSTALL --preclean --no-multiarch --no-test-load --library="$lib" "$root" > "$build/rinstall.log" 2>&1; then
+        R_LIBS="$lib" run files Rscript "$root/bench/files.R" --floor-lib="$build/io_floor_r.so" --direct="$build/files_direct"
+      else
+        cat "$build/rinstall.log"
+        echo "== files FAILED: the package did not install"
+        status=1
+      fi
+      ;;
+    *) echo "unknown benchmark: $b" >&2; status=1 ;;
+  esac
+done
+exit $status

@@ -1,0 +1,249 @@
+// The fast scans must answer exactly as the plain byte-at-a-time walks they replace. Each walk
+// here is written the simple way and compared with the library over many random inputs built
+// from the bytes that matter.
+#include <random>
+#include <string>
+
+#include "archive_builders.h"
+#include "catalogue/type_ids.h"
+#include "engine/engine.h"
+#include "test_support.h"
+
+namespace {
+// Newline style by walking byte by byte: a CR that is the last byte stops the walk uncounted;
+// CR LF is one break; a lone CR or LF is its own kind.
+int32_t walk_newline_style(const test::Bytes& b) {
+  bool lf = false, crlf = false, cr = false;
+  for (size_t i = 0; i < b.size(); i++) {
+    if (b[i] == '\n') {
+      lf = true;
+    } else if (b[i] == '\r') {
+      if (i + 1 == b.size()) break;
+      if (b[i + 1] == '\n') {
+        crlf = true;
+        i++;
+      } else {
+        cr = true;
+      }
+    }
+  }
+  int kinds = int{lf} + int{crlf} + int{cr};
+  if (kinds == 0) return kNewlineUnknown;
+  if (kinds > 1) return kNewlineMixed;
+  return lf ? kNewlineLf : (crlf ? kNewlineCrlf : kNewlineCr);
+}
+
+test::Bytes random_bytes(std::mt19937& rng, const std::string& alphabet, size_t max_len) {
+  size_t len = std::uniform_int_distribution<size_t>(0, max_len)(rng);
+  std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
+  test::Bytes b(len);
+  for (uint8_t& c : b) c = static_cast<uint8_t>(alphabet[pick(rng)]);
+  return b;
+}
+
+// Charset kind without declarations: byte order mark, then UTF-8 validity checked byte by byte
+// by the Unicode table of well-formed sequences, then windows-1252 when a byte is in 80-9F.
+int32_t walk_charset(const test::Bytes& b, bool partial) {
+  size_t n = b.size();
+  if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) return kCharsetUtf8;
+  if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF) return kCharsetUtf16Be;
+  if (n >= 2 && b[0] == 0xFF && b[1] == 0xFE) return kCharsetUtf16Le;
+  bool valid = true;
+  for (size_t i = 0; i < n && valid;) {
+    uint8_t c = b[i];
+    size_t need = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
+                 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (need == 0) {
+      valid = false;
+      break;
+    }
+    uint8_t lo = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+    uint8_t hi = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+    for (size_t k = 1; k < need; k++) {
+      if (i + k >= n) {
+        valid = partial;
+        break;
+      }
+      uint8_t d = b[i + k];
+      if (d < (k == 1 ? lo : 0x80) || d > (k == 1 ? hi : 0xBF)) {
+        valid = false;
+        break;
+      }
+    }
+    if (!valid || i + need > n) break;
+    i += need;
+  }
+  if (valid) return kCharsetUtf8;
+  for (uint8_t c : b) {
+    if (c >= 0x80 && c <= 0x9F) return kCharsetWindows1252;
+  }
+  return kCharsetIso88591;
+}
+
+TEST(FastPaths, CharsetMatchesTheByteWalk) {
+  std::mt19937 rng(7);
+  // ASCII runs long enough for word-at-a-time steps, and the bytes at every range boundary.
+  const std::string ascii = "abcdefgh";
+  const std::string edges("\x7F\x80\x8F\x90\x9F\xA0\xBF\xC0\xC1\xC2\xDF\xE0\xE1\xEC"
+                          "\xED\xEE\xEF\xF0\xF1\xF3\xF4\xF5\xFF\xBB\xFE",
+                          25);
+  for (int i = 0; i < 200000; i++) {
+    const std::string alphabet = i % 4 == 0 ? edges : ascii + ascii + ascii + edges;
+    test::Bytes b = random_bytes(rng, alphabet, i % 3 ? 20 : 200);
+    for (int partial = 0; partial < 2; partial++) {
+      SniffResult r;
+      std::memset(&r, 0, sizeof r);
+      tarvok_charset(b.data(), b.size(), partial, 0, 0, &r);
+      ASSERT_EQ(r.charset, walk_charset(b, partial != 0))
+          << "partial " << partial << " length " << b.size();
+    }
+  }
+}
+
+TEST(FastPaths, NewlineStyleMatchesTheByteWalk) {
+  std::mt19937 rng(20240611);
+  // Few letters between breaks, and long runs of text with rare breaks.
+  const std::string dense = "a\r\n";
+  const std::string sparse = std::string(30, 'x') + "\r\n";
+  for (int i = 0; i < 200000; i++) {
+    test::Bytes b = random_bytes(rng, i % 2 ? dense : sparse, i % 3 ? 12 : 300);
+    ASSERT_EQ(tarvok_newline_style(b.data(), b.size()), walk_newline_style(b))
+        << std::string(b.begin(), b.end());
+  }
+}
+bool walk_binary_bytes(const test::Bytes& b) {
+  for (uint8_t c : b) {
+    if (c <= 0x08 || c == 0x0B || (c >= 0x0E && c <= 0x1A) || (c >= 0x1C && c <= 0x1F)) return true;
+  }
+  return false;
+}
+
+TEST(FastPaths, BinaryByteTestMatchesTheByteWalk) {
+  std::mt19937 rng(11);
+  std::string text = "text with some words, ";
+  std::string controls;
+  for (int c = 0; c < 0x21; c++) controls.push_back(static_cast<char>(c));
+  controls += "\x7F\x80\x9F\xA0\xFF";
+  for (int i = 0; i < 100000; i++) {
+    // Mostly text with a rare control byte, or control bytes throughout.
+    std::string alphabet = i % 2 ? text + text + text + controls.substr(i % 33, 1) + "\n\t\r"
+                                 : controls;
+    test::Bytes b = random_bytes(rng, alphabet, i % 3 ? 24 : 400);
+    ASSERT_EQ(tarvok::has_binary_bytes(b.data(), b.size()), walk_binary_bytes(b))
+        << std::string(b.begin(), b.end());
+  }
+}
+
+// The first enabled row of the group that matches, walking the whole table.
+TypeId walk_group(uint8_t group, const uint8_t* data, uint64_t len) {
+  for (int32_t i = 0; i < tarvok_n_sigs; i++) {
+    const SignatureRow& row = tarvok_sigs[i];
+    if (row.group == group && row.disabled < 0 && tarvok_match_row(&row, data, len)) {
+      return row.type;
+    }
+  }
+  return -1;
+}
+
+TEST(FastPaths, GroupScanMatchesTheTableWalk) {
+  TARVOK_REQUIRE_CORPUS();
+  std::vector<test::Bytes> inputs;
+  for (const test::TruthRow& row : test::truth_rows()) {
+    test::Bytes b = test::read_file(test::corpus_dir() + "/" + row.file);
+    inputs.push_back(b);
+    if (b.size() > 16) inputs.push_back(test::Bytes(b.begin(), b.begin() + 16));
+  }
+  // Each row's own pattern, so that every row is seen to match somewhere.
+  for (int32_t i = 0; i < tarvok_n_sigs; i++) {
+    const SignatureRow& row = tarvok_sigs[i];
+    test::Bytes b(row.offset + row.length + 600, 0x20);
+    std::copy(row.pattern, row.pattern + row.length, b.begin() + row.offset);
+    inputs.push_back(b);
+    // After leading whitespace, and cut short by one byte.
+    test::Bytes spaced = test::concat({test::bytes(" \t\r\n"), b});
+    inputs.push_back(spaced);
+    if (row.offset + row.length > 0) {
+      inputs.push_back(test::Bytes(b.begin(), b.begin() + row.offset + row.length - 1));
+    }
+  }
+  int hits = 0;
+  for (const test::Bytes& b : inputs) {
+    for (int group = 0; group < 9; group++) {
+      uint8_t g = static_cast<uint8_t>(group);
+      TypeId expect = walk_group(g, b.data(), b.size());
+      ASSERT_EQ(tarvok::scan_group(g, b.data(), b.size()), expect) << "group " << group;
+      hits += expect >= 0;
+    }
+  }
+  EXPECT_GT(hits, tarvok_n_sigs);
+}
+// The content types the ZIP probe looks for in "[Content_Types].xml", in the probe's order.
+struct ContentTypeRow {
+  const char* text;
+  TypeId type;
+};
+namespace types = tarvok::types;
+const ContentTypeRow kContentTypeRows[] = {
+    {"wordprocessingml.template.main+xml",
+     types::application_vnd_openxmlformats_officedocument_wordprocessingml_template},
+    {"ms-word.template.macroEnabledTemplate.main+xml",
+     types::application_vnd_ms_word_template_macroenabled_12},
+    {"ms-word.document.macroEnabled.main+xml",
+     types::application_vnd_ms_word_document_macroenabled_12},
+    {"spreadsheetml.template.main+xml",
+     types::application_vnd_openxmlformats_officedocument_spreadsheetml_template},
+    {"ms-excel.template.macroEnabled.main+xml",
+     types::application_vnd_ms_excel_template_macroenabled_12},
+    {"ms-excel.sheet.macroEnabled.main+xml", types::application_vnd_ms_excel_sheet_macroenabled_12},
+    {"presentationml.template.main+xml",
+     types::application_vnd_openxmlformats_officedocument_presentationml_template},
+    {"ms-powerpoint.template.macroEnabled.main+xml",
+     types::application_vnd_ms_powerpoint_template_macroenabled_12},
+    {"presentationml.slideshow.main+xml",
+     types::application_vnd_openxmlformats_officedocument_presentationml_slideshow},
+    {"ms-powerpoint.slideshow.macroEnabled.main+xml",
+     types::application_vnd_ms_powerpoint_slideshow_macroenabled_12},
+    {"ms-powerpoint.presentation.macroEnabled.main+xml",
+     types::application_vnd_ms_powerpoint_presentation_macroenabled_12},
+};
+
+TEST(FastPaths, ContentTypeSearchMatchesAPlainSearch) {
+  constexpr size_t kSearched = 8192;  // decoded bytes of "[Content_Types].xml" the probe reads
+  const std::string name = "[Content_Types].xml";
+  const size_t data_start = 30 + name.size();  // the entry comes first, with no extra field
+  std::mt19937 rng(3);
+  const std::string filler = "abcdeilmnoprstx.+ \"<>/=";
+  for (int i = 0; i < 3000; i++) {
+    // Random text with rows (or their near misses) dropped in, some across the searched limit.
+    std::string text;
+    size_t target = std::uniform_int_distribution<size_t>(0, 9000)(rng);
+    while (text.size() < target) {
+      if (rng() % 8 == 0) {
+        std::string row = kContentTypeRows[rng() % 11].text;
+        if (rng() % 3 == 0) row.erase(rng() % row.size(), 1);
+        // Now and then the row ends just before, at or just after the end of the searched bytes.
+        if (rng() % 4 == 0 && text.size() + row.size() + 2 < kSearched) {
+          text.resize(kSearched - row.size() + rng() % 5 - 2, 'x');
+        }
+        text += row;
+      } else {
+        text += filler[rng() % filler.size()];
+      }
+    }
+    test::Bytes zip = test::zip_archive({test::zip_entry(name, text), test::zip_entry("word/x")});
+    ASSERT_EQ(std::string(zip.begin() + data_start, zip.begin() + data_start + text.size()), text);
+    const std::string searched(zip.begin() + data_start,
+                               zip.begin() + std::min(zip.size(), data_start + kSearched));
+    TypeId expect = types::application_vnd_openxmlformats_officedocument_wordprocessingml_document;
+    for (const ContentTypeRow& row : kContentTypeRows) {
+      if (searched.find(row.text) != std::string::npos) {
+        expect = row.type;
+        break;
+      }
+    }
+    int32_t encrypted = 0;
+    ASSERT_EQ(tarvok_read_zip(zip.data(), zip.size(), 1, nullptr, 0, 0, &encrypted), expect)
+        << "case " << i;
+  }
+}
+}  // namespace
