@@ -58,9 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size) {
   TypeId registered[kMaxRegistrations];
   const int registrations = o[9] % (kMaxRegistrations + 1);
   for (int i = 0; i < registrations; ++i) {
-    const uint8_t spec = o[10 + 2 * i];
+    const uint8_t shape = o[10 + 2 * i];
     const uint32_t offset = o[11 + 2 * i];
-    const uint32_t length = (spec >> 3) & 0x0F;
+    const uint32_t length = (shape >> 3) & 0x0F;
     uint8_t pattern[16];
     uint8_t mask[16];
     for (uint32_t k = 0; k < length; ++k) {
@@ -70,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size) {
     }
     char name[32];
     std::snprintf(name, sizeof name, "application/x-fuzz-%d", i);
-    const TypeId parent = tarvok_type_lookup(fuzz::kRegisteredParents[spec & 7]);
-    registered[i] = tarvok_reg_add(name, parent, 1, offset, pattern, (spec & 0x80) ? mask : nullptr,
+    const TypeId parent = tarvok_type_lookup(fuzz::kRegisteredParents[shape & 7]);
+    registered[i] = tarvok_reg_add(name, parent, 1, offset, pattern, (shape & 0x80) ? mask : nullptr,
                                    length);
     FUZZ_CHECK(registered[i] >= tarvok::kCatalogueSize, "registration failed with free slots");
   }
