@@ -42,6 +42,12 @@ SEXP tarvok_stream_bytewise(SEXP bytes, SEXP total, SEXP type, SEXP check_apache
 namespace tarvok {
 // The seven-element result list shared by the raw-bytes entry and the stream objects.
 SEXP result_list(const SniffResult& result, const SniffOptions& options);
+// Scalar arguments read defensively: a value of another type reads as `otherwise` (or false).
+double first_double(SEXP x, double otherwise);
+bool first_true(SEXP x);
+// The options every sniffing routine builds from its type, flag and context arguments; the
+// supplied type's text lives as long as `type`.
+SniffOptions sniff_options(SEXP type, SEXP check_apache_bug, SEXP no_sniff, SEXP context);
 }  // namespace tarvok
 
 #endif

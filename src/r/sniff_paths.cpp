@@ -56,16 +56,7 @@ extern "C" SEXP tarvok_sniff_paths(SEXP paths, SEXP max_bytes, SEXP check_comple
   const R_xlen_t n = XLENGTH(paths);
   const uint64_t limit = tarvok::byte_limit(REAL(max_bytes)[0]);
   const int32_t want_complete = LOGICAL(check_complete)[0] != 0;
-  SniffOptions options;
-  std::memset(&options, 0, sizeof options);
-  options.supplied_id = tarvok::kNoType;
-  if (!Rf_isNull(type)) {
-    options.supplied_type = R_CHAR(STRING_ELT(type, 0));
-    options.supplied_id = tarvok_type_lookup(options.supplied_type);
-  }
-  options.check_apache_bug = LOGICAL(check_apache_bug)[0] == TRUE;
-  options.no_sniff = LOGICAL(no_sniff)[0] == TRUE;
-  options.context = INTEGER(context)[0];
+  SniffOptions options = tarvok::sniff_options(type, check_apache_bug, no_sniff, context);
 
   const SEXPTYPE kinds[kColumns] = {STRSXP, STRSXP, STRSXP, LGLSXP,
                                     LGLSXP, STRSXP, STRSXP, STRSXP};

@@ -40,20 +40,11 @@ extern "C" SEXP tarvok_sniff_raw(SEXP bytes, SEXP max_bytes, SEXP type, SEXP che
                                  SEXP no_sniff, SEXP context) {
   uint64_t n = static_cast<uint64_t>(XLENGTH(bytes));
   double cap = REAL(max_bytes)[0];
-  SniffOptions options;
-  std::memset(&options, 0, sizeof options);
+  SniffOptions options = tarvok::sniff_options(type, check_apache_bug, no_sniff, context);
   if (cap > 0 && cap < static_cast<double>(n)) {
     n = static_cast<uint64_t>(cap);
     options.partial = 1;
   }
-  options.supplied_id = tarvok::kNoType;
-  if (!Rf_isNull(type)) {
-    options.supplied_type = R_CHAR(STRING_ELT(type, 0));
-    options.supplied_id = tarvok_type_lookup(options.supplied_type);
-  }
-  options.check_apache_bug = LOGICAL(check_apache_bug)[0] == TRUE;
-  options.no_sniff = LOGICAL(no_sniff)[0] == TRUE;
-  options.context = INTEGER(context)[0];
   SniffResult result;
   tarvok_sniff(RAW(bytes), n, &options, &result);
   return tarvok::result_list(result, options);

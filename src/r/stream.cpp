@@ -60,47 +60,12 @@ void set_filled(SEXP fields, uint64_t filled) {
   SET_VECTOR_ELT(fields, kFilledField, Rf_ScalarReal(static_cast<double>(filled)));
 }
 
-// Scalar arguments are read defensively: a value of another type reads as `otherwise`.
-double first_double(SEXP x, double otherwise) {
-  if (TYPEOF(x) == REALSXP && XLENGTH(x) >= 1) return REAL(x)[0];
-  if (TYPEOF(x) == INTSXP && XLENGTH(x) >= 1) {
-    return INTEGER(x)[0] == NA_INTEGER ? NAN : INTEGER(x)[0];
-  }
-  return otherwise;
-}
-
-bool first_true(SEXP x) {
-  if (TYPEOF(x) == LGLSXP && XLENGTH(x) >= 1) return LOGICAL(x)[0] == TRUE;
-  if (TYPEOF(x) == INTSXP && XLENGTH(x) >= 1) {
-    return INTEGER(x)[0] != NA_INTEGER && INTEGER(x)[0] != 0;
-  }
-  return false;
-}
-
 // A declared total, truncated; 0 when unknown (not above 0, or NaN).
 uint64_t declared_total(SEXP total) {
-  double t = first_double(total, 0);
+  double t = tarvok::first_double(total, 0);
   if (!(t >= 1)) return 0;
   if (t > kLargestTotal) t = kLargestTotal;
   return static_cast<uint64_t>(t);
-}
-
-// The options as tarvok_sniff_raw builds them; the supplied type's text lives as long as `type`.
-SniffOptions stream_options(SEXP type, SEXP check_apache_bug, SEXP no_sniff, SEXP context) {
-  SniffOptions options;
-  std::memset(&options, 0, sizeof options);
-  options.supplied_id = tarvok::kNoType;
-  if (TYPEOF(type) == STRSXP && XLENGTH(type) >= 1 && STRING_ELT(type, 0) != NA_STRING) {
-    options.supplied_type = R_CHAR(STRING_ELT(type, 0));
-    options.supplied_id = tarvok_type_lookup(options.supplied_type);
-  }
-  options.check_apache_bug = first_true(check_apache_bug);
-  options.no_sniff = first_true(no_sniff);
-  double context_code = first_double(context, 0);
-  options.context = std::isfinite(context_code) && std::fabs(context_code) < 1e9
-                        ? static_cast<int32_t>(context_code)
-                        : 4;  // like any other context outside 0 to 3
-  return options;
 }
 
 // Grows the buffer by doubling (from one byte when empty) until `end` fits, never beyond a
@@ -157,7 +122,7 @@ bool is_held(const SniffResult& result, SEXP hold) {
 }  // namespace
 
 extern "C" SEXP tarvok_stream_new(SEXP capacity) {
-  double wanted = first_double(capacity, kDefaultCapacity);
+  double wanted = tarvok::first_double(capacity, kDefaultCapacity);
   double size = wanted > 0 && wanted < kDefaultCapacity ? std::trunc(wanted) : kDefaultCapacity;
   SEXP fields = PROTECT(Rf_allocVector(VECSXP, kStreamFields));
   SEXP buffer = Rf_allocVector(RAWSXP, static_cast<R_xlen_t>(size));
@@ -191,7 +156,7 @@ extern "C" SEXP tarvok_stream_push(SEXP stream, SEXP chunk, SEXP final, SEXP tot
                                    SEXP check_apache_bug, SEXP no_sniff, SEXP context, SEXP hold) {
   if (!is_stream(stream)) return R_NilValue;
   SEXP fields = stream_fields(stream);
-  const bool is_final = first_true(final);
+  const bool is_final = tarvok::first_true(final);
   if (state_code(stream) != kStateOpen) {
     if (is_final) set_state(stream, kStateClosed);
     return VECTOR_ELT(fields, kResultField);
@@ -204,7 +169,7 @@ extern "C" SEXP tarvok_stream_push(SEXP stream, SEXP chunk, SEXP final, SEXP tot
     return R_NilValue;
   }
 
-  const SniffOptions options = stream_options(type, check_apache_bug, no_sniff, context);
+  const SniffOptions options = tarvok::sniff_options(type, check_apache_bug, no_sniff, context);
   const uint8_t* data = RAW(VECTOR_ELT(fields, kBufferField));
   SniffResult result;
   bool report = tarvok::stream_sniff(data, filled, t, is_final, options, &result);
@@ -230,7 +195,7 @@ extern "C" SEXP tarvok_stream_bytewise(SEXP bytes, SEXP total, SEXP type, SEXP c
   const uint64_t n = static_cast<uint64_t>(XLENGTH(bytes));
   const uint64_t t = declared_total(total);
   const uint64_t end = t != 0 && t < n ? t : n;
-  const SniffOptions options = stream_options(type, check_apache_bug, no_sniff, context);
+  const SniffOptions options = tarvok::sniff_options(type, check_apache_bug, no_sniff, context);
   SniffResult result;
   uint64_t used = 0;
   bool decided = false;
