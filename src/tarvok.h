@@ -59,6 +59,9 @@ struct SniffOptions {
   uint64_t window_offset;
   int32_t skip_refine;
   int32_t skip_finish;
+  // Run the extra rules after the published ones (extended context only): they refine a generic
+  // answer to a descendant type (text/plain -> text/x-python). 0 gives the published rules alone.
+  int32_t extra;
 };
 
 constexpr size_t kCharsetNameSize = 64;
