@@ -45,8 +45,9 @@ type_extensions <- function(types) {
 #' Compares the suffix of each file name with the type sniffed from the file's content: the
 #' upload check that catches an executable renamed to `.pdf` or a macro-enabled document
 #' renamed to `.docx`. A name fits when its suffix (or double suffix, as in `.tar.gz`) is one of
-#' the usual suffixes ([type_extensions()]) of the type or of a type it is a kind of (a Word
-#' document named `.zip` fits, being a ZIP archive). Text that tarvok could not name more
+#' the usual suffixes ([type_extensions()]) of the type or of a generic container it is a kind
+#' of (a Word document named `.zip` fits, being a ZIP archive; a macro-enabled one named
+#' `.docx` does not). Text that tarvok could not name more
 #' closely than a text type also fits the suffixes of that type's text descendants: a file
 #' sniffed as text/plain may well be a CSV file or source code without a `#!` line, since such
 #' formats carry no marker.
@@ -56,7 +57,7 @@ type_extensions <- function(types) {
 #'   of them), typically the `type` column of [sniff_files()] for the same paths.
 #' @return A logical vector as long as `paths`: `TRUE` when the name fits the type, `FALSE` when
 #'   it does not, `NA` when either is `NA`, when the name has no suffix, or when no suffix is
-#'   known for the type or any type it is a kind of.
+#'   known for the type or the containers it is a kind of.
 #' @seealso [sniff_files()], [type_extensions()], [has_type()] to check content against the
 #'   types you accept.
 #' @examples
@@ -87,18 +88,20 @@ suffix_fits <- function(paths, types) {
   out
 }
 
-# The suffixes a file of type `type` may carry: those of the type and its ancestors and, for
-# text, of its text descendants.
+# Kinds whose suffix any of their descendants may carry: generic containers and text. A more
+# specific parent lends its suffixes to no child: a macro-enabled document is a kind of Word
+# document, but named ".docx" it hides its macros.
+generic_kinds <- c("application/octet-stream", "application/zip", "application/x-ole-storage",
+                   "application/gzip", "text/plain", "application/xml", "application/json")
+
+# The suffixes a file of type `type` may carry: its own, those of the generic kinds it belongs
+# to and, for text, those of its text descendants.
 fitting_suffixes <- function(type) {
   table <- suffixes_by_type()
-  id <- type_id(type)
   kinds <- type
-  if (!is.na(id)) {
-    for (step in seq_len(catalogue_size + 256L)) {
-      id <- type_parent(id)
-      if (is.na(id)) break
-      kinds <- c(kinds, all_type_names()[id + 1L])
-    }
+  if (!is.na(type_id(type))) {
+    is_kind <- vapply(generic_kinds, function(k) isTRUE(type_is(type, k)), logical(1))
+    kinds <- c(kinds, generic_kinds[is_kind])
     if (isTRUE(type_is(type, "text/plain"))) {
       listed <- names(table)
       kinds <- c(kinds, listed[type_is(listed, type) %in% TRUE])
@@ -106,8 +109,6 @@ fitting_suffixes <- function(type) {
   }
   unique(unlist(table[intersect(kinds, names(table))], use.names = FALSE))
 }
-
-all_type_names <- function() c(catalogue_names, registry$names)
 
 #' Short descriptions of media types
 #'

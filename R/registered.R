@@ -77,10 +77,11 @@ register_frame <- function(types, arg = "name") {
   ids <- rep(NA_integer_, n)
   pending <- seq_len(n)
   while (length(pending)) {
-    waits <- types$parent[pending] %in% types$name[pending] &
-      types$parent[pending] != types$name[pending]
-    ready <- if (all(waits)) pending else pending[!waits]
-    for (i in ready) {
+    waits <- vapply(pending, function(i) {
+      types$parent[i] %in% types$name[pending[pending > i]]
+    }, logical(1))
+    if (all(waits)) waits[1L] <- FALSE  # a cycle of parents: its first row goes ahead
+    for (i in pending[!waits]) {
       row <- list(name = types$name[[i]], parent = types$parent[[i]],
                   pattern = types$pattern[[i]], mask = types$mask[[i]],
                   offset = types$offset[[i]])
@@ -92,7 +93,7 @@ register_frame <- function(types, arg = "name") {
                                 mask = row$mask)
       }
     }
-    pending <- setdiff(pending, ready)
+    pending <- pending[waits]
   }
   invisible(ids)
 }

@@ -1,0 +1,66 @@
+# Each test removes the types it registers.
+
+unregister_all <- function() {
+  for (name in rev(registered_types()$name)) unregister_type(name)
+}
+
+test_that("registered_types() lists what each type was registered with", {
+  on.exit(unregister_all())
+  register_type("application/x-tarvok-a", "application/octet-stream", pattern = charToRaw("AA"),
+                offset = 3.7, mask = as.raw(c(0xDF, 0xFF)))
+  register_type("application/x-tarvok-b", "application/x-tarvok-a", pattern = charToRaw("B"), offset = 5)
+  register_type("text/x-tarvok-c", "text/plain")
+  register_type("text/x-tarvok-d", "no/such-parent", pattern = raw(0))
+  reg <- registered_types()
+  expect_named(reg, c("name", "parent", "pattern", "mask", "offset"))
+  expect_identical(reg$name, c("application/x-tarvok-a", "application/x-tarvok-b", "text/x-tarvok-c", "text/x-tarvok-d"))
+  expect_identical(reg$parent, c("application/octet-stream", "application/x-tarvok-a", "text/plain",
+                                 NA))
+  expect_identical(reg$pattern, list(charToRaw("AA"), charToRaw("B"), NULL, raw(0)))
+  expect_identical(reg$mask, list(as.raw(c(0xDF, 0xFF)), NULL, NULL, NULL))
+  expect_identical(reg$offset, c(3, 5, 0, 0))
+
+  unregister_type("application/x-tarvok-a")
+  expect_identical(registered_types()$name, c("application/x-tarvok-b", "text/x-tarvok-c", "text/x-tarvok-d"))
+})
+
+test_that("a registry replayed from its data frame gives the same slots and answers", {
+  on.exit(unregister_all())
+  register_type("application/x-tarvok-a", "application/octet-stream", pattern = charToRaw("aa"),
+                mask = as.raw(c(0xDF, 0xDF)))
+  register_type("application/x-tarvok-b", "application/x-tarvok-a", pattern = charToRaw("B"), offset = 2)
+  register_type("text/x-tarvok-orphan", "no/such-parent", pattern = raw(0))
+  samples <- list(charToRaw("AA\001\002"), charToRaw("aaB\001"), charToRaw("AAC\001"),
+                  charToRaw("hello"))
+  before <- vapply(samples, function(b) sniff_raw(b)$type, "")
+  expect_identical(before, c("application/x-tarvok-a", "application/x-tarvok-b", "application/x-tarvok-a",
+                             "text/plain"))
+  reg <- registered_types()
+  ids <- vapply(reg$name, type_id, 0L)
+  unregister_all()
+  expect_identical(sniff_raw(samples[[2]])$type, "application/octet-stream")
+
+  expect_identical(register_type(reg), unname(ids))
+  expect_identical(vapply(samples, function(b) sniff_raw(b)$type, ""), before)
+  expect_identical(registered_types(), reg)
+  # A second replay finds every row registered already and takes no slot
+  expect_identical(register_type(reg), unname(ids))
+  expect_identical(nrow(registered_types()), 3L)
+})
+
+test_that("a row waits for a parent registered by a later row", {
+  on.exit(unregister_all())
+  reg <- data.frame(name = c("application/x-child", "application/x-parent"),
+                    parent = c("application/x-parent", "application/octet-stream"),
+                    offset = c(1, 0))
+  reg$pattern <- list(charToRaw("C"), charToRaw("P"))
+  reg$mask <- list(NULL, NULL)
+  register_type(reg)
+  expect_identical(sniff_raw(charToRaw("PC\001"))$type, "application/x-child")
+  expect_true(type_is("application/x-child", "application/x-parent"))
+})
+
+test_that("a data frame without the columns of registered_types() is refused", {
+  expect_error(register_type(data.frame(name = "a/b")), "registered_types")
+  expect_identical(nrow(registered_types()), 0L)
+})
