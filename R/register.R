@@ -30,8 +30,9 @@
 #'   with the content's bytes before they are compared (`as.raw(0xDF)` ignores the case of an
 #'   ASCII letter).
 #' @return `register_type()`: the new type's id (an integer, 2632 or more), invisibly; `NA`
-#'   when all 256 slots are in use. With a data frame, the ids of its rows. `unregister_type()`: `NULL`, invisibly; unregistering a
-#'   name that is not registered does nothing.
+#'   when all 256 slots are in use. With a data frame, the ids of its rows.
+#'   `unregister_type()`: `NULL`, invisibly; unregistering a name that is not registered does
+#'   nothing.
 #' @seealso [media_types()] lists the registered types in its last rows;
 #'   [registered_types()] lists them with their signatures.
 #' @examples

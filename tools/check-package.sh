@@ -16,7 +16,7 @@ tarball=$(ls tarvok_*.tar.gz)
 
 # The clock check asks a time server on the network, which a build machine may not reach.
 status=0
-MAKEFLAGS="-j${JOBS:-2}" _R_CHECK_SYSTEM_CLOCK_=0 _R_CHECK_FORCE_SUGGESTS_=true \
+MAKEFLAGS="-j${JOBS:-2}" _R_CHECK_SYSTEM_CLOCK_=0 _R_CHECK_FORCE_SUGGESTS_=true NOT_CRAN=true \
   "$R" CMD check --no-manual "$tarball" || status=$?
 
 log=tarvok.Rcheck/00check.log

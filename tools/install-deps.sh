@@ -12,10 +12,13 @@ command -v cmake >/dev/null || missing+=(cmake)
 command -v g++ >/dev/null || missing+=(g++)
 [ -d /usr/lib/x86_64-linux-gnu/cmake/GTest ] || [ -d /usr/lib/cmake/GTest ] || ls /usr/lib/*/cmake/GTest >/dev/null 2>&1 || missing+=(libgtest-dev)
 [ -e /usr/include/zlib.h ] || missing+=(zlib1g-dev)  # C++ test fixtures only
+if command -v Rscript >/dev/null; then
+  Rscript -e 'quit(status = !requireNamespace("testthat", quietly = TRUE))' || missing+=(r-cran-testthat)
+fi
 
 # R package -> Debian package, for the suggested packages Debian has.
 declare -A debian=(
-  [testthat]=r-cran-testthat [cli]=r-cran-cli [curl]=r-cran-curl [httr2]=r-cran-httr2
+  [cli]=r-cran-cli [withr]=r-cran-withr [curl]=r-cran-curl [httr2]=r-cran-httr2
   [httpuv]=r-cran-httpuv [knitr]=r-cran-knitr [rmarkdown]=r-cran-rmarkdown
   [lintr]=r-cran-lintr
 )

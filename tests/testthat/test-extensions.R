@@ -13,29 +13,32 @@ test_that("type_extensions() gives the usual suffixes, most usual first", {
 })
 
 test_that("suffix_fits() tells names that agree with the content from those that do not", {
+  alias <- c(docx = "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+             docm = "application/vnd.ms-word.document.macroenabled.12",
+             exe = "application/x-msdownload")
   cases <- read.table(header = TRUE, stringsAsFactors = FALSE, na.strings = "NA", text = "
-    path                 type                                                                     fits
-    photo.JPG            image/jpeg                                                               TRUE
-    invoice.pdf          application/x-msdownload                                                 FALSE
-    setup.exe            application/x-msdownload                                                 TRUE
-    report.docx          application/vnd.ms-word.document.macroenabled.12                         FALSE
-    report.docm          application/vnd.ms-word.document.macroenabled.12                         TRUE
-    report.docx          application/vnd.openxmlformats-officedocument.wordprocessingml.document  TRUE
-    report.zip           application/vnd.openxmlformats-officedocument.wordprocessingml.document  TRUE
-    archive.zip          application/vnd.openxmlformats-officedocument.wordprocessingml.document  TRUE
-    plain.docx           application/zip                                                          FALSE
-    data.csv             text/plain                                                               TRUE
-    analysis.R           text/plain                                                               TRUE
-    notes.txt            text/x-python                                                            TRUE
-    image.png            text/plain                                                               FALSE
-    logo.png             image/apng                                                               TRUE
-    backup.tar.gz        application/gzip                                                         TRUE
-    model.rds            application/x-rds                                                        TRUE
-    README               text/plain                                                               NA
-    odd.name             application/x-unknown-type                                               NA
-    NA                   image/png                                                                NA
-    dir/x.png            NA                                                                       NA
+    path           type                        fits
+    photo.JPG      image/jpeg                  TRUE
+    invoice.pdf    exe                         FALSE
+    setup.exe      exe                         TRUE
+    report.docx    docm                        FALSE
+    report.docm    docm                        TRUE
+    report.docx    docx                        TRUE
+    report.zip     docx                        TRUE
+    plain.docx     application/zip             FALSE
+    data.csv       text/plain                  TRUE
+    analysis.R     text/plain                  TRUE
+    notes.txt      text/x-python               TRUE
+    image.png      text/plain                  FALSE
+    logo.png       image/apng                  TRUE
+    backup.tar.gz  application/gzip            TRUE
+    model.rds      application/x-rds           TRUE
+    README         text/plain                  NA
+    odd.name       application/x-unknown-type  NA
+    NA             image/png                   NA
+    dir/x.png      NA                          NA
   ")
+  cases$type <- ifelse(cases$type %in% names(alias), alias[cases$type], cases$type)
   expect_identical(suffix_fits(cases$path, cases$type), cases$fits)
   expect_identical(suffix_fits(c("a.png", "b.gif"), "image/png"), c(TRUE, FALSE))
   expect_error(suffix_fits(1, "image/png"), "`paths` must be")

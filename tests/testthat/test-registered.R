@@ -6,34 +6,35 @@ unregister_all <- function() {
 
 test_that("registered_types() lists what each type was registered with", {
   on.exit(unregister_all())
-  register_type("application/x-tarvok-a", "application/octet-stream", pattern = charToRaw("AA"),
+  register_type("application/x-tva", "application/octet-stream", pattern = charToRaw("AA"),
                 offset = 3.7, mask = as.raw(c(0xDF, 0xFF)))
-  register_type("application/x-tarvok-b", "application/x-tarvok-a", pattern = charToRaw("B"), offset = 5)
-  register_type("text/x-tarvok-c", "text/plain")
-  register_type("text/x-tarvok-d", "no/such-parent", pattern = raw(0))
+  register_type("application/x-tvb", "application/x-tva", pattern = charToRaw("B"), offset = 5)
+  register_type("text/x-tvc", "text/plain")
+  register_type("text/x-tvd", "no/such-parent", pattern = raw(0))
   reg <- registered_types()
   expect_named(reg, c("name", "parent", "pattern", "mask", "offset"))
-  expect_identical(reg$name, c("application/x-tarvok-a", "application/x-tarvok-b", "text/x-tarvok-c", "text/x-tarvok-d"))
-  expect_identical(reg$parent, c("application/octet-stream", "application/x-tarvok-a", "text/plain",
+  expect_identical(reg$name,
+                   c("application/x-tva", "application/x-tvb", "text/x-tvc", "text/x-tvd"))
+  expect_identical(reg$parent, c("application/octet-stream", "application/x-tva", "text/plain",
                                  NA))
   expect_identical(reg$pattern, list(charToRaw("AA"), charToRaw("B"), NULL, raw(0)))
   expect_identical(reg$mask, list(as.raw(c(0xDF, 0xFF)), NULL, NULL, NULL))
   expect_identical(reg$offset, c(3, 5, 0, 0))
 
-  unregister_type("application/x-tarvok-a")
-  expect_identical(registered_types()$name, c("application/x-tarvok-b", "text/x-tarvok-c", "text/x-tarvok-d"))
+  unregister_type("application/x-tva")
+  expect_identical(registered_types()$name, c("application/x-tvb", "text/x-tvc", "text/x-tvd"))
 })
 
 test_that("a registry replayed from its data frame gives the same slots and answers", {
   on.exit(unregister_all())
-  register_type("application/x-tarvok-a", "application/octet-stream", pattern = charToRaw("aa"),
+  register_type("application/x-tva", "application/octet-stream", pattern = charToRaw("aa"),
                 mask = as.raw(c(0xDF, 0xDF)))
-  register_type("application/x-tarvok-b", "application/x-tarvok-a", pattern = charToRaw("B"), offset = 2)
-  register_type("text/x-tarvok-orphan", "no/such-parent", pattern = raw(0))
+  register_type("application/x-tvb", "application/x-tva", pattern = charToRaw("B"), offset = 2)
+  register_type("text/x-tv-orphan", "no/such-parent", pattern = raw(0))
   samples <- list(charToRaw("AA\001\002"), charToRaw("aaB\001"), charToRaw("AAC\001"),
                   charToRaw("hello"))
   before <- vapply(samples, function(b) sniff_raw(b)$type, "")
-  expect_identical(before, c("application/x-tarvok-a", "application/x-tarvok-b", "application/x-tarvok-a",
+  expect_identical(before, c("application/x-tva", "application/x-tvb", "application/x-tva",
                              "text/plain"))
   reg <- registered_types()
   ids <- vapply(reg$name, type_id, 0L)

@@ -8,7 +8,7 @@ worker_paths <- function(n) {
   own <- tempfile(fileext = ".tvk")
   writeBin(c(charToRaw("TVK1"), as.raw(0:40)), own)
   pool <- c(samples, own, file.path(tempdir(), "no-such-file"))
-  pool[(seq_len(n) * 7L) %% length(pool) + 1L]
+  pool[(seq_len(n) * 7919L) %% length(pool) + 1L]
 }
 
 # The recipe of the vignette: chunks by count, sniffed where the workers are, rows bound back
