@@ -90,6 +90,14 @@ files <- list.files(system.file("extdata", package = "tarvok"), full.names = TRU
 res <- sniff_files(files)
 data.frame(file = basename(files), type = res$type, confidence = res$confidence)
 }
+\seealso{
+Useful links:
+\itemize{
+  \item \url{https://github.com/TODO-maintainer/tarvok}
+  \item Report bugs at \url{https://github.com/TODO-maintainer/tarvok/issues}
+}
+
+}
 \author{
 \strong{Maintainer}: tarvok authors \email{tarvok@example.org}
 
