@@ -51,9 +51,8 @@ remember_signature <- function(slot, pattern, mask, offset) {
 registered_types <- function() {
   slots <- which(!is.na(registry$names))
   parents <- registry$parents[slots]
-  all_names <- c(catalogue_names, registry$names)
   parent_names <- rep(NA_character_, length(slots))
-  parent_names[parents >= 0L] <- all_names[parents[parents >= 0L] + 1L]
+  parent_names[parents >= 0L] <- type_name(parents[parents >= 0L])
   out <- data.frame(name = registry$names[slots], parent = parent_names,
                     offset = registry$offsets[slots], stringsAsFactors = FALSE)
   out$pattern <- registry$patterns[slots]

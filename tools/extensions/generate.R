@@ -13,8 +13,10 @@ check_only <- "--check" %in% args
 out_file <- "R/type_names_data.R"
 dir <- "tools/extensions"
 
+# The names tarvok knows: the catalogue and the built-in extra types.
 catalogue <- readLines("tools/media-types.txt")
-catalogue <- catalogue[nzchar(catalogue)]
+catalogue <- c(catalogue[nzchar(catalogue)],
+               read.delim("tools/extra-types.tsv", colClasses = "character")$name)
 
 lines <- readLines(file.path(dir, "mime.types"))
 lines <- lines[!grepl("^\\s*(#|$)", lines)]
