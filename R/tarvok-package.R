@@ -21,6 +21,9 @@
 #' | add types of your own, with a signature | [register_type()], [unregister_type()] |
 #' | read and write media type strings (Content-Type values) | [parse_media_type()], [format_media_type()] |
 #' | the suffixes of file names | [file_suffixes()] |
+#' | the usual suffixes and a description of types; whether names fit content | [type_extensions()], [describe_type()], [suffix_fits()] |
+#' | sniff HTTP responses (httr2, curl), stop downloads once the type is known | [sniff()], [sniff_url()], [sniffer_callback()] |
+#' | copy registered types to cluster workers or daemons | [registered_types()] |
 #'
 #' All results are plain data frames (one row per input) or vectors; a missing value means
 #' "not known" or "not applicable".
