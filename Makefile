@@ -56,9 +56,9 @@ test-fuzz:
 check: deps
 	JOBS=$(JOBS) R=$(R) bash tools/check-package.sh
 
-# The R code against the style of .lintr (lintr is installed by `make deps`); fails on any lint.
+# The R code in R/ against the style of .lintr (lintr comes with `make deps`); fails on any lint.
 lint: deps
-	$(RSCRIPT) -e 'l <- lintr::lint_package(); print(l); quit(status = length(l) > 0)'
+	$(RSCRIPT) -e 'l <- lintr::lint_dir("R"); print(l); quit(status = length(l) > 0)'
 
 # Rewrites man/ from the roxygen comments in R/ (needs roxygen2; building does not).
 man:

@@ -71,7 +71,7 @@ sniff_with_headers <- function(body, get, ...) {
 #'                                "raw", 10000))
 #' sniff(resp)[, c("type", "confidence")]
 #' @export
-sniff.httr2_response <- function(x, ...) {
+sniff.httr2_response <- function(x, ...) {  # nolint: object_name_linter.
   body <- x$body
   if (is.character(body) && length(body) == 1L) {
     # a body that httr2 wrote to a file
@@ -87,7 +87,7 @@ sniff.httr2_response <- function(x, ...) {
 
 #' @rdname sniff_http
 #' @export
-sniff.list <- function(x, ...) {
+sniff.list <- function(x, ...) {  # nolint: object_name_linter.
   if (!is.raw(x$content) || !(is.raw(x$headers) || is.null(x$headers))) {
     stop_arg("x", paste("a raw vector, a character vector of file paths, an httr2 response",
                         "or the list of curl::curl_fetch_memory()"))
