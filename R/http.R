@@ -41,6 +41,20 @@ raw_header_getter <- function(headers) {
   }
 }
 
+# The arguments of sniffer() for a download: those of http_sniff_args() and the declared total.
+# The length of the body as sent is the total only without a content coding: curl hands over
+# decoded bytes, which gzip and the like make longer.
+http_stream_args <- function(get) {
+  args <- http_sniff_args(get)
+  declared <- suppressWarnings(as.numeric(get("content-length")))
+  coding <- get("content-encoding")
+  if (length(declared) == 1L && !is.na(declared) && declared >= 1 &&
+      all(tolower(coding) %in% "identity")) {
+    args$total <- declared
+  }
+  args
+}
+
 # sniff_raw() with the header-derived arguments, those given in `...` taking precedence.
 sniff_with_headers <- function(body, get, ...) {
   args <- http_sniff_args(get)
@@ -153,7 +167,7 @@ sniffer_callback <- function(s, abort = FALSE) {
 #' Downloads `url` with `curl::curl_fetch_stream()` into a stream object and stops the download
 #' as soon as more bytes cannot change the answer. The response headers are read as for
 #' [sniff()] on a response (`Content-Type` as the supplied type, `nosniff`), and
-#' `Content-Length` gives the stream its `total`.
+#' `Content-Length` gives the stream its `total` unless the body has a content coding.
 #'
 #' @param url A single URL.
 #' @param handle `NULL` (default) or a curl handle made by `curl::new_handle()`, for options and
@@ -179,10 +193,7 @@ sniff_url <- function(url, handle = NULL, ...) {
   s <- NULL
   feed <- NULL
   start <- function() {
-    get <- raw_header_getter(curl::handle_data(handle)$headers)
-    args <- http_sniff_args(get)
-    length <- suppressWarnings(as.numeric(get("content-length")))
-    if (length(length) == 1L && !is.na(length) && length >= 1) args$total <- length
+    args <- http_stream_args(raw_header_getter(curl::handle_data(handle)$headers))
     args[names(dots)] <- dots
     s <<- do.call(sniffer, args)
     feed <<- sniffer_callback(s, abort = TRUE)

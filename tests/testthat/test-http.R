@@ -86,6 +86,11 @@ test_that("the headers that set the flags are read as a browser reads them", {
                                      "\r\nX-Content-Type-Options: other, nosniff\r\n\r\n")))
   expect_identical(args, list(type = "text/plain", no_sniff = FALSE, check_apache_bug = FALSE))
   expect_error(sniff(list(a = 1)), "`x` must be")
+  # The declared length is the stream's total only for a body without a content coding
+  plain <- "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n"
+  expect_identical(http_stream_args(get(plain))$total, 10)
+  gzipped <- "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nContent-Encoding: gzip\r\n\r\n"
+  expect_null(http_stream_args(get(gzipped))$total)
 })
 
 test_that("sniff_url() stops the download once the type is decided", {
