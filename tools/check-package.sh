@@ -11,7 +11,9 @@ rm -rf "$dir"
 mkdir -p "$dir"
 cd "$dir"
 
-"$R" CMD build --no-build-vignettes "$src" > build.log 2>&1 || { cat build.log; exit 1; }
+# Building renders the vignette (it installs the package into a temporary library to do so);
+# R CMD check then renders it once more from the tarball.
+MAKEFLAGS="-j${JOBS:-2}" "$R" CMD build "$src" > build.log 2>&1 || { cat build.log; exit 1; }
 tarball=$(ls tarvok_*.tar.gz)
 
 # The clock check asks a time server on the network, which a build machine may not reach.
