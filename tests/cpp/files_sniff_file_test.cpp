@@ -308,13 +308,13 @@ TEST(FilesSniffFile, ContentTypesBeyondTheHeadNameThePackage) {
         c.declared + "\"/></Types>";
     // After the entry, nothing (the tail window holds it) or a 70000-byte part (it does not).
     for (size_t after : {size_t{0}, size_t{70000}}) {
-      test::ZipEntry content_types{"[Content_Types].xml", test::bytes(xml)};
+      test::ZipEntry content_types = test::zip_entry("[Content_Types].xml", xml);
       content_types.deflate = c.deflate;
       test::ZipLayout layout;
-      test::Bytes zip = test::zip_archive({{c.part, test::Bytes(6000, 'p')},
-                                           content_types,
-                                           {"docProps/app.xml", test::Bytes(after, 'a')}},
-                                          {}, &layout);
+      const std::vector<test::ZipEntry> entries = {
+          test::zip_entry(c.part, std::string(6000, 'p')), content_types,
+          test::zip_entry("docProps/app.xml", std::string(after, 'a'))};
+      test::Bytes zip = test::zip_archive(entries, {}, &layout);
       const std::string what = std::string(c.want) + ", " + std::to_string(after) + " after";
       const std::string path = dir.file("office" + std::to_string(k++) + ".zip");
       ASSERT_TRUE(filetest::write_file(path, zip));
