@@ -1,0 +1,78 @@
+// Strict accuracy of the text rules per family over a label list (path, expected type, family),
+// with and without the extra text rules, the way sniff_files() reads a file by default (its
+// first 64 KiB). Meanwhile the mechanism lands, the extra rules are called here directly.
+//   tools/extra/measure-text.sh tools/accuracy/labels-text.tsv [-v]
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "extra/text_extra.h"
+#include "tarvok.h"
+
+namespace {
+constexpr size_t kHead = 65536;
+struct Tally {
+  int n = 0, extra = 0, published = 0;
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  bool verbose = argc > 2 && std::strcmp(argv[2], "-v") == 0;
+  FILE* list = std::fopen(argv[1], "r");
+  if (!list) return 2;
+  // Types that the catalogue may lack until the extra types land: registered under text/plain.
+  const char* missing[] = {"text/x-ruby", "text/x-go", "text/x-lisp", "text/x-makefile",
+                           "text/x-m4", "text/x-awk", "text/x-msdos-batch", "text/x-erlang",
+                           "text/x-rst", "text/x-po", "text/x-powershell"};
+  for (const char* m : missing) {
+    if (tarvok_type_lookup(m) < 0) {
+      tarvok_reg_add(m, tarvok_type_lookup("text/plain"), 0, 0, nullptr, nullptr, 0);
+    }
+  }
+  std::map<std::string, Tally> fam;
+  std::vector<uint8_t> buf(kHead + 1);
+  char line[8192];
+  while (std::fgets(line, sizeof line, list)) {
+    line[std::strcspn(line, "\n")] = '\0';
+    char* tab1 = std::strchr(line, '\t');
+    if (!tab1) continue;
+    *tab1 = '\0';
+    char* tab2 = std::strchr(tab1 + 1, '\t');
+    if (tab2) *tab2 = '\0';
+    std::string path = line, expected = tab1 + 1, family = tab2 ? tab2 + 1 : expected;
+    if (path == "path") continue;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) continue;
+    size_t n = std::fread(buf.data(), 1, buf.size(), f);
+    std::fclose(f);
+    SniffOptions o{};
+    o.supplied_id = -1;
+    o.partial = n > kHead;
+    if (n > kHead) n = kHead;
+    SniffResult r{};
+    tarvok_sniff(buf.data(), n, &o, &r);
+    const char* pub = r.type >= 0 ? tarvok_type_name(r.type) : "?";
+    int32_t conf = 0;
+    TypeId x = tarvok::extra_text_type(buf.data(), n, r.type, &conf);
+    const char* ext = x >= 0 ? tarvok_type_name(x) : pub;
+    Tally& t = fam[family];
+    t.n++;
+    t.published += expected == pub;
+    t.extra += expected == ext;
+    if (verbose && expected != ext) std::printf("MISS\t%s\t%s\t%s\n", family.c_str(), ext, path.c_str());
+  }
+  Tally all;
+  std::printf("%-22s %6s %8s %8s\n", "family", "files", "extra", "publ.");
+  for (const auto& kv : fam) {
+    const Tally& t = kv.second;
+    all.n += t.n, all.extra += t.extra, all.published += t.published;
+    std::printf("%-22s %6d %7.1f%% %7.1f%%\n", kv.first.c_str(), t.n, 100.0 * t.extra / t.n,
+                100.0 * t.published / t.n);
+  }
+  std::printf("%-22s %6d %7.1f%% %7.1f%%\n", "ALL", all.n, 100.0 * all.extra / all.n,
+              100.0 * all.published / all.n);
+  return 0;
+}
