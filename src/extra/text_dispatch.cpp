@@ -73,6 +73,7 @@ TextKind classify_plain(const uint8_t* d, uint64_t len) {
   }
   TextKind k = classify_marked_text(d, len);
   if (k == kTextNone) k = classify_tagged_text(d, len);
+  if (k == kTextNone) k = classify_structured_text(d, len);
   if (k == kTextNone) k = classify_program_text(d, len);
   if (k == kTextNone) k = classify_shaped_text(d, len);
   return k;
@@ -113,7 +114,7 @@ TypeId text_kind_type(TextKind kind) {
   return tarvok_type_lookup(kKindNames[kind]);
 }
 
-TypeId extra_text_type(const uint8_t* data, uint64_t len, TypeId published, int32_t* confidence) {
+TypeId extra_text_candidate(const uint8_t* data, uint64_t len, TypeId published) {
   if (data == nullptr) return kNoType;
   if (len > kExtraTextReach) len = kExtraTextReach;
   TypeId answer = kNoType;
@@ -137,6 +138,12 @@ TypeId extra_text_type(const uint8_t* data, uint64_t len, TypeId published, int3
     }
     answer = text_kind_type(classify_declared_xml(data, len));
   }
+  return answer;
+}
+
+TypeId extra_text_type(const uint8_t* data, uint64_t len, TypeId published, int32_t* confidence) {
+  TypeId answer = extra_text_candidate(data, len, published);
+  // Only ever a more specific kind of the published answer, so kind-of questions still hold.
   if (answer == kNoType || answer == published || !tarvok_type_is(answer, published)) {
     return kNoType;
   }

@@ -9,6 +9,9 @@ namespace tarvok {
 // The entry of the extra text rules: a descendant of `published` or kNoType.
 TypeId extra_text_type(const uint8_t* data, uint64_t len, TypeId published, int32_t* confidence);
 
+// What the rules find before the check that it is a kind of `published` (for measuring).
+TypeId extra_text_candidate(const uint8_t* data, uint64_t len, TypeId published);
+
 // Text that announces its format in its first bytes or lines (troff, TeX, gettext, images
 // drawn in text, "<?php" ...), or kTextNone.
 TextKind classify_marked_text(const uint8_t* data, uint64_t len);
@@ -17,8 +20,11 @@ TextKind classify_marked_text(const uint8_t* data, uint64_t len);
 TextKind classify_tagged_text(const uint8_t* data, uint64_t len);
 // A document the published rules call application/xml: a DTD or XHTML without its namespace.
 TextKind classify_declared_xml(const uint8_t* data, uint64_t len);
-// Text whose format shows only in its shape over several lines: Markdown, R Markdown,
-// reStructuredText, YAML, TOML, CSV, TSV, a PEM bundle with text before its first block.
+// Data whose every line keeps to a strict structure, and R Markdown by its code chunks: YAML,
+// TOML, CSV, TSV; or kTextNone. Program text fails these checks, so they run first.
+TextKind classify_structured_text(const uint8_t* data, uint64_t len);
+// Documents by their markup over many lines (Markdown, reStructuredText) and PEM bundles with
+// text before the first block; or kTextNone. These yield to a program the model names.
 TextKind classify_shaped_text(const uint8_t* data, uint64_t len);
 // The program language of a text by the language model, or kTextNone when unsure.
 TextKind classify_program_text(const uint8_t* data, uint64_t len);

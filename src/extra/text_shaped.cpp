@@ -48,11 +48,23 @@ bool contains(const Line& l, const char* lit) {
   return false;
 }
 
+// An interpreted text role, ":name:`text`" (":ref:`x`", ":class:`y`").
+bool has_role(const Line& l) {
+  for (uint64_t i = 0; i + 1 < l.n; i++) {
+    if (l.p[i] != ':' || l.p[i + 1] != '`' || i == 0) continue;
+    uint64_t j = i;
+    while (j > 0 && (is_letter(l.p[j - 1]) || l.p[j - 1] == '_' || l.p[j - 1] == '-')) j--;
+    if (j < i && j > 0 && l.p[j - 1] == ':') return true;
+  }
+  return false;
+}
+
 // Counts of the marks of Markdown and reStructuredText over the first lines.
 struct DocMarks {
   uint32_t fences = 0, r_chunks = 0, atx = 0, underlined = 0, links = 0, code_spans = 0;
   uint32_t directives = 0, literal_blocks = 0, double_backticks = 0, roles = 0, emphasis = 0;
-  uint32_t lists = 0;
+  uint32_t lists = 0, rst_underlined = 0;
+  bool leading_directive = false;  // the first line is an explicit markup line
 };
 
 DocMarks read_doc_marks(const uint8_t* d, uint64_t len) {
@@ -60,6 +72,7 @@ DocMarks read_doc_marks(const uint8_t* d, uint64_t len) {
   LineReader r{d, len, 0};
   Line l, prev{d, 0, true};
   bool prev_blank = true, in_fence = false;
+  uint32_t significant = 0;
   for (uint32_t k = 0; k < kShapeLines && next_line(&r, &l); k++) {
     bool blank = line_is_blank(l);
     if (starts_with(l, "```") || starts_with(l, "~~~")) {
@@ -72,9 +85,13 @@ DocMarks read_doc_marks(const uint8_t* d, uint64_t len) {
       if (h >= 1 && h <= 6 && h < l.n && l.p[h] == ' ' && prev_blank) m.atx++;
       if (!prev_blank && indent_of(prev) == 0 && is_adornment(l) && l.n + 2 >= prev.n) {
         m.underlined++;
+        // Markdown underlines with "=" and "-" only.
+        if (l.p[0] != '=' && l.p[0] != '-') m.rst_underlined++;
       }
-      if (starts_with(l, ".. ") && l.n > 3 && (is_letter(l.p[3]) || l.p[3] == '_')) {
+      if (starts_with(l, ".. ") && l.n > 3 &&
+          (is_letter(l.p[3]) || l.p[3] == '_' || l.p[3] == ':' || l.p[3] == '|')) {
         m.directives++;
+        if (significant == 0) m.leading_directive = true;
       }
       if (l.n >= 2 && l.p[l.n - 1] == ':' && l.p[l.n - 2] == ':') m.literal_blocks++;
       if (contains(l, "](") || (l.p[0] == '[' && contains(l, "]: "))) m.links++;
@@ -85,11 +102,7 @@ DocMarks read_doc_marks(const uint8_t* d, uint64_t len) {
         for (uint64_t i = 0; i < l.n; i++) ticks += l.p[i] == '`';
         if (ticks >= 2) m.code_spans++;
       }
-      if (contains(l, ":`") && (contains(l, ":ref:") || contains(l, ":func:") ||
-                                contains(l, ":class:") || contains(l, ":doc:") ||
-                                contains(l, ":meth:") || contains(l, ":mod:"))) {
-        m.roles++;
-      }
+      if (has_role(l)) m.roles++;
       if (contains(l, "**")) m.emphasis++;
       uint64_t i = indent_of(l);
       if (i + 1 < l.n && (l.p[i] == '-' || l.p[i] == '*' || l.p[i] == '+') && l.p[i + 1] == ' ') {
@@ -98,6 +111,7 @@ DocMarks read_doc_marks(const uint8_t* d, uint64_t len) {
     }
     prev = l;
     prev_blank = blank;
+    if (!blank) significant++;
   }
   return m;
 }
@@ -105,14 +119,18 @@ DocMarks read_doc_marks(const uint8_t* d, uint64_t len) {
 TextKind classify_document(const uint8_t* d, uint64_t len) {
   DocMarks m = read_doc_marks(d, len);
   if (m.r_chunks > 0) return kTextRMarkdown;
-  uint32_t rst = m.directives * 2 + m.double_backticks + m.roles * 2 +
+  uint32_t rst = m.directives * 2 + m.double_backticks + m.roles * 2 + m.rst_underlined * 2 +
                  (m.literal_blocks > 0 ? 1 : 0);
   uint32_t md = m.fences + m.links + m.code_spans + (m.emphasis > 0 ? 1 : 0);
-  uint32_t headings_md = m.atx + m.underlined;
+  uint32_t headings = m.atx + m.underlined;
+  if (m.leading_directive && rst > md) return kTextRst;
   if (m.underlined > 0 && rst >= 2 && rst > md) return kTextRst;
   if (m.directives >= 2 && rst > md) return kTextRst;
-  if (headings_md > 0 && md >= 2 && md > rst) return kTextMarkdown;
+  if (headings > 0 && md >= 2 && md > rst) return kTextMarkdown;
   if (m.atx >= 2 && md >= 1 && md > rst) return kTextMarkdown;
+  // Headings over lists and little else: Markdown when no program claimed the text first.
+  // Setext underlines are common in plain text, so only "#" headings count here.
+  if (m.atx > 0 && (m.lists >= 2 || md >= 1) && rst == 0) return kTextMarkdown;
   return kTextNone;
 }
 
@@ -120,9 +138,9 @@ TextKind classify_document(const uint8_t* d, uint64_t len) {
 TextKind classify_yaml(const uint8_t* d, uint64_t len) {
   LineReader r{d, len, 0};
   Line l;
-  uint32_t significant = 0, keys = 0, nested = 0, items = 0;
-  bool marker = false, open_block = false, block_scalar = false;
-  uint64_t block_indent = 0, open_indent = 0;
+  uint32_t significant = 0, keys = 0, nested = 0, items = 0, scalars = 0;
+  bool marker = false, open_block = false, block_scalar = false, had_value = false;
+  uint64_t block_indent = 0, open_indent = 0, value_indent = 0;
   while (significant < kStructureLines && next_line(&r, &l)) {
     if (line_is_blank(l)) continue;
     uint64_t in = indent_of(l);
@@ -133,11 +151,13 @@ TextKind classify_yaml(const uint8_t* d, uint64_t len) {
     const uint8_t* p = l.p + in;
     uint64_t n = l.n - in;
     if (p[0] == '#') continue;
-    if (in == 0 && (starts_with(l, "---") || starts_with(l, "..."))) {
+    if (in == 0 && (starts_with(l, "---") || starts_with(l, "...")) &&
+        (l.n == 3 || is_blank(l.p[3]))) {
       if (significant == 0) marker = true;
       continue;
     }
     if (!l.complete && r.pos >= len && significant > 0) break;  // a line cut by the reach
+    if (had_value && in > value_indent) continue;  // a plain scalar goes on
     significant++;
     if (open_block && in > open_indent) nested++;
     open_block = false;
@@ -169,6 +189,7 @@ TextKind classify_yaml(const uint8_t* d, uint64_t len) {
       return kTextNone;
     }
     keys++;
+    had_value = false;
     uint64_t v = k + 1;
     while (v < n && p[v] == ' ') v++;
     if (v == n) {
@@ -177,12 +198,16 @@ TextKind classify_yaml(const uint8_t* d, uint64_t len) {
     } else if (p[v] == '|' || p[v] == '>') {
       block_scalar = true;
       block_indent = in;
+      scalars++;
     } else if (p[n - 1] == ';' || p[n - 1] == '{') {
       return kTextNone;  // a statement or a rule of some other language
+    } else {
+      had_value = true;
+      value_indent = in;
     }
   }
   if (keys < 2) return kTextNone;
-  return (marker || nested > 0 || items > 0) ? kTextYaml : kTextNone;
+  return (marker || nested > 0 || items > 0 || scalars > 0) ? kTextYaml : kTextNone;
 }
 
 // A TOML value: a string, number, boolean, date, array or inline table.
@@ -328,6 +353,16 @@ TextKind classify_table(const uint8_t* d, uint64_t len, uint8_t delim) {
   return delim == '\t' ? kTextTsv : kTextCsv;
 }
 
+// A code chunk of R Markdown ("```{r" at the start of a line) among the first lines.
+bool has_r_chunk(const uint8_t* d, uint64_t len) {
+  LineReader r{d, len, 0};
+  Line l;
+  for (uint32_t k = 0; k < kShapeLines && next_line(&r, &l); k++) {
+    if (starts_with(l, "```{r") || starts_with(l, "```{R")) return true;
+  }
+  return false;
+}
+
 bool is_base64_line(const Line& l) {
   if (l.n < kBase64LineMin) return false;
   for (uint64_t i = 0; i < l.n; i++) {
@@ -360,14 +395,18 @@ TextKind classify_pem_bundle(const uint8_t* d, uint64_t len) {
 }
 }  // namespace
 
-TextKind classify_shaped_text(const uint8_t* d, uint64_t len) {
-  TextKind k = classify_document(d, len);
+TextKind classify_structured_text(const uint8_t* d, uint64_t len) {
+  if (has_r_chunk(d, len)) return kTextRMarkdown;
+  TextKind k = classify_yaml(d, len);
   if (k != kTextNone) return k;
-  if ((k = classify_yaml(d, len)) != kTextNone) return k;
   if ((k = classify_toml(d, len)) != kTextNone) return k;
   if ((k = classify_table(d, len, ',')) != kTextNone) return k;
   if ((k = classify_table(d, len, '\t')) != kTextNone) return k;
-  if ((k = classify_table(d, len, ';')) != kTextNone) return k;
-  return classify_pem_bundle(d, len);
+  return classify_table(d, len, ';');
+}
+
+TextKind classify_shaped_text(const uint8_t* d, uint64_t len) {
+  TextKind k = classify_document(d, len);
+  return k != kTextNone ? k : classify_pem_bundle(d, len);
 }
 }  // namespace tarvok

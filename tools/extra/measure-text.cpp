@@ -14,7 +14,7 @@
 namespace {
 constexpr size_t kHead = 65536;
 struct Tally {
-  int n = 0, extra = 0, published = 0;
+  int n = 0, extra = 0, published = 0, candidate = 0;
 };
 }  // namespace
 
@@ -58,21 +58,26 @@ int main(int argc, char** argv) {
     int32_t conf = 0;
     TypeId x = tarvok::extra_text_type(buf.data(), n, r.type, &conf);
     const char* ext = x >= 0 ? tarvok_type_name(x) : pub;
+    TypeId c = tarvok::extra_text_candidate(buf.data(), n, r.type);
+    const char* cand = c >= 0 ? tarvok_type_name(c) : pub;
     Tally& t = fam[family];
+    t.candidate += expected == cand;
     t.n++;
     t.published += expected == pub;
     t.extra += expected == ext;
-    if (verbose && expected != ext) std::printf("MISS\t%s\t%s\t%s\n", family.c_str(), ext, path.c_str());
+    if (verbose && expected != cand) std::printf("MISS\t%s\t%s\t%s\n", family.c_str(), cand, path.c_str());
   }
   Tally all;
-  std::printf("%-22s %6s %8s %8s\n", "family", "files", "extra", "publ.");
+  // "any parent": the extra answer if the tree let it refine the published one.
+  std::printf("%-22s %6s %8s %8s %11s\n", "family", "files", "extra", "publ.", "any parent");
   for (const auto& kv : fam) {
     const Tally& t = kv.second;
     all.n += t.n, all.extra += t.extra, all.published += t.published;
-    std::printf("%-22s %6d %7.1f%% %7.1f%%\n", kv.first.c_str(), t.n, 100.0 * t.extra / t.n,
-                100.0 * t.published / t.n);
+    all.candidate += t.candidate;
+    std::printf("%-22s %6d %7.1f%% %7.1f%% %10.1f%%\n", kv.first.c_str(), t.n,
+                100.0 * t.extra / t.n, 100.0 * t.published / t.n, 100.0 * t.candidate / t.n);
   }
-  std::printf("%-22s %6d %7.1f%% %7.1f%%\n", "ALL", all.n, 100.0 * all.extra / all.n,
-              100.0 * all.published / all.n);
+  std::printf("%-22s %6d %7.1f%% %7.1f%% %10.1f%%\n", "ALL", all.n, 100.0 * all.extra / all.n,
+              100.0 * all.published / all.n, 100.0 * all.candidate / all.n);
   return 0;
 }
