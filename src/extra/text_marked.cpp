@@ -6,7 +6,7 @@ namespace {
 constexpr uint32_t kTroffLines = 40;    // lines looked at for troff requests
 constexpr uint32_t kTroffRequests = 3;  // requests needed besides the first line
 constexpr uint32_t kTexLines = 60;
-constexpr uint32_t kTexCommands = 3;
+constexpr uint32_t kTexCommands = 2;  // lines beginning with a control word
 constexpr uint32_t kPoLines = 80;
 constexpr uint64_t kNumberDigitsMax = 9;
 
@@ -19,7 +19,7 @@ bool is_xbm(const uint8_t* d, uint64_t len) {
   if (!starts_with(d, len, "#define ")) return false;
   uint64_t i = 8;
   uint64_t name = i;
-  while (i < len && (is_letter(d[i]) || is_digit(d[i]) || d[i] == '_')) i++;
+  while (i < len && (is_letter(d[i]) || is_digit(d[i]) || d[i] == '_' || d[i] == '.')) i++;
   if (i - name < 6 || !starts_with(d + i - 6, 6, "_width")) return false;
   if (i >= len || (d[i] != ' ' && d[i] != '\t')) return false;
   while (i < len && (d[i] == ' ' || d[i] == '\t')) i++;
@@ -99,7 +99,7 @@ constexpr const char* kTexStrong[] = {"\\documentclass", "\\NeedsTeXFormat", "\\
 bool is_tex(const uint8_t* d, uint64_t len) {
   LineReader r{d, len, 0};
   Line l;
-  uint32_t seen = 0, commands = 0, other = 0;
+  uint32_t seen = 0, commands = 0, known = 0, other = 0;
   while (seen < kTexLines && next_line(&r, &l)) {
     if (line_is_blank(l)) continue;
     seen++;
@@ -108,22 +108,23 @@ bool is_tex(const uint8_t* d, uint64_t len) {
     const uint8_t* p = l.p + i;
     uint64_t n = l.n - i;
     if (n > 0 && p[0] == '%') continue;
-    if (n == 0 || p[0] != '\\') {
+    if (n < 2 || p[0] != '\\' || !is_letter(p[1])) {
       other++;
       continue;
     }
+    commands++;
     for (const char* s : kTexStrong) {
       if (starts_with(p, n, s)) return true;
     }
     for (const char* s : kTexStarts) {
       if (starts_with(p, n, s)) {
-        commands++;
+        known++;
         break;
       }
     }
   }
   // Prose between commands is TeX's nature, code is not: commands must be a fair share.
-  return commands >= kTexCommands && commands * 3 >= other;
+  return known >= 1 && commands >= kTexCommands && commands * 2 >= other;
 }
 
 bool is_po(const uint8_t* d, uint64_t len) {

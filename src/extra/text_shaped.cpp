@@ -63,8 +63,9 @@ bool has_role(const Line& l) {
 struct DocMarks {
   uint32_t fences = 0, r_chunks = 0, atx = 0, underlined = 0, links = 0, code_spans = 0;
   uint32_t directives = 0, literal_blocks = 0, double_backticks = 0, roles = 0, emphasis = 0;
-  uint32_t lists = 0, rst_underlined = 0;
+  uint32_t lists = 0, rst_underlined = 0, indented_blocks = 0;
   bool leading_directive = false;  // the first line is an explicit markup line
+  bool leading_heading = false;    // the first line is a "#" heading followed by a blank line
 };
 
 DocMarks read_doc_marks(const uint8_t* d, uint64_t len) {
@@ -72,9 +73,10 @@ DocMarks read_doc_marks(const uint8_t* d, uint64_t len) {
   LineReader r{d, len, 0};
   Line l, prev{d, 0, true};
   bool prev_blank = true, in_fence = false;
-  uint32_t significant = 0;
+  uint32_t significant = 0, first_heading_at = kShapeLines;
   for (uint32_t k = 0; k < kShapeLines && next_line(&r, &l); k++) {
     bool blank = line_is_blank(l);
+    if (blank && k == first_heading_at + 1) m.leading_heading = true;
     if (starts_with(l, "```") || starts_with(l, "~~~")) {
       m.fences++;
       if (starts_with(l, "```{r") || starts_with(l, "```{R")) m.r_chunks++;
@@ -82,7 +84,11 @@ DocMarks read_doc_marks(const uint8_t* d, uint64_t len) {
     } else if (!in_fence && !blank) {
       uint64_t h = 0;
       while (h < l.n && h < 7 && l.p[h] == '#') h++;
-      if (h >= 1 && h <= 6 && h < l.n && l.p[h] == ' ' && prev_blank) m.atx++;
+      if (h >= 1 && h <= 6 && h < l.n && l.p[h] == ' ' && prev_blank) {
+        m.atx++;
+        if (significant == 0) first_heading_at = k;
+      }
+      if (prev_blank && indent_of(l) >= 4 && significant > 0) m.indented_blocks++;
       if (!prev_blank && indent_of(prev) == 0 && is_adornment(l) && l.n + 2 >= prev.n) {
         m.underlined++;
         // Markdown underlines with "=" and "-" only.
@@ -129,6 +135,9 @@ TextKind classify_document(const uint8_t* d, uint64_t len) {
   if (headings > 0 && md >= 2 && md > rst) return kTextMarkdown;
   if (m.atx >= 2 && md >= 1 && md > rst) return kTextMarkdown;
   // Headings over lists and little else: Markdown when no program claimed the text first.
+  if (m.leading_heading && (m.lists + m.indented_blocks + md) >= 1 && rst == 0) {
+    return kTextMarkdown;
+  }
   // Setext underlines are common in plain text, so only "#" headings count here.
   if (m.atx > 0 && (m.lists >= 2 || md >= 1) && rst == 0) return kTextMarkdown;
   return kTextNone;
@@ -260,10 +269,20 @@ TextKind classify_toml(const uint8_t* d, uint64_t len) {
       tables++;
       continue;
     }
+    // A key: bare words, quoted strings, dotted together.
     uint64_t k = 0;
-    while (k < n && (is_letter(p[k]) || is_digit(p[k]) || p[k] == '_' || p[k] == '-' ||
-                     p[k] == '.' || p[k] == '"')) {
-      k++;
+    while (k < n) {
+      if (p[k] == '"' || p[k] == '\'') {
+        uint64_t q = k + 1;
+        while (q < n && p[q] != p[k]) q++;
+        if (q >= n) return kTextNone;
+        k = q + 1;
+      } else if (is_letter(p[k]) || is_digit(p[k]) || p[k] == '_' || p[k] == '-' ||
+                 p[k] == '.') {
+        k++;
+      } else {
+        break;
+      }
     }
     uint64_t eq = k;
     while (eq < n && is_blank(p[eq])) eq++;
@@ -287,7 +306,7 @@ TextKind classify_toml(const uint8_t* d, uint64_t len) {
       if (open > 0) depth = static_cast<uint32_t>(open);
     }
   }
-  if (keys < 2 || strings == 0) return kTextNone;
+  if (keys < 2 || (strings == 0 && tables == 0)) return kTextNone;
   return (tables > 0 || keys >= 3) ? kTextToml : kTextNone;
 }
 
@@ -322,7 +341,7 @@ TextKind classify_table(const uint8_t* d, uint64_t len, uint8_t delim) {
         continue;
       }
       if (b == '"' && field_start) quoted = true;
-      if (b == '{' || b == '}' || (b == ';' && delim != ';')) return kTextNone;
+      if (delim == ',' && (b == '{' || b == '}' || b == ';')) return kTextNone;
       if (fields == 1) first_empty = false;
       last_empty = false;
       field_start = false;
