@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "catalogue/type_ids.h"
+#include "extra/extra.h"
 #include "extra/text_extra.h"
 #include "text/text_rules.h"
 
@@ -9,68 +10,62 @@ namespace tarvok {
 namespace {
 namespace t = types;
 
-// The extra text rules read at most this much of a text; a stream is decided for them once
-// this much has arrived.
-constexpr uint64_t kExtraTextReach = 65536;
-// UTF-16 and UTF-32 text is judged on this many of its first code units, read as ASCII.
+// UTF-16 text is judged on this many of its first code units, read as ASCII.
 constexpr uint64_t kWideUnitsMax = 4096;
 constexpr uint8_t kNotAscii = 0x80;  // stands for any code unit beyond ASCII
 
-constexpr const char* kKindNames[kTextKindCount] = {
-    nullptr,  // kTextOther
-    "text/x-c",
-    "text/x-python",
-    "text/x-r",
-    "text/x-ruby",
-    "text/x-perl",
-    "text/x-php",
-    "text/javascript",
-    "text/x-go",
-    "text/x-lisp",
-    "text/css",
-    "application/sql",
-    "text/x-makefile",
-    "text/x-asm",
-    "application/x-tcl",
-    "text/x-m4",
-    "text/x-awk",
-    "text/x-fortran",
-    "text/x-msdos-batch",
-    "text/x-lua",
-    "text/x-erlang",
-    "application/x-sh",
-    "application/yaml",
-    "text/markdown",
-    "text/x-rmarkdown",
-    "text/troff",
-    "text/x-rst",
-    "application/x-tex",
-    "text/x-po",
-    "text/csv",
-    "text/tab-separated-values",
-    "application/toml",
-    "application/xml-dtd",
-    "application/xml",
-    "text/html",
-    "application/xhtml+xml",
-    "application/x-pem-file",
-    "image/x-xbitmap",
-    "image/x-xpixmap",
-    "image/x-portable-bitmap",
-    "image/x-portable-graymap",
-    "image/x-portable-pixmap",
-    "application/x-xfig",
-    "text/vtt",
-    "application/x-subrip",
-    "text/x-powershell",
-    "application/x-csh",
+constexpr TypeId kKindTypes[] = {
+    kNoType,  // kTextOther
+    t::text_x_c,
+    t::text_x_python,
+    t::text_x_r,
+    t::text_x_ruby,
+    t::text_x_perl,
+    t::text_x_php,
+    t::text_javascript,
+    t::text_x_go,
+    t::text_x_lisp,
+    t::text_css,
+    t::text_x_sql,
+    t::text_x_makefile,
+    t::text_x_asm,
+    t::application_x_tcl,
+    t::text_x_m4,
+    t::text_x_awk,
+    t::text_x_fortran,
+    t::text_x_msdos_batch,
+    t::text_x_lua,
+    t::text_x_erlang,
+    t::application_x_sh,
+    t::application_yaml,
+    t::text_markdown,
+    t::text_x_rmarkdown,
+    t::text_troff,
+    t::text_x_rst,
+    t::text_x_tex,
+    t::text_x_po,
+    t::text_csv,
+    t::text_tab_separated_values,
+    t::application_toml,
+    t::application_xml_dtd,
+    t::application_xml,
+    t::text_html,
+    t::application_xhtml_plus_xml,
+    t::application_x_pem_file,
+    t::image_x_xbitmap,
+    t::image_x_xpixmap,
+    t::image_x_portable_bitmap,
+    t::image_x_portable_graymap,
+    t::image_x_portable_pixmap,
+    t::image_x_xfig,
+    t::text_vtt,
+    t::application_x_subrip,
 };
+static_assert(sizeof kKindTypes / sizeof kKindTypes[0] == kTextKindCount, "a type per kind");
 
 TextKind classify_plain(const uint8_t* d, uint64_t len) {
-  if (len >= 2 && d[0] == '#' && d[1] == '!') {
-    TextKind k = classify_extra_script(d, len);
-    return k != kTextNone ? k : classify_program_text(d, len);
-  }
+  // A "#!" line whose interpreter no table knows: the language of what follows.
+  if (len >= 2 && d[0] == '#' && d[1] == '!') return classify_program_text(d, len);
   TextKind k = classify_marked_text(d, len);
   if (k == kTextNone) k = classify_tagged_text(d, len);
   if (k == kTextNone) k = classify_structured_text(d, len);
@@ -79,30 +74,15 @@ TextKind classify_plain(const uint8_t* d, uint64_t len) {
   return k;
 }
 
-// UTF-16 or UTF-32 text behind its byte order mark, read as ASCII into `out`; 0 when the text
-// has no such mark.
-uint64_t read_wide_text(const uint8_t* d, uint64_t len, uint8_t* out) {
-  uint32_t unit = 0;
-  bool big = false;
-  if (len >= 4 && d[0] == 0xFF && d[1] == 0xFE && d[2] == 0 && d[3] == 0) {
-    unit = 4;
-  } else if (len >= 4 && d[0] == 0 && d[1] == 0 && d[2] == 0xFE && d[3] == 0xFF) {
-    unit = 4;
-    big = true;
-  } else if (len >= 2 && d[0] == 0xFF && d[1] == 0xFE) {
-    unit = 2;
-  } else if (len >= 2 && d[0] == 0xFE && d[1] == 0xFF) {
-    unit = 2;
-    big = true;
-  } else {
-    return 0;
-  }
+// UTF-16 text behind its byte order mark, read as ASCII into `out`; 0 when the text has no
+// such mark. (UTF-32 is told apart, and kept from the classifiers, before they run.)
+uint64_t read_utf16_text(const uint8_t* d, uint64_t len, uint8_t* out) {
+  if (len < 2) return 0;
+  const bool big = d[0] == 0xFE && d[1] == 0xFF;
+  if (!big && !(d[0] == 0xFF && d[1] == 0xFE)) return 0;
   uint64_t n = 0;
-  for (uint64_t i = unit; i + unit <= len && n < kWideUnitsMax; i += unit) {
-    uint32_t c = 0;
-    for (uint32_t b = 0; b < unit; b++) {
-      c = (c << 8) | d[i + (big ? b : unit - 1 - b)];
-    }
+  for (uint64_t i = 2; i + 2 <= len && n < kWideUnitsMax; i += 2) {
+    const uint32_t c = big ? (uint32_t{d[i]} << 8) | d[i + 1] : (uint32_t{d[i + 1]} << 8) | d[i];
     out[n++] = c < 0x80 ? static_cast<uint8_t>(c) : kNotAscii;
   }
   return n;
@@ -111,16 +91,16 @@ uint64_t read_wide_text(const uint8_t* d, uint64_t len, uint8_t* out) {
 
 TypeId text_kind_type(TextKind kind) {
   if (kind <= kTextOther || kind >= kTextKindCount) return kNoType;
-  return tarvok_type_lookup(kKindNames[kind]);
+  return kKindTypes[kind];
 }
 
 TypeId extra_text_candidate(const uint8_t* data, uint64_t len, TypeId published) {
   if (data == nullptr) return kNoType;
-  if (len > kExtraTextReach) len = kExtraTextReach;
+  if (len > kExtraReach) len = kExtraReach;
   TypeId answer = kNoType;
   if (published == t::text_plain) {
     uint8_t wide[kWideUnitsMax];
-    uint64_t n = read_wide_text(data, len, wide);
+    uint64_t n = read_utf16_text(data, len, wide);
     if (n > 0) {
       answer = match_text_marker(wide, n);
       if (answer == kNoType) answer = text_kind_type(classify_plain(wide, n));

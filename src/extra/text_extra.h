@@ -6,12 +6,6 @@
 #include "extra/text_kinds.h"
 
 namespace tarvok {
-// The entry of the extra text rules: a descendant of `published` or kNoType.
-TypeId extra_text_type(const uint8_t* data, uint64_t len, TypeId published, int32_t* confidence);
-
-// What the rules find before the check that it is a kind of `published` (for measuring).
-TypeId extra_text_candidate(const uint8_t* data, uint64_t len, TypeId published);
-
 // Text that announces its format in its first bytes or lines (troff, TeX, gettext, images
 // drawn in text, "<?php" ...), or kTextNone.
 TextKind classify_marked_text(const uint8_t* data, uint64_t len);
@@ -28,8 +22,6 @@ TextKind classify_structured_text(const uint8_t* data, uint64_t len);
 TextKind classify_shaped_text(const uint8_t* data, uint64_t len);
 // The program language of a text by the language model, or kTextNone when unsure.
 TextKind classify_program_text(const uint8_t* data, uint64_t len);
-// The type of a "#!" script for the interpreters only the extra rules know, or kTextNone.
-TextKind classify_extra_script(const uint8_t* data, uint64_t len);
 
 // Lines of a span, LF or CR LF ended, without their line break.
 struct LineReader {

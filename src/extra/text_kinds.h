@@ -56,13 +56,15 @@ enum TextKind : int32_t {
   kTextXfig,
   kTextVtt,
   kTextSubrip,
-  kTextPowerShell,
-  kTextCsh,
   kTextKindCount,
   kTextNone = -1,
 };
 
 // The media type of a kind, or kNoType for kTextOther and kTextNone.
 TypeId text_kind_type(TextKind kind);
+
+// What the rules find for text whose published answer is `published`, before the check that it
+// is a kind of that answer (measuring tools call it to see what a different tree would allow).
+TypeId extra_text_candidate(const uint8_t* data, uint64_t len, TypeId published);
 }  // namespace tarvok
 #endif

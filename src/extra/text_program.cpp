@@ -1,11 +1,9 @@
-// Program text: the language model over the features of text_features.h, and the "#!"
-// interpreters that only the extra rules know.
+// Program text: the language model over the features of text_features.h.
 #include <climits>
 #include <cstring>
 
 #include "extra/text_extra.h"
 #include "extra/text_features.h"
-#include "text/text_rules.h"
 
 namespace tarvok {
 namespace {
@@ -70,18 +68,6 @@ TextKind decide(const Scores& s, int32_t factor) {
   return static_cast<TextKind>(best);
 }
 
-struct InterpreterKind {
-  const char* name;
-  bool version_suffix;  // ruby3.1, gawk5 and the like
-  TextKind kind;
-};
-// Interpreters the published "#!" table leaves unnamed.
-constexpr InterpreterKind kExtraInterpreters[] = {
-    {"pwsh", false, kTextPowerShell}, {"awk", false, kTextAwk},       {"gawk", true, kTextAwk},
-    {"mawk", false, kTextAwk},        {"nawk", false, kTextAwk},      {"r", false, kTextR},
-    {"ruby", true, kTextRuby},        {"make", false, kTextMakefile}, {"escript", false, kTextErlang},
-    {"tcsh", false, kTextCsh},        {"csh", false, kTextCsh},
-};
 }  // namespace
 
 TextKind classify_program_text(const uint8_t* d, uint64_t len) {
@@ -101,18 +87,4 @@ TextKind classify_program_text(const uint8_t* d, uint64_t len) {
   return early != kTextNone ? early : decide(s, 1);
 }
 
-TextKind classify_extra_script(const uint8_t* d, uint64_t len) {
-  char name[kInterpreterSize] = {};
-  if (read_script_line(d, len, name) != kNoType || name[0] == '\0') return kTextNone;
-  const uint64_t n = std::strlen(name);
-  for (const InterpreterKind& row : kExtraInterpreters) {
-    const uint64_t m = std::strlen(row.name);
-    if (n < m || std::memcmp(name, row.name, m) != 0) continue;
-    if (n == m) return row.kind;
-    if (row.version_suffix && ((name[m] >= '0' && name[m] <= '9') || name[m] == '.')) {
-      return row.kind;
-    }
-  }
-  return kTextNone;
-}
 }  // namespace tarvok

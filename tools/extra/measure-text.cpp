@@ -1,6 +1,6 @@
 // Strict accuracy of the text rules per family over a label list (path, expected type, family),
 // with and without the extra text rules, the way sniff_files() reads a file by default (its
-// first 64 KiB). Meanwhile the mechanism lands, the extra rules are called here directly.
+// first 64 KiB): the published rules, then the text side of the extra rules on their answer.
 //   tools/extra/measure-text.sh tools/accuracy/labels-text.tsv [-v]
 #include <cstdio>
 #include <cstring>
@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "extra/text_extra.h"
+#include "extra/extra.h"
+#include "extra/text_kinds.h"
 #include "tarvok.h"
 
 namespace {
@@ -23,15 +24,6 @@ int main(int argc, char** argv) {
   bool verbose = argc > 2 && std::strcmp(argv[2], "-v") == 0;
   FILE* list = std::fopen(argv[1], "r");
   if (!list) return 2;
-  // Types that the catalogue may lack until the extra types land: registered under text/plain.
-  const char* missing[] = {"text/x-ruby", "text/x-go", "text/x-lisp", "text/x-makefile",
-                           "text/x-m4", "text/x-awk", "text/x-msdos-batch", "text/x-erlang",
-                           "text/x-rst", "text/x-po", "text/x-powershell"};
-  for (const char* m : missing) {
-    if (tarvok_type_lookup(m) < 0) {
-      tarvok_reg_add(m, tarvok_type_lookup("text/plain"), 0, 0, nullptr, nullptr, 0);
-    }
-  }
   std::map<std::string, Tally> fam;
   std::vector<uint8_t> buf(kHead + 1);
   char line[8192];
