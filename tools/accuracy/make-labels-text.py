@@ -31,7 +31,7 @@ spec.loader.exec_module(model)
 PROGRAM_TYPES = {
     "c": "text/x-c", "python": "text/x-python", "r": "text/x-r", "ruby": "text/x-ruby",
     "perl": "text/x-perl", "php": "text/x-php", "javascript": "text/javascript",
-    "go": "text/x-go", "lisp": "text/x-lisp", "css": "text/css", "sql": "application/sql",
+    "go": "text/x-go", "lisp": "text/x-lisp", "css": "text/css", "sql": "text/x-sql",
     "makefile": "text/x-makefile", "asm": "text/x-asm", "tcl": "application/x-tcl",
     "m4": "text/x-m4", "awk": "text/x-awk", "fortran": "text/x-fortran",
     "batch": "text/x-msdos-batch", "lua": "text/x-lua", "erlang": "text/x-erlang",
@@ -83,7 +83,7 @@ def check(family, name, b):
         ok = len(rows) >= 3 and len({x.count("\t") for x in rows}) == 1 and rows[0].count("\t")
         return "text/tab-separated-values" if ok else None
     if family == "tex":
-        return "application/x-tex" if re.search(r"(?m)^\s*\\[A-Za-z]+", text) else None
+        return "text/x-tex" if re.search(r"(?m)^\s*\\[A-Za-z]+", text) else None
     if family == "troff":
         req = [x for x in significant(b)[:40] if re.match(r"^[.'][A-Za-z\\]", x)]
         return "text/troff" if len(req) >= 3 else None
@@ -117,6 +117,8 @@ def check(family, name, b):
         kinds = {b"P1": "image/x-portable-bitmap", b"P2": "image/x-portable-graymap",
                  b"P3": "image/x-portable-pixmap"}
         return kinds.get(b[:2]) if b[2:3].isspace() else None
+    if family == "xfig":
+        return "image/x-xfig" if b.startswith(b"#FIG ") else None
     if family == "plain":
         s = b.lstrip()
         if not s or s[:1] in b"<{[#%-." or s.startswith(b"#!"):
@@ -134,7 +136,7 @@ SUFFIX_FAMILIES = {
     ".ent": "dtd", ".mod": "dtd", ".xml": "xml", ".html": "html-fragment", ".htm": "html-fragment",
     ".tmpl": "html-fragment", ".pem": "pem-bundle", ".crt": "pem-bundle", ".xbm": "xbm",
     ".xpm": "xpm", ".pbm": "netpbm-plain", ".pgm": "netpbm-plain", ".ppm": "netpbm-plain",
-    ".pnm": "netpbm-plain",
+    ".pnm": "netpbm-plain", ".fig": "xfig",
 }
 PLAIN_NAMES = ("LICENSE", "COPYING", "copyright", "AUTHORS", "THANKS", "NEWS", "TODO")
 PLAIN_SUFFIXES = (".txt", ".conf", ".ini", ".cfg")

@@ -1,6 +1,7 @@
 // Strict accuracy of the text rules per family over a label list (path, expected type, family),
 // with and without the extra text rules, the way sniff_files() reads a file by default (its
-// first 64 KiB): the published rules, then the text side of the extra rules on their answer.
+// first 64 KiB): the published rules alone, with the extra rules, and what the text rules
+// would answer if the type tree let them refine the published answer.
 //   tools/extra/measure-text.sh tools/accuracy/labels-text.tsv [-v]
 #include <cstdio>
 #include <cstring>
@@ -47,11 +48,12 @@ int main(int argc, char** argv) {
     SniffResult r{};
     tarvok_sniff(buf.data(), n, &o, &r);
     const char* pub = r.type >= 0 ? tarvok_type_name(r.type) : "?";
-    int32_t conf = 0;
-    TypeId x = tarvok::extra_text_type(buf.data(), n, r.type, &conf);
-    const char* ext = x >= 0 ? tarvok_type_name(x) : pub;
+    o.extra = 1;
+    SniffResult rx{};
+    tarvok_sniff(buf.data(), n, &o, &rx);
+    const char* ext = rx.type >= 0 ? tarvok_type_name(rx.type) : "?";
     TypeId c = tarvok::extra_text_candidate(buf.data(), n, r.type);
-    const char* cand = c >= 0 ? tarvok_type_name(c) : pub;
+    const char* cand = c >= 0 ? tarvok_type_name(c) : ext;
     Tally& t = fam[family];
     t.candidate += expected == cand;
     t.n++;
