@@ -3,8 +3,9 @@
 
     python3 tools/accuracy/make-labels-text.py [--root /]
 
-Files are found by name (suffix or well-known name) among what Debian packages installed
-(tools/accuracy/packages-text.txt lists the packages added for this), and a label is kept only
+Files are found by name (suffix or well-known name) among the files that Debian packages
+installed (dpkg's file lists; tools/accuracy/packages-text.txt lists the packages added for
+this), and a label is kept only
 when the file's own bytes confirm it: a check per family below (a Markdown file must show
 Markdown markup, a CSV file rows with the same number of commas, a DTD markup declarations ...).
 Program text is taken only from the files held out of the language model's training (the odd
@@ -155,10 +156,22 @@ def family_of(d, name):
     return None
 
 
+def packaged_files(root):
+    """Every path a Debian package installed, from dpkg's file lists."""
+    info = os.path.join(root, "var", "lib", "dpkg", "info")
+    paths = set()
+    for name in os.listdir(info):
+        if name.endswith(".list"):
+            with open(os.path.join(info, name), errors="replace") as f:
+                paths.update(line.rstrip("\n") for line in f)
+    return paths
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--root", default="/")
     a = ap.parse_args()
+    packaged = packaged_files(a.root)
     found = {}
     seen = set()
     for r in model.ROOTS:
@@ -170,6 +183,8 @@ def main():
                     continue
                 p = os.path.join(d, name)
                 if not model.held_out(p):  # the other half may have trained the model
+                    continue
+                if "/" + os.path.relpath(p, a.root) not in packaged:
                     continue
                 if os.path.islink(p) or not os.path.isfile(p) or os.path.getsize(p) < 16:
                     continue
@@ -189,7 +204,8 @@ def main():
                     found.setdefault(fam, []).append((p, label))
     program = model.collect(a.root)
     for c, t in PROGRAM_TYPES.items():
-        held = [p for p in program[c] if model.held_out(p)]
+        held = [p for p in program[c]
+                if model.held_out(p) and "/" + os.path.relpath(p, a.root) in packaged]
         found["program-" + c] = [(p, t) for p in held]
     out = os.path.join(HERE, "labels-text.tsv")
     with open(out, "w") as f:

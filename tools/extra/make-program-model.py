@@ -17,6 +17,7 @@ import argparse
 import hashlib
 import math
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -106,6 +107,9 @@ def collect(root):
                 except OSError:
                     continue
                 if not is_text(head[:4096]):
+                    continue
+                # Prolog shares Perl's ".pl": its directives tell it apart.
+                if c == "perl" and re.search(rb"(?m)^:- ", head):
                     continue
                 digest = hashlib.sha1(head).digest()
                 if digest in seen:
