@@ -2,6 +2,7 @@
 #ifndef TARVOK_EXTRA_TEXT_EXTRA_H
 #define TARVOK_EXTRA_TEXT_EXTRA_H
 #include <cstdint>
+#include <cstring>
 
 #include "extra/text_kinds.h"
 
@@ -37,8 +38,8 @@ struct Line {
 inline bool next_line(LineReader* r, Line* line) {
   if (r->pos >= r->len) return false;
   uint64_t s = r->pos;
-  uint64_t e = s;
-  while (e < r->len && r->data[e] != '\n') e++;
+  const void* nl = std::memchr(r->data + s, '\n', r->len - s);
+  uint64_t e = nl ? static_cast<uint64_t>(static_cast<const uint8_t*>(nl) - r->data) : r->len;
   line->p = r->data + s;
   line->complete = e < r->len;
   r->pos = line->complete ? e + 1 : e;

@@ -4,6 +4,7 @@
 #ifndef TARVOK_EXTRA_TEXT_FEATURES_H
 #define TARVOK_EXTRA_TEXT_FEATURES_H
 #include <cstdint>
+#include <cstring>
 
 namespace tarvok {
 constexpr uint64_t kFeatureScanBytes = 16384;  // the language is judged on this much of the text
@@ -47,8 +48,8 @@ void visit_text_features(const uint8_t* data, uint64_t len, Visit&& visit) {
   uint64_t p = 0;
   uint32_t lines = 0;
   while (p < end && lines < kFeatureScanLines) {
-    uint64_t line_end = p;
-    while (line_end < end && data[line_end] != '\n') line_end++;
+    const void* nl = std::memchr(data + p, '\n', end - p);
+    uint64_t line_end = nl ? static_cast<uint64_t>(static_cast<const uint8_t*>(nl) - data) : end;
     uint64_t q = p;
     while (q < line_end && is_blank(data[q])) q++;
     uint64_t last = line_end;

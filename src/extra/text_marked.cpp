@@ -6,6 +6,7 @@ namespace {
 constexpr uint32_t kTroffLines = 40;    // lines looked at for troff requests
 constexpr uint32_t kTroffRequests = 3;  // requests needed besides the first line
 constexpr uint32_t kTexLines = 60;
+constexpr uint32_t kTexLeadLines = 12;  // lines without a command before giving up
 constexpr uint32_t kTexCommands = 2;  // lines beginning with a control word
 constexpr uint32_t kPoLines = 80;
 constexpr uint64_t kNumberDigitsMax = 9;
@@ -109,7 +110,8 @@ bool is_tex(const uint8_t* d, uint64_t len) {
     uint64_t n = l.n - i;
     if (n > 0 && p[0] == '%') continue;
     if (n < 2 || p[0] != '\\' || !is_letter(p[1])) {
-      other++;
+      // TeX shows itself early; a long run of lines without a command is something else.
+      if (++other > kTexLeadLines && commands == 0) return false;
       continue;
     }
     commands++;

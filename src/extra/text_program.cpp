@@ -68,6 +68,17 @@ TextKind decide(const Scores& s, int32_t factor) {
   return static_cast<TextKind>(best);
 }
 
+// Text that is no program by a wide margin over every language: the scan can stop.
+bool prose_settled(const Scores& s) {
+  if (s.counted < kMinFeatures) return false;
+  int32_t best = kTextOther + 1;
+  for (int32_t k = best + 1; k < kModelClassCount; k++) {
+    if (s.score[k] > s.score[best]) best = k;
+  }
+  const int64_t lead = static_cast<int64_t>(s.score[kTextOther]) - s.score[best];
+  const int64_t l = static_cast<int64_t>(kLeadOverOther) * kDecisiveFactor;
+  return lead > 0 && lead * lead >= l * l * s.counted;
+}
 }  // namespace
 
 TextKind classify_program_text(const uint8_t* d, uint64_t len) {
@@ -75,6 +86,7 @@ TextKind classify_program_text(const uint8_t* d, uint64_t len) {
   std::memset(&s, 0, sizeof s);
   uint32_t lines = 0;
   TextKind early = kTextNone;
+  bool settled = false;
   visit_text_features(d, len, [&](uint32_t h) {
     if (h != 0) {
       add_feature(&s, h);
@@ -82,9 +94,9 @@ TextKind classify_program_text(const uint8_t* d, uint64_t len) {
     }
     if (++lines % kDecideEveryLines != 0) return true;
     early = decide(s, kDecisiveFactor);
-    return early == kTextNone;
+    settled = early != kTextNone || prose_settled(s);
+    return !settled;
   });
-  return early != kTextNone ? early : decide(s, 1);
+  return settled ? early : decide(s, 1);
 }
-
 }  // namespace tarvok

@@ -1,5 +1,7 @@
 // Text whose format shows in the shape of its lines: Markdown, R Markdown, reStructuredText,
 // YAML, TOML, delimiter-separated values, PEM bundles with text before the first block.
+#include <cstring>
+
 #include "extra/text_extra.h"
 
 namespace tarvok {
@@ -9,6 +11,7 @@ constexpr uint32_t kStructureLines = 40;    // significant lines checked for YAM
 constexpr uint32_t kTableRecordsMax = 20;   // records compared for CSV and TSV
 constexpr uint32_t kTableRecordsMin = 3;    // fewer records show no table
 constexpr uint32_t kTableFieldsMax = 1000;  // fields counted per record
+constexpr uint64_t kTableRecordBytesMax = 4096;
 constexpr uint64_t kPemSearchBytes = 16384; // a bundle's first block starts this early
 constexpr uint64_t kPemLabelMax = 64;
 constexpr uint64_t kBase64LineMin = 16;
@@ -35,10 +38,8 @@ bool all_bytes(const Line& l, uint8_t b, uint64_t min) {
 
 bool is_adornment(const Line& l) {
   static const char kMarks[] = "=-~^\"'`#*+_:.";
-  for (const char* m = kMarks; *m; m++) {
-    if (all_bytes(l, static_cast<uint8_t>(*m), 3)) return true;
-  }
-  return false;
+  return l.n >= 3 && std::strchr(kMarks, l.p[0]) != nullptr && l.p[0] != '\0' &&
+         all_bytes(l, l.p[0], 3);
 }
 
 bool contains(const Line& l, const char* lit) {
@@ -48,15 +49,34 @@ bool contains(const Line& l, const char* lit) {
   return false;
 }
 
-// An interpreted text role, ":name:`text`" (":ref:`x`", ":class:`y`").
-bool has_role(const Line& l) {
-  for (uint64_t i = 0; i + 1 < l.n; i++) {
-    if (l.p[i] != ':' || l.p[i + 1] != '`' || i == 0) continue;
-    uint64_t j = i;
-    while (j > 0 && (is_letter(l.p[j - 1]) || l.p[j - 1] == '_' || l.p[j - 1] == '-')) j--;
-    if (j < i && j > 0 && l.p[j - 1] == ':') return true;
+// The inline marks of one line, in one pass.
+struct InlineMarks {
+  bool link = false, double_backtick = false, role = false, emphasis = false;
+  uint32_t backticks = 0;
+};
+
+InlineMarks read_inline_marks(const Line& l) {
+  InlineMarks m;
+  const uint8_t* p = l.p;
+  const uint64_t n = l.n;
+  for (uint64_t i = 0; i < n; i++) {
+    const uint8_t b = p[i];
+    if (b == '`') {
+      m.backticks++;
+      if (i + 1 < n && p[i + 1] == '`') m.double_backtick = true;
+      // ":name:`text`": a role of reStructuredText
+      if (i >= 2 && p[i - 1] == ':') {
+        uint64_t j = i - 1;
+        while (j > 0 && (is_letter(p[j - 1]) || p[j - 1] == '_' || p[j - 1] == '-')) j--;
+        if (j < i - 1 && j > 0 && p[j - 1] == ':') m.role = true;
+      }
+    } else if (b == ']' && i + 1 < n && (p[i + 1] == '(' || (p[0] == '[' && p[i + 1] == ':'))) {
+      m.link = true;
+    } else if (b == '*' && i + 1 < n && p[i + 1] == '*') {
+      m.emphasis = true;
+    }
   }
-  return false;
+  return m;
 }
 
 // Counts of the marks of Markdown and reStructuredText over the first lines.
@@ -100,16 +120,15 @@ DocMarks read_doc_marks(const uint8_t* d, uint64_t len) {
         if (significant == 0) m.leading_directive = true;
       }
       if (l.n >= 2 && l.p[l.n - 1] == ':' && l.p[l.n - 2] == ':') m.literal_blocks++;
-      if (contains(l, "](") || (l.p[0] == '[' && contains(l, "]: "))) m.links++;
-      if (contains(l, "``")) {
+      InlineMarks in = read_inline_marks(l);
+      if (in.link) m.links++;
+      if (in.double_backtick) {
         m.double_backticks++;
-      } else {
-        uint32_t ticks = 0;
-        for (uint64_t i = 0; i < l.n; i++) ticks += l.p[i] == '`';
-        if (ticks >= 2) m.code_spans++;
+      } else if (in.backticks >= 2) {
+        m.code_spans++;
       }
-      if (has_role(l)) m.roles++;
-      if (contains(l, "**")) m.emphasis++;
+      if (in.role) m.roles++;
+      if (in.emphasis) m.emphasis++;
       uint64_t i = indent_of(l);
       if (i + 1 < l.n && (l.p[i] == '-' || l.p[i] == '*' || l.p[i] == '+') && l.p[i + 1] == ' ') {
         m.lists++;
@@ -313,6 +332,7 @@ TextKind classify_toml(const uint8_t* d, uint64_t len) {
 // Records of delimiter-separated values: the same number of fields on every record, with
 // quoted fields that may hold the delimiter, quotes and line breaks.
 TextKind classify_table(const uint8_t* d, uint64_t len, uint8_t delim) {
+  const uint32_t min_fields = delim == ';' ? 3 : 2;
   uint64_t i = 0;
   uint32_t records = 0, fields_wanted = 0;
   bool all_last_empty = true;
@@ -334,6 +354,7 @@ TextKind classify_table(const uint8_t* d, uint64_t len, uint8_t delim) {
       }
       if (b == '\n') break;
       if (b == '\r') continue;
+      if (i - start > kTableRecordBytesMax) return kTextNone;
       if (b == delim) {
         if (++fields > kTableFieldsMax) return kTextNone;
         field_start = true;
@@ -357,6 +378,7 @@ TextKind classify_table(const uint8_t* d, uint64_t len, uint8_t delim) {
       continue;  // a blank line
     }
     if (records == 0) {
+      if (fields < min_fields) return kTextNone;
       fields_wanted = fields;
     } else if (fields != fields_wanted) {
       return kTextNone;
@@ -365,7 +387,6 @@ TextKind classify_table(const uint8_t* d, uint64_t len, uint8_t delim) {
     if (!last_empty) all_last_empty = false;
     records++;
   }
-  const uint32_t min_fields = delim == ';' ? 3 : 2;
   if (records < kTableRecordsMin || fields_wanted < min_fields || all_last_empty) {
     return kTextNone;
   }
