@@ -403,6 +403,83 @@ bool has_r_chunk(const uint8_t* d, uint64_t len) {
   return false;
 }
 
+bool is_make_name(uint8_t b) {
+  return is_letter(b) || is_digit(b) || b == '_' || b == '.' || b == '-' || b == '/' ||
+         b == '$' || b == '(' || b == ')' || b == '%';
+}
+
+// Makefiles: every significant line is an assignment, a rule, a recipe line after a rule, or a
+// directive; the text holds a rule with its recipe, ".PHONY", or an assignment only make writes
+// (":=", "?=", "+="), and it assigns or references variables.
+bool is_makefile(const uint8_t* d, uint64_t len) {
+  static const char* const kDirectives[] = {"include ", "-include ", "sinclude ", "ifeq ",
+                                           "ifneq ", "ifdef ", "ifndef ", "else", "endif",
+                                           "define ", "endef", "export ", "unexport ",
+                                           "override ", "vpath "};
+  LineReader r{d, len, 0};
+  Line l;
+  uint32_t significant = 0, odd = 0, strong = 0;
+  bool in_rule = false, continued = false, in_define = false, variables = false;
+  while (significant < kStructureLines && next_line(&r, &l)) {
+    const bool was_continued = continued;
+    continued = l.n > 0 && l.p[l.n - 1] == '\\';
+    if (line_is_blank(l) || was_continued) continue;
+    if (l.p[0] == '#') continue;
+    if (!l.complete && r.pos >= len && significant > 0) break;
+    significant++;
+    for (uint64_t k = 0; k + 1 < l.n && !variables; k++) {
+      variables = l.p[k] == '$' && (l.p[k + 1] == '(' || l.p[k + 1] == '{');
+    }
+    if (l.p[0] == '\t') {
+      if (in_rule) strong++;
+      else if (!in_define) odd++;
+      continue;
+    }
+    if (in_define) {
+      if (starts_with(l, "endef")) in_define = false;
+      continue;
+    }
+    bool directive = false;
+    for (const char* w : kDirectives) {
+      if (starts_with(l, w)) {
+        directive = true;
+        break;
+      }
+    }
+    if (directive) {
+      if (starts_with(l, "define ")) in_define = true;
+      continue;
+    }
+    uint64_t i = 0;
+    while (i < l.n && is_make_name(l.p[i])) i++;
+    uint64_t name_end = i;
+    while (i < l.n && is_blank(l.p[i])) i++;
+    if (name_end == 0 || i >= l.n) {
+      odd++;
+      in_rule = false;
+      continue;
+    }
+    const uint8_t b = l.p[i];
+    const uint8_t next = i + 1 < l.n ? l.p[i + 1] : 0;
+    if ((b == ':' || b == '?' || b == '+') && next == '=') {
+      strong++;
+      variables = true;
+      in_rule = false;
+    } else if (b == '=') {
+      variables = true;
+      in_rule = false;
+    } else if (b == ':' && next != ':') {
+      in_rule = true;
+      if (starts_with(l, ".PHONY:")) strong++;
+    } else {
+      odd++;
+      in_rule = false;
+    }
+  }
+  // Make text names variables; a list of "Field: value" records with tabbed lines does not.
+  return significant >= 3 && strong >= 1 && variables && odd * 10 <= significant;
+}
+
 bool is_base64_line(const Line& l) {
   if (l.n < kBase64LineMin) return false;
   for (uint64_t i = 0; i < l.n; i++) {
@@ -437,6 +514,7 @@ TextKind classify_pem_bundle(const uint8_t* d, uint64_t len) {
 
 TextKind classify_structured_text(const uint8_t* d, uint64_t len) {
   if (has_r_chunk(d, len)) return kTextRMarkdown;
+  if (is_makefile(d, len)) return kTextMakefile;
   TextKind k = classify_yaml(d, len);
   if (k != kTextNone) return k;
   if ((k = classify_toml(d, len)) != kTextNone) return k;

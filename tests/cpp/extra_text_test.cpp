@@ -173,6 +173,11 @@ TEST(ExtraText, ShortTextsByTheirShape) {
                                        "  0x06, 0x07, 0x08,\n",
        "text/plain"},
       {"two records only", "a,b\n1,2\n", "text/plain"},
+      {"make variables", "CC ?= cc\nOBJS = a.o b.o\n\nprog: $(OBJS)\n\t$(CC) -o $@ $(OBJS)\n",
+       "text/x-makefile"},
+      {"records with tabbed lines", "Files: *\nCopyright:\n\t2005 A. Author\n\t2011 B. Author\n"
+                                    "License: MIT\n",
+       "text/plain"},
       {"recipe lines are no table", "all:\n\tcc -o a a.c\n\trm -f a.o\n\tstrip a\n",
        "text/x-makefile"},
       // structured configuration
