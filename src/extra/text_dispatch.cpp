@@ -37,6 +37,7 @@ constexpr TypeId kKindTypes[] = {
     t::text_x_lua,
     t::text_x_erlang,
     t::application_x_sh,
+    t::text_x_c_plus__plus_,
     t::application_yaml,
     t::text_markdown,
     t::text_x_rmarkdown,

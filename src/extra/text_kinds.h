@@ -33,7 +33,8 @@ enum TextKind : int32_t {
   kTextShell,
   kModelClassCount,  // the languages above are the model's classes
   // Data and markup, named by rules
-  kTextYaml = kModelClassCount,
+  kTextCpp = kModelClassCount,  // C that the model named, with C++ syntax
+  kTextYaml,
   kTextMarkdown,
   kTextRMarkdown,
   kTextTroff,

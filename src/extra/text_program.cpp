@@ -1,4 +1,5 @@
 // Program text: the language model over the features of text_features.h.
+#include <cctype>
 #include <climits>
 #include <cstring>
 
@@ -68,6 +69,38 @@ TextKind decide(const Scores& s, int32_t factor) {
   return static_cast<TextKind>(best);
 }
 
+// Syntax of C++ that C lacks. One of the first three settles it; the others, two together.
+constexpr const char* kCppStrong[] = {"namespace ", "template <", "template<", "std::"};
+constexpr const char* kCppMarks[] = {"public:", "private:", "protected:", "typename ", "nullptr",
+                                     "constexpr ", "virtual ", "::"};
+constexpr uint64_t kCppScanBytes = kFeatureScanBytes;
+
+bool has_cpp_syntax(const uint8_t* d, uint64_t len) {
+  if (len > kCppScanBytes) len = kCppScanBytes;
+  uint32_t marks = 0;
+  bool seen[sizeof kCppMarks / sizeof kCppMarks[0]] = {};
+  for (uint64_t i = 0; i < len; i++) {
+    const uint8_t b = d[i];
+    if (b != 'n' && b != 't' && b != 's' && b != 'p' && b != 'c' && b != 'v' && b != ':') {
+      continue;
+    }
+    // Words only at a word's start, so "my_namespace " or "btemplate<" do not count.
+    if (i > 0 && b != ':' && (std::isalnum(d[i - 1]) || d[i - 1] == '_')) continue;
+    for (const char* w : kCppStrong) {
+      const uint64_t n = std::strlen(w);
+      if (i + n <= len && std::memcmp(d + i, w, n) == 0) return true;
+    }
+    for (size_t k = 0; k < sizeof kCppMarks / sizeof kCppMarks[0]; k++) {
+      const uint64_t n = std::strlen(kCppMarks[k]);
+      if (!seen[k] && i + n <= len && std::memcmp(d + i, kCppMarks[k], n) == 0) {
+        seen[k] = true;
+        if (++marks >= 2) return true;
+      }
+    }
+  }
+  return false;
+}
+
 // Text that is no program by a wide margin over every language: the scan can stop.
 bool prose_settled(const Scores& s) {
   if (s.counted < kMinFeatures) return false;
@@ -97,6 +130,7 @@ TextKind classify_program_text(const uint8_t* d, uint64_t len) {
     settled = early != kTextNone || prose_settled(s);
     return !settled;
   });
-  return settled ? early : decide(s, 1);
+  const TextKind kind = settled ? early : decide(s, 1);
+  return kind == kTextC && has_cpp_syntax(d, len) ? kTextCpp : kind;
 }
 }  // namespace tarvok

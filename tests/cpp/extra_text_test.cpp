@@ -46,7 +46,8 @@ struct Case {
 // One real file of each family; the extra rules name it, and only ever as a kind of the
 // published answer.
 const Case kNamed[] = {
-    {"algo_type.hpp", "text/x-c"},
+    {"rsa-sign.c", "text/x-c"},
+    {"algo_type.hpp", "text/x-c++"},
     {"test_exceptions.py", "text/x-python"},
     {"gridBase.R", "text/x-r"},
     {"verbatim.rb", "text/x-ruby"},

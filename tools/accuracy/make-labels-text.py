@@ -156,6 +156,11 @@ def family_of(d, name):
     return None
 
 
+CPP_SYNTAX = re.compile(rb"(?m)^\s*(namespace\s+\w+\s*\{|template\s*<|"
+                        rb"class\s+(\w+\s+)?\w+\s*(:\s*(public|private)|\{)|"
+                        rb"using\s+namespace\b|(public|private|protected):)|std::")
+
+
 def packaged_files(root):
     """Every path a Debian package installed, from dpkg's file lists."""
     info = os.path.join(root, "var", "lib", "dpkg", "info")
@@ -206,6 +211,16 @@ def main():
     for c, t in PROGRAM_TYPES.items():
         held = [p for p in program[c]
                 if model.held_out(p) and "/" + os.path.relpath(p, a.root) in packaged]
+        if c == "c":
+            # C++ when the bytes show C++ syntax, whatever the suffix: a ".hpp" file of
+            # includes and macros alone is C preprocessor text like any C header
+            for p in held:
+                with open(p, "rb") as f:
+                    b = f.read(HEAD)
+                cpp = CPP_SYNTAX.search(b)
+                found.setdefault("program-c++" if cpp else "program-c", []).append(
+                    (p, "text/x-c++" if cpp else t))
+            continue
         found["program-" + c] = [(p, t) for p in held]
     out = os.path.join(HERE, "labels-text.tsv")
     with open(out, "w") as f:
