@@ -55,10 +55,10 @@ SKIP_DIRS = {"__pycache__", "node_modules", ".git"}
 TRAIN_CAP = 400      # files per class for training
 MIN_SIZE = 80        # bytes
 OTHER_CAP = 1500     # files of text that is no program: it varies the most
-FEATURES_KEPT = 5000
+FEATURES_KEPT = 3000
 SMOOTHING = 1e-5     # added to every probability, so unseen features cost a bounded amount
 WEIGHT_SCALE = 8     # weights are stored in eighths of a nat
-SLOTS = 16384        # open-addressed table, a power of two, at most half full
+SLOTS = 8192         # open-addressed table, a power of two, at most half full
 
 
 def class_of(name):
