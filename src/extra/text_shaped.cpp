@@ -7,6 +7,7 @@
 namespace tarvok {
 namespace {
 constexpr uint32_t kShapeLines = 200;       // lines looked at for document markup
+constexpr uint64_t kChunkSearchBytes = 16384;  // R Markdown shows a chunk this early
 constexpr uint32_t kStructureLines = 40;    // significant lines checked for YAML and TOML
 constexpr uint32_t kTableRecordsMax = 20;   // records compared for CSV and TSV
 constexpr uint32_t kTableRecordsMin = 3;    // fewer records show no table
@@ -393,12 +394,18 @@ TextKind classify_table(const uint8_t* d, uint64_t len, uint8_t delim) {
   return delim == '\t' ? kTextTsv : kTextCsv;
 }
 
-// A code chunk of R Markdown ("```{r" at the start of a line) among the first lines.
+// A code chunk of R Markdown ("```{r" at the start of a line) in the first bytes.
 bool has_r_chunk(const uint8_t* d, uint64_t len) {
-  LineReader r{d, len, 0};
-  Line l;
-  for (uint32_t k = 0; k < kShapeLines && next_line(&r, &l); k++) {
-    if (starts_with(l, "```{r") || starts_with(l, "```{R")) return true;
+  const uint64_t end = len < kChunkSearchBytes ? len : kChunkSearchBytes;
+  for (uint64_t i = 0; i < end;) {
+    const void* hit = std::memchr(d + i, '`', end - i);
+    if (hit == nullptr) return false;
+    i = static_cast<uint64_t>(static_cast<const uint8_t*>(hit) - d);
+    if ((i == 0 || d[i - 1] == '\n') &&
+        (starts_with(d + i, end - i, "```{r") || starts_with(d + i, end - i, "```{R"))) {
+      return true;
+    }
+    i++;
   }
   return false;
 }
@@ -427,6 +434,7 @@ bool is_makefile(const uint8_t* d, uint64_t len) {
     if (l.p[0] == '#') continue;
     if (!l.complete && r.pos >= len && significant > 0) break;
     significant++;
+    if (odd * 10 > kStructureLines) return false;  // too many lines make would not read
     for (uint64_t k = 0; k + 1 < l.n && !variables; k++) {
       variables = l.p[k] == '$' && (l.p[k + 1] == '(' || l.p[k + 1] == '{');
     }
@@ -492,23 +500,37 @@ bool is_base64_line(const Line& l) {
 // A PEM block whose boundary line starts some line after the first, followed by base64 (or
 // the headers of an encrypted key) and preceded by no code fence.
 TextKind classify_pem_bundle(const uint8_t* d, uint64_t len) {
-  LineReader r{d, len < kPemSearchBytes ? len : kPemSearchBytes, 0};
-  Line l;
-  while (next_line(&r, &l)) {
-    if (starts_with(l, "```")) return kTextNone;
-    if (!starts_with(l, "-----BEGIN ")) continue;
-    uint64_t label = l.n - 11;
-    if (l.n < 16 || label - 5 > kPemLabelMax || !starts_with(l.p + l.n - 5, 5, "-----")) {
-      return kTextNone;
+  const uint64_t end = len < kPemSearchBytes ? len : kPemSearchBytes;
+  uint64_t at = end;
+  for (uint64_t i = 0; i < end;) {
+    const void* hit = std::memchr(d + i, '-', end - i);
+    if (hit == nullptr) break;
+    i = static_cast<uint64_t>(static_cast<const uint8_t*>(hit) - d);
+    if ((i == 0 || d[i - 1] == '\n') && starts_with(d + i, end - i, "-----BEGIN ")) {
+      at = i;
+      break;
     }
-    for (uint64_t i = 11; i < l.n - 5; i++) {
-      if (!(l.p[i] >= 'A' && l.p[i] <= 'Z') && l.p[i] != ' ') return kTextNone;
-    }
-    Line body;
-    if (!next_line(&r, &body)) return kTextNone;
-    return is_base64_line(body) || starts_with(body, "Proc-Type:") ? kTextPem : kTextNone;
+    i++;
   }
-  return kTextNone;
+  if (at >= end) return kTextNone;
+  // No code fence before the block: a document that shows a key is no bundle.
+  LineReader before{d, at, 0};
+  Line l;
+  while (next_line(&before, &l)) {
+    if (starts_with(l, "```")) return kTextNone;
+  }
+  LineReader r{d, end, at};
+  if (!next_line(&r, &l)) return kTextNone;
+  uint64_t label = l.n - 11;
+  if (l.n < 16 || label - 5 > kPemLabelMax || !starts_with(l.p + l.n - 5, 5, "-----")) {
+    return kTextNone;
+  }
+  for (uint64_t i = 11; i < l.n - 5; i++) {
+    if (!(l.p[i] >= 'A' && l.p[i] <= 'Z') && l.p[i] != ' ') return kTextNone;
+  }
+  Line body;
+  if (!next_line(&r, &body)) return kTextNone;
+  return is_base64_line(body) || starts_with(body, "Proc-Type:") ? kTextPem : kTextNone;
 }
 }  // namespace
 
