@@ -7,6 +7,7 @@
 namespace tarvok {
 namespace {
 constexpr uint32_t kShapeLines = 200;       // lines looked at for document markup
+constexpr uint32_t kFrontMatterLines = 30;  // a page's header of "key: value" lines
 constexpr uint64_t kChunkSearchBytes = 16384;  // R Markdown shows a chunk this early
 constexpr uint32_t kStructureLines = 40;    // significant lines checked for YAML and TOML
 constexpr uint32_t kTableRecordsMax = 20;   // records compared for CSV and TSV
@@ -85,6 +86,7 @@ struct DocMarks {
   uint32_t fences = 0, r_chunks = 0, atx = 0, underlined = 0, links = 0, code_spans = 0;
   uint32_t directives = 0, literal_blocks = 0, double_backticks = 0, roles = 0, emphasis = 0;
   uint32_t lists = 0, rst_underlined = 0, indented_blocks = 0;
+  bool front_matter = false;  // "---", "key: value" lines, "---": the header of a page
   bool leading_directive = false;  // the first line is an explicit markup line
   bool leading_heading = false;    // the first line is a "#" heading followed by a blank line
 };
@@ -95,9 +97,27 @@ DocMarks read_doc_marks(const uint8_t* d, uint64_t len) {
   Line l, prev{d, 0, true};
   bool prev_blank = true, in_fence = false;
   uint32_t significant = 0, first_heading_at = kShapeLines;
+  bool in_front_matter = false;
   for (uint32_t k = 0; k < kShapeLines && next_line(&r, &l); k++) {
     bool blank = line_is_blank(l);
     if (blank && k == first_heading_at + 1) m.leading_heading = true;
+    if (k == 0 && all_bytes(l, '-', 3) && l.n == 3) {
+      in_front_matter = true;
+      prev = l;
+      continue;
+    }
+    if (in_front_matter) {
+      if (all_bytes(l, '-', 3) && l.n == 3) {
+        m.front_matter = true;
+        in_front_matter = false;
+        prev_blank = true;
+        continue;
+      }
+      if (k > kFrontMatterLines || blank || l.p[0] == ' ' || !contains(l, ": ")) {
+        in_front_matter = false;
+      }
+      continue;
+    }
     if (starts_with(l, "```") || starts_with(l, "~~~")) {
       m.fences++;
       if (starts_with(l, "```{r") || starts_with(l, "```{R")) m.r_chunks++;
@@ -147,13 +167,15 @@ TextKind classify_document(const uint8_t* d, uint64_t len) {
   if (m.r_chunks > 0) return kTextRMarkdown;
   uint32_t rst = m.directives * 2 + m.double_backticks + m.roles * 2 + m.rst_underlined * 2 +
                  (m.literal_blocks > 0 ? 1 : 0);
-  uint32_t md = m.fences + m.links + m.code_spans + (m.emphasis > 0 ? 1 : 0);
+  uint32_t md = m.fences + m.links + m.code_spans + (m.emphasis > 0 ? 1 : 0) +
+                (m.front_matter ? 1 : 0);
   uint32_t headings = m.atx + m.underlined;
   if (m.leading_directive && rst > md) return kTextRst;
   if (m.underlined > 0 && rst >= 2 && rst > md) return kTextRst;
   if (m.directives >= 2 && rst > md) return kTextRst;
   if (headings > 0 && md >= 2 && md > rst) return kTextMarkdown;
   if (m.atx >= 2 && md >= 1 && md > rst) return kTextMarkdown;
+  if (m.front_matter && headings + m.lists + md >= 2 && rst == 0) return kTextMarkdown;
   // Headings over lists and little else: Markdown when no program claimed the text first.
   if (m.leading_heading && (m.lists + m.indented_blocks + md) >= 1 && rst == 0) {
     return kTextMarkdown;

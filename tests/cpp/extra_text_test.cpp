@@ -194,6 +194,11 @@ TEST(ExtraText, ShortTextsByTheirShape) {
       {"php opening", "<?php\necho 1;\n", "text/x-php"},
       {"xfig", "#FIG 3.2  Produced by xfig\nLandscape\nCenter\n", "image/x-xfig"},
       {"a sentence", "This is a short note.\n", "text/plain"},
+      // a page: a header of fields between "---" lines, then Markdown headings
+      {"front matter", "---\ntitle: Notes\nlayout: page\n---\n\n## Context\n\nWords.\n\n"
+                       "## Plan\n\nMore words.\n",
+       "text/markdown"},
+      {"yaml documents", "---\ntitle: Notes\nitems:\n  - a\n  - b\n", "application/yaml"},
   };
   for (const Inline& c : cases) {
     EXPECT_EQ(name_of(sniff(bytes_of(c.text), true).type), c.expected) << c.what;
