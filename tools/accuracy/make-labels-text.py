@@ -161,6 +161,20 @@ CPP_SYNTAX = re.compile(rb"(?m)^\s*(namespace\s+\w+\s*\{|template\s*<|"
                         rb"using\s+namespace\b|(public|private|protected):)|std::")
 
 
+# Other names in use for the very same format; they count for every answerer alike.
+ALSO = {
+    "application/x-sh": "text/x-shellscript",
+    "text/x-python": "text/x-script.python",
+    "text/javascript": "application/javascript",
+    "application/yaml": "application/x-yaml,text/yaml,text/x-yaml",
+    "application/x-tcl": "text/x-tcl",
+    "text/x-sql": "application/sql",
+    "text/x-tex": "application/x-tex",
+    "application/xml": "text/xml",
+    "image/x-xfig": "application/x-xfig",
+}
+
+
 def packaged_files(root):
     """Every path a Debian package installed, from dpkg's file lists."""
     info = os.path.join(root, "var", "lib", "dpkg", "info")
@@ -224,11 +238,11 @@ def main():
         found["program-" + c] = [(p, t) for p in held]
     out = os.path.join(HERE, "labels-text.tsv")
     with open(out, "w") as f:
-        f.write("path\texpected\tfamily\n")
+        f.write("path\ttype\tfamily\talso\n")
         for fam in sorted(found):
             for p, t in model.spread(found[fam], CAP):
                 rel = os.path.relpath(p, a.root)
-                f.write(f"/{rel}\t{t}\t{fam}\n")
+                f.write(f"/{rel}\t{t}\ttext: {fam}\t{ALSO.get(t, '')}\n")
 
 
 if __name__ == "__main__":

@@ -35,6 +35,8 @@ int main(int argc, char** argv) {
     *tab1 = '\0';
     char* tab2 = std::strchr(tab1 + 1, '\t');
     if (tab2) *tab2 = '\0';
+    char* tab3 = tab2 ? std::strchr(tab2 + 1, '\t') : nullptr;
+    if (tab3) *tab3 = '\0';
     std::string path = line, expected = tab1 + 1, family = tab2 ? tab2 + 1 : expected;
     if (path == "path") continue;
     FILE* f = std::fopen(path.c_str(), "rb");
