@@ -18,7 +18,7 @@ constexpr int32_t kMinFeatures = 12;
 // text that is no program by kLeadOverOther, both in eighths of a nat per square root of the
 // features counted (the spread of a sum of that many weights grows with its square root).
 constexpr int32_t kLeadOverRunnerUp = 8;
-constexpr int32_t kLeadOverOther = 16;
+constexpr int32_t kLeadOverOther = 20;
 // Every kDecideEveryLines lines the scan stops once the leads are kDecisiveFactor times those.
 constexpr uint32_t kDecideEveryLines = 8;
 constexpr int32_t kDecisiveFactor = 3;

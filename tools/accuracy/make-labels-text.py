@@ -122,7 +122,7 @@ def check(family, name, b):
         return "image/x-xfig" if b.startswith(b"#FIG ") else None
     if family == "plain":
         s = b.lstrip()
-        if not s or s[:1] in b"<{[#%-." or s.startswith(b"#!"):
+        if not s or s[:1] in b"<{[#%-./" or s.startswith(b"#!"):
             return None
         if re.search(r"(?m)^```|\]\(http|^\.\. \w+::", text):
             return None
