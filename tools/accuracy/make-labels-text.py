@@ -24,10 +24,10 @@ TOP = os.path.dirname(os.path.dirname(HERE))
 CAP = 200
 HEAD = 65536
 
-spec = importlib.util.spec_from_file_location(
+_module = importlib.util.spec_from_file_location(
     "model", os.path.join(TOP, "tools", "extra", "make-program-model.py"))
-model = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(model)
+model = importlib.util.module_from_spec(_module)
+_module.loader.exec_module(model)
 
 PROGRAM_TYPES = {
     "c": "text/x-c", "python": "text/x-python", "r": "text/x-r", "ruby": "text/x-ruby",
