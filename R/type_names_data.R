@@ -1110,7 +1110,13 @@ suffix_table_type <- c(
   "text/x-scheme",
   "text/x-scheme",
   "text/x-sql",
-  "text/x-tex"
+  "text/x-tex",
+  "application/toml",
+  "application/yaml",
+  "application/yaml",
+  "text/markdown",
+  "text/markdown",
+  "text/x-rmarkdown"
 )
 
 suffix_table_suffix <- c(
@@ -2222,7 +2228,13 @@ suffix_table_suffix <- c(
   "scm",
   "ss",
   "sql",
-  "tex"
+  "tex",
+  "toml",
+  "yaml",
+  "yml",
+  "md",
+  "markdown",
+  "rmd"
 )
 
 # Short descriptions of the types tarvok answers.
@@ -2419,7 +2431,22 @@ description_type <- c(
   "text/x-ruby",
   "text/x-scheme",
   "text/x-sql",
-  "text/x-tex"
+  "text/x-tex",
+  "application/toml",
+  "application/xml-dtd",
+  "application/yaml",
+  "image/x-portable-bitmap",
+  "image/x-portable-graymap",
+  "image/x-portable-pixmap",
+  "image/x-xbitmap",
+  "image/x-xpixmap",
+  "text/css",
+  "text/markdown",
+  "text/tab-separated-values",
+  "text/troff",
+  "text/x-asm",
+  "text/x-fortran",
+  "text/x-rmarkdown"
 )
 
 description_text <- c(
@@ -2615,5 +2642,20 @@ description_text <- c(
   "Ruby script",
   "Scheme source",
   "SQL script",
-  "TeX document"
+  "TeX document",
+  "TOML configuration",
+  "XML document type definition (DTD)",
+  "YAML data",
+  "PBM bitmap image",
+  "PGM greyscale image",
+  "PPM colour image",
+  "X bitmap image",
+  "X pixmap image",
+  "CSS style sheet",
+  "Markdown document",
+  "tab-separated values",
+  "troff document or manual page",
+  "assembly source",
+  "Fortran source",
+  "R Markdown document"
 )
