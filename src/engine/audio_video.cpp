@@ -1,5 +1,7 @@
 // MP4, WebM and MP3 (without ID3) checks, and the audio/video matching that combines them with
 // the group 3 signature rows.
+#include <cstring>
+
 #include "catalogue/type_ids.h"
 #include "engine/engine.h"
 #include "tarvok.h"
@@ -26,6 +28,8 @@ uint32_t read_be32(const uint8_t* p) {
          (static_cast<uint32_t>(p[2]) << 8) | p[3];
 }
 
+const uint8_t kWebm[4] = {'w', 'e', 'b', 'm'};
+
 bool is_mp4_brand(const uint8_t* p) { return p[0] == 'm' && p[1] == 'p' && p[2] == '4'; }
 }  // namespace
 
@@ -42,13 +46,20 @@ extern "C" int tarvok_match_mp4(const uint8_t* data, uint64_t len) {
   return 0;
 }
 
-extern "C" int tarvok_match_webm(const uint8_t* data, uint64_t len) {
-  if (len < 5 || data[0] != 0x1A || data[1] != 0x45 || data[2] != 0xDF || data[3] != 0xA3) return 0;
+namespace tarvok {
+// The WebM scan over len bytes. Skipping the zero padding before "webm" is a look-ahead: a failed
+// test goes on one byte after the size field. *open, when given, says whether a DocType value
+// is still zero padding up to len (or "webm" cut by len), so that more bytes could complete it.
+bool scan_webm(const uint8_t* data, uint64_t len, bool* open) {
+  if (open) *open = false;
+  if (len < 5 || data[0] != 0x1A || data[1] != 0x45 || data[2] != 0xDF || data[3] != 0xA3) {
+    return false;
+  }
   uint64_t iter = 4;
   while (iter + 1 < len && iter <= kWebmLastScanPosition) {
     if (data[iter] == 0x42 && data[iter + 1] == 0x82) {
       iter += 2;
-      if (iter >= len) return 0;
+      if (iter >= len) return false;
       uint8_t first = data[iter];
       uint64_t size = 1;
       for (uint8_t mask = 0x80; size <= kVintMaxSize && !(first & mask) && mask; mask >>= 1) size++;
@@ -56,16 +67,25 @@ extern "C" int tarvok_match_webm(const uint8_t* data, uint64_t len) {
       uint64_t remaining = len - iter;
       if (size > remaining - 1) size = remaining - 1;
       iter += size;
-      if (iter + 4 >= len) return 0;
-      while (iter < len && data[iter] == 0x00) iter++;
-      if (len - iter >= 4 && data[iter] == 'w' && data[iter + 1] == 'e' && data[iter + 2] == 'b' &&
-          data[iter + 3] == 'm') {
-        return 1;
+      if (iter + 4 >= len) return false;
+      uint64_t value = iter;
+      while (value < len && data[value] == 0x00) value++;
+      if (len - value >= sizeof kWebm && std::memcmp(data + value, kWebm, sizeof kWebm) == 0) {
+        return true;
+      }
+      if (open && len - value < sizeof kWebm &&
+          std::memcmp(data + value, kWebm, len - value) == 0) {
+        *open = true;
       }
     }
     iter++;
   }
-  return 0;
+  return false;
+}
+}  // namespace tarvok
+
+extern "C" int tarvok_match_webm(const uint8_t* data, uint64_t len) {
+  return tarvok::scan_webm(data, len, nullptr) ? 1 : 0;
 }
 
 namespace tarvok {

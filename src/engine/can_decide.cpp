@@ -27,8 +27,6 @@ constexpr uint64_t kMp4MinLength = 12;
 // Up to this many bytes the WebM check depends on the length itself (size field clipping and
 // the room left after it); beyond it only a run of zero padding still reaching the end can.
 constexpr uint64_t kWebmShortPrefix = 63;
-constexpr uint64_t kWebmLastScanPosition = 37;
-constexpr uint64_t kVintMaxSize = 8;
 
 // JPEG-LS is told by byte 3; the BMFF probe reads the first box.
 constexpr uint64_t kJpegMarkerPosition = 3;
@@ -42,7 +40,6 @@ constexpr int kMaxRegisteredGenerations = 8;
 
 const uint8_t kFtyp[4] = {'f', 't', 'y', 'p'};
 const uint8_t kEbmlMagic[4] = {0x1A, 0x45, 0xDF, 0xA3};
-const uint8_t kWebm[4] = {'w', 'e', 'b', 'm'};
 const uint8_t kIdat[4] = {'I', 'D', 'A', 'T'};
 
 uint64_t min64(uint64_t a, uint64_t b) { return a < b ? a : b; }
@@ -84,22 +81,6 @@ bool row_pending(const SignatureRow& row, const uint8_t* data, uint64_t have, ui
   return false;
 }
 
-// A DocType element whose value is still zero padding up to the end of the n bytes (or the
-// start of "webm" cut by it) can still turn into a WebM match. Only called for n beyond
-// kWebmShortPrefix, where the size field is never clipped.
-bool webm_doc_type_may_follow(const uint8_t* data, uint64_t n) {
-  for (uint64_t p = 4; p <= kWebmLastScanPosition && p + 2 < n; p++) {
-    if (data[p] != 0x42 || data[p + 1] != 0x82) continue;
-    uint64_t size = 1;
-    for (uint8_t mask = 0x80; mask && !(data[p + 2] & mask); mask >>= 1) size++;
-    if (size > kVintMaxSize) size = kVintMaxSize;
-    uint64_t z = p + 2 + size;
-    while (z < n && data[z] == 0x00) z++;
-    if (z >= n || (n - z < sizeof kWebm && std::memcmp(data + z, kWebm, n - z) == 0)) return true;
-  }
-  return false;
-}
-
 // Whether the MP4, WebM or MP3 check could still match the header once more bytes arrive.
 bool audio_video_pending(const uint8_t* data, uint64_t have, uint64_t limit) {
   const uint64_t lim = min64(limit, kHeaderSize);
@@ -108,13 +89,17 @@ bool audio_video_pending(const uint8_t* data, uint64_t have, uint64_t limit) {
   if (n < kBoxHeaderSize) {
     if (std::memcmp(data + 4, kFtyp, n - 4) == 0) return true;
   } else if (std::memcmp(data + 4, kFtyp, sizeof kFtyp) == 0) {
-    // A box shorter than 12 bytes still waits for 12: the check reads the brand regardless.
+    // The check reads 12 bytes even for a shorter box: a box of 0, 4 or 8 bytes can still match
+    // at 12. Any other size below 12 is not a multiple of 4 and never matches.
     uint64_t need = read_be32(data);
-    if (need < kMp4MinLength) need = kMp4MinLength;
-    if (n < need && lim >= need) return true;
+    if (need < kMp4MinLength && need % 4 == 0) need = kMp4MinLength;
+    if (need >= kMp4MinLength && n < need && lim >= need) return true;
   }
   if (std::memcmp(data, kEbmlMagic, sizeof kEbmlMagic) == 0 && n < lim) {
-    if (n <= kWebmShortPrefix || webm_doc_type_may_follow(data, n)) return true;
+    if (n <= kWebmShortPrefix) return true;
+    bool open = false;
+    tarvok::scan_webm(data, n, &open);
+    if (open) return true;
   }
   if (data[0] == 0xFF && !tarvok_match_mp3(data, n) && (data[1] & 0xE0) == 0xE0 &&
       ((data[1] >> 1) & 0x03) == 1 && n < lim) {
@@ -275,12 +260,22 @@ bool stream_sniff(const uint8_t* data, uint64_t filled, uint64_t total, bool fin
   return tarvok_can_decide(data, filled, total, &options, result) != 0;
 }
 
-bool stream_waits_for_end(uint64_t filled, const SniffResult& result) {
+bool stream_waits_for_end(const uint8_t* data, uint64_t filled, const SniffOptions& base,
+                          const SniffResult& result) {
   if (filled < kHeaderSize || result.type < 0) return false;
-  const TypeId t = result.type;
-  return tarvok_type_is(t, types::text_plain) || tarvok_type_is(t, types::application_zip) ||
-         tarvok_type_is(t, types::application_x_ole_storage) ||
-         tarvok_type_is(t, types::video_x_matroska) || t == types::application_gzip;
+  if (tarvok_type_is(result.type, types::text_plain)) return true;
+  if (base.context != 0) return false;
+  // Only a signature answer whose probe wants the whole resource waits: a registered type that
+  // is merely a kind of such a container settles once its own bytes are in.
+  SniffOptions signature_only = base;
+  signature_only.partial = 1;
+  signature_only.skip_refine = 1;
+  signature_only.skip_finish = 1;
+  SniffResult first;
+  tarvok_sniff(data, filled, &signature_only, &first);
+  const TypeId t = first.type;
+  return t == types::application_zip || t == types::application_x_ole_storage ||
+         t == types::video_x_matroska || t == types::application_gzip;
 }
 }  // namespace tarvok
 

@@ -31,6 +31,7 @@ bool stream_sniff(const uint8_t* data, uint64_t filled, uint64_t total, bool fin
 
 // Whether a stream with this undecided answer can only be settled by the end of the resource,
 // so that re-sniffing every piece is wasted work.
-bool stream_waits_for_end(uint64_t filled, const SniffResult& result);
+bool stream_waits_for_end(const uint8_t* data, uint64_t filled, const SniffOptions& base,
+                          const SniffResult& result);
 }  // namespace tarvok
 #endif

@@ -10,6 +10,8 @@ namespace tarvok {
 TypeId scan_group(uint8_t group, const uint8_t* data, uint64_t len);
 // Group 3, then the MP4, WebM and MP3 checks; the first hit or -1.
 TypeId match_audio_video(const uint8_t* data, uint64_t len);
+// The WebM check; *open (when given) says whether more bytes could still complete a DocType.
+bool scan_webm(const uint8_t* data, uint64_t len, bool* open);
 // The four bytes at data form an MPEG audio Layer III frame header (caller guarantees 4 bytes).
 bool is_mp3_frame_header(const uint8_t* data);
 // Any byte 00-08, 0B, 0E-1A or 1C-1F.
