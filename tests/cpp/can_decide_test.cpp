@@ -1,4 +1,5 @@
 #include "engine/can_decide.h"
+#include "engine/plan.h"
 
 #include <algorithm>
 #include <chrono>
@@ -306,7 +307,8 @@ TEST(CanDecide, StreamWithEveryDeclaredByteIsWhole) {
   EXPECT_FALSE(tarvok::stream_waits_for_end(text.data(), tarvok::kHeaderSize - 1, ctx0, r));
 }
 
-TEST(CanDecide, GroupsInPlayFollowTheSniff) {
+// The signature groups a sniff consults under each set of options, read from its plan.
+TEST(CanDecide, PlanGroupsFollowTheOptions) {
   struct Case {
     SniffOptions options;
     const char* groups;  // '1' where in play, groups 0 to 6
@@ -328,13 +330,19 @@ TEST(CanDecide, GroupsInPlayFollowTheSniff) {
       {with_flags(4, nullptr, 0, 0), "0000100", false},
       {with_flags(5, nullptr, 0, 0), "0000100", false},
   };
+  using tarvok::Step;
   for (const Case& c : cases) {
-    tarvok::GroupsInPlay g = tarvok::groups_in_play(&c.options);
-    std::string got;
-    for (int i = 0; i < tarvok::kGroupCount; i++) got += g.group[i] ? '1' : '0';
+    const tarvok::SniffPlan plan = tarvok::sniff_plan(&c.options);
+    std::string got(7, '0');
+    bool audio_video = false;
+    for (int i = 0; i < plan.count; i++) {
+      const tarvok::PlanStep& s = plan.steps[i];
+      if (s.step == Step::kGroup || s.step == Step::kExtensionRows) got[s.group] = '1';
+      if (s.step == Step::kAudioVideo) got[3] = '1', audio_video = true;
+    }
     EXPECT_EQ(got, c.groups) << "context " << c.options.context << " "
                              << (c.options.supplied_type ? c.options.supplied_type : "-");
-    EXPECT_EQ(g.audio_video, c.audio_video);
+    EXPECT_EQ(audio_video, c.audio_video);
   }
 }
 
