@@ -4,8 +4,6 @@ registry <- new.env(parent = emptyenv())
 registry$names <- character(0)   # slot i + 1 holds the name of id 2632 + i (NA when free)
 registry$parents <- integer(0)
 
-catalogue_size <- 2632L
-
 type_id <- function(name) {
   id <- match(name, catalogue_names) - 1L
   todo <- is.na(id) & !is.na(name)

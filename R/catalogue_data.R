@@ -1010,6 +1010,7 @@ catalogue_names <- c(
   "video/x-ms-vob", "video/x-ms-wm", "video/x-ms-wmv", "video/x-ms-wmx", "video/x-ms-wvx",
   "video/x-msvideo", "video/x-sgi-movie", "video/x-smv", "x-conference/x-cooltalk"
 )
+catalogue_size <- 2632L
 catalogue_parents <- c(
   346, 1972, 1972, 250, 250, 250, 250, 250, 346, 1991, 346, 250, 346, 346, 346, 250, 346, 250, 250,
   250, 250, 250, 250, 250, 250, 250, 250, 250, 250, 250, 250, 250, 250, 250, 250, 250, 346, 346,

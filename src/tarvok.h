@@ -6,16 +6,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "catalogue/counts.h"  // kCatalogueSize, kSignatureCount: generated from the data
+
 // ---------------------------------------------------------------------------------------------
 // Sizes and markers shared by every room
 // ---------------------------------------------------------------------------------------------
 namespace tarvok {
-constexpr int32_t kCatalogueSize = 2632;
 constexpr int32_t kRegistrySlots = 256;
 constexpr int32_t kTypeIdLimit = kCatalogueSize + kRegistrySlots;  // bounds every walk up the tree
 constexpr int32_t kNoType = -1;
 constexpr int32_t kSuppliedStands = -2;  // only in SniffResult::type
-constexpr int32_t kSignatureCount = 144;
 constexpr uint64_t kHeaderSize = 1445;  // the resource header of the sniff
 }  // namespace tarvok
 

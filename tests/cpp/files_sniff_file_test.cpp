@@ -32,9 +32,16 @@ Sniffed sniff_path(const std::string& path, uint64_t limit, int context = 0,
   tarvok::ReadBuffer buffer = {nullptr, 0};
   if (limit) tarvok::ensure_read_buffer(&buffer, path.c_str(), limit);
   Sniffed s;
-  s.rejected = 0;
-  tarvok::sniff_file(path.c_str(), limit, want_complete, &options, buffer.data, buffer.capacity,
-                     &s.r, predicate, predicate_context, &s.rejected);
+  tarvok::FileRequest request;
+  request.path = path.c_str();
+  request.options = &options;
+  request.limit = limit;
+  request.want_complete = want_complete;
+  request.head = buffer.data;
+  request.head_capacity = buffer.capacity;
+  request.predicate = predicate;
+  request.predicate_context = predicate_context;
+  s.rejected = tarvok::sniff_file(request, &s.r);
   host_stub::release_all();
   return s;
 }

@@ -74,9 +74,16 @@ Outcome sniff_path(const std::string& path, uint64_t limit, int32_t want_complet
   tarvok::ReadBuffer buffer = {nullptr, 0};
   if (limit) tarvok::ensure_read_buffer(&buffer, path.c_str(), limit);
   Outcome o;
-  o.rejected = 0;
-  tarvok::sniff_file(path.c_str(), limit, want_complete, &options, buffer.data, buffer.capacity,
-                     &o.r, predicate, context, &o.rejected);
+  tarvok::FileRequest request;
+  request.path = path.c_str();
+  request.options = &options;
+  request.limit = limit;
+  request.want_complete = want_complete;
+  request.head = buffer.data;
+  request.head_capacity = buffer.capacity;
+  request.predicate = predicate;
+  request.predicate_context = context;
+  o.rejected = tarvok::sniff_file(request, &o.r);
   host_stub::release_all();
   return o;
 }
