@@ -31,7 +31,8 @@ bool is_unknown_name(const char* supplied) {
          std::strcmp(supplied, "application/unknown") == 0 || std::strcmp(supplied, "*/*") == 0;
 }
 
-void browsing_steps(const SniffOptions* options, SniffPlan* plan) {
+// Returns whether a step of the plan can answer octet-stream (the binary tests).
+bool browsing_steps(const SniffOptions* options, SniffPlan* plan) {
   const char* supplied = options->supplied_type;
   if (supplied == nullptr || is_unknown_name(supplied)) {
     if (!options->no_sniff) add(plan, Step::kGroup, kGroupScriptable);
@@ -40,15 +41,15 @@ void browsing_steps(const SniffOptions* options, SniffPlan* plan) {
     add(plan, Step::kAudioVideo);
     add(plan, Step::kGroup, kGroupArchive);
     add(plan, Step::kBinaryOrText);
-    return;
+    return true;
   }
   if (is_xml_mime_type(supplied) || std::strcmp(supplied, "text/html") == 0 || options->no_sniff) {
     add(plan, Step::kSuppliedStands);
-    return;
+    return false;
   }
   if (options->check_apache_bug) {
     add(plan, Step::kBomOrBinary);
-    return;
+    return true;
   }
   if (starts_with(supplied, "image/")) add(plan, Step::kGroup, kGroupImage);
   if (starts_with(supplied, "audio/") || starts_with(supplied, "video/") ||
@@ -56,6 +57,7 @@ void browsing_steps(const SniffOptions* options, SniffPlan* plan) {
     add(plan, Step::kAudioVideo);
   }
   add(plan, Step::kSuppliedStands);
+  return false;
 }
 
 void context_steps(const SniffOptions* options, SniffPlan* plan) {
@@ -99,16 +101,18 @@ bool plan_has(const SniffPlan& plan, Step step) {
 SniffPlan sniff_plan(const SniffOptions* options) {
   SniffPlan plan;
   plan.count = 0;
+  bool may_answer_binary = false;
   if (options->context == 0 || options->context == 1) {
-    browsing_steps(options, &plan);
+    may_answer_binary = browsing_steps(options, &plan);
   } else {
     context_steps(options, &plan);
   }
   if (options->context == 0) {
     // The extension rows follow an octet-stream answer, which only the binary tests give.
-    if (plan_has(plan, Step::kBinaryOrText) || plan_has(plan, Step::kBomOrBinary)) {
-      add(&plan, Step::kExtensionRows, kGroupExtension);
-    }
+    if (may_answer_binary) add(&plan, Step::kExtensionRows, kGroupExtension);
+  }
+  plan.signature_steps = plan.count;
+  if (options->context == 0) {
     if (!options->skip_refine) {
       add(&plan, Step::kRefine);
       if (options->extra) add(&plan, Step::kExtra);
@@ -125,7 +129,7 @@ SignatureAnswer walk_signature_steps(const SniffPlan& plan, const uint8_t* data,
     answer = SignatureAnswer{type, confidence, step, row};
   };
   bool decided = false;
-  for (int i = 0; i < plan.count; i++) {
+  for (int i = 0; i < plan.signature_steps; i++) {
     const PlanStep& s = plan.steps[i];
     if (decided && s.step != Step::kExtensionRows) continue;
     switch (s.step) {
@@ -176,7 +180,7 @@ SignatureAnswer walk_signature_steps(const SniffPlan& plan, const uint8_t* data,
 
 bool signature_steps_open(const SniffPlan& plan, const SignatureAnswer& answer,
                           const uint8_t* data, uint64_t have, uint64_t limit) {
-  for (int i = 0; i < plan.count && i <= answer.step; i++) {
+  for (int i = 0; i < plan.signature_steps && i <= answer.step; i++) {
     const PlanStep& s = plan.steps[i];
     // In the step that answered, only its earlier rows (all of them when a check answered).
     const bool answering = i == answer.step;

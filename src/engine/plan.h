@@ -33,6 +33,7 @@ constexpr int kMaxPlanSteps = 12;
 struct SniffPlan {
   PlanStep steps[kMaxPlanSteps];
   int count;
+  int signature_steps;  // the steps before this one give the type (with the extension rows)
 };
 
 // The steps a sniff with these options takes, in order.

@@ -41,9 +41,10 @@ bool tar_checksum_ok(const uint8_t* data, uint64_t len) {
 }  // namespace
 
 namespace tarvok {
-RowState row_state(const SignatureRow& row, const uint8_t* data, uint64_t len) {
+namespace {
+// Inlined into the matcher, which runs for every row of every sniff.
+[[gnu::always_inline]] inline RowState state_of(const SignatureRow& row, const uint8_t* data, uint64_t len) {
   uint64_t pos = row.offset;
-  if (pos >= len && row.length != 0) return RowState::kShortOfPattern;
   if (row.flags & kSkipWhitespace) {
     while (pos < len && is_sniff_whitespace(data[pos])) pos++;
     if (pos >= len && row.length != 0) return RowState::kShortOfPattern;
@@ -62,6 +63,11 @@ RowState row_state(const SignatureRow& row, const uint8_t* data, uint64_t len) {
   if (len < kTarBlockSize) return RowState::kShortOfBlock;
   return tar_checksum_ok(data, len) ? RowState::kMatch : RowState::kMismatch;
 }
+}  // namespace
+
+RowState row_state(const SignatureRow& row, const uint8_t* data, uint64_t len) {
+  return state_of(row, data, len);
+}
 
 bool row_may_match(const SignatureRow& row, const uint8_t* data, uint64_t have, uint64_t limit) {
   if (limit < static_cast<uint64_t>(row.offset) + row.length) return false;  // cannot fit
@@ -79,7 +85,7 @@ bool row_may_match(const SignatureRow& row, const uint8_t* data, uint64_t have, 
 extern "C" int tarvok_match_row(const SignatureRow* row, const uint8_t* data, uint64_t len) {
   // A buffer too short for the pattern cannot match: no need to look at its bytes.
   if (len < row->offset || len - row->offset < row->length) return 0;
-  return tarvok::row_state(*row, data, len) == tarvok::RowState::kMatch ? 1 : 0;
+  return tarvok::state_of(*row, data, len) == tarvok::RowState::kMatch ? 1 : 0;
 }
 
 namespace tarvok {

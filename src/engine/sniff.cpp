@@ -55,7 +55,7 @@ extern "C" void tarvok_sniff(const uint8_t* data, uint64_t len, const SniffOptio
   result->type = answer.type;
   result->confidence = answer.confidence;
   result->encrypted = -1;
-  for (int i = 0; i < plan.count; i++) {
+  for (int i = plan.signature_steps; i < plan.count; i++) {
     switch (plan.steps[i].step) {
       case Step::kRefine:
         if (result->type != kSuppliedStands) tarvok_refine(data, len, options, result);
@@ -67,7 +67,7 @@ extern "C" void tarvok_sniff(const uint8_t* data, uint64_t len, const SniffOptio
         tarvok_sniff_finish(data, len, options, result);
         break;
       default:
-        break;  // the signature steps, walked above
+        break;
     }
   }
 }
