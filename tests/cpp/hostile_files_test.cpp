@@ -35,10 +35,7 @@ int open_fds() {
   return n;
 }
 
-struct Outcome {
-  FileSniffResult r;
-  int32_t rejected;
-};
+using Outcome = filetest::Sniffed;
 
 // What a predicate does to the file once the head is in and before the deep reads begin.
 enum class Change { kNone, kEmpty, kHalf, kHeadOnly, kGrow, kDelete, kOverwrite };
@@ -70,22 +67,7 @@ int32_t change_file(void* context, TypeId) {
 
 Outcome sniff_path(const std::string& path, uint64_t limit, int32_t want_complete,
                    TypePredicate predicate = nullptr, void* context = nullptr) {
-  SniffOptions options = test::options_for(0);
-  tarvok::ReadBuffer buffer = {nullptr, 0};
-  if (limit) tarvok::ensure_read_buffer(&buffer, path.c_str(), limit);
-  Outcome o;
-  tarvok::FileRequest request;
-  request.path = path.c_str();
-  request.options = &options;
-  request.limit = limit;
-  request.want_complete = want_complete;
-  request.head = buffer.data;
-  request.head_capacity = buffer.capacity;
-  request.predicate = predicate;
-  request.predicate_context = context;
-  o.rejected = tarvok::sniff_file(request, &o.r);
-  host_stub::release_all();
-  return o;
+  return filetest::sniff_path(path, limit, 0, want_complete, predicate, context);
 }
 
 // What holds for every answer of the reader.

@@ -137,7 +137,7 @@ TEST(SignatureTable, FarOffsetNeedsTheWholePattern) {
 }
 
 TEST(SignatureTable, TarChecksumAcceptsEitherSum) {
-  const SignatureRow& row = tarvok_sigs[143];
+  const SignatureRow& row = tarvok_sigs[tarvok_n_sigs - 1];  // the tar row stands last
   Bytes block(512, 0);
   EXPECT_EQ(tarvok_match_row(&row, block.data(), block.size()), 0) << "zeros carry no digits";
   std::memcpy(&block[0], "caf\xc3\xa9.txt", 9);  // bytes above 7F make the two sums differ
