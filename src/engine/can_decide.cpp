@@ -8,6 +8,7 @@
 #include "catalogue/type_ids.h"
 #include "engine/plan.h"
 #include "engine/refine.h"
+#include "extra/extra.h"
 
 namespace types = tarvok::types;
 using tarvok::kHeaderSize;
@@ -69,6 +70,10 @@ extern "C" int tarvok_can_decide(const uint8_t* data, uint64_t have, uint64_t to
     const tarvok::RefinementRow* row = tarvok::refinement_row(answer.type);
     if (row != nullptr && row->needs_more(data, have)) return 0;
   }
-  // The extra rules, when the plan holds them, add their reach here.
+  // The extra rules, when the plan holds them, read further than the published steps.
+  if (tarvok::plan_has(plan, tarvok::Step::kExtra) &&
+      tarvok::extra_needs_more(data, have, total, options, result)) {
+    return 0;
+  }
   return tarvok::registered_may_refine(have, limit, answer.type, result->type) ? 0 : 1;
 }

@@ -115,10 +115,13 @@ SniffPlan sniff_plan(const SniffOptions* options) {
   if (options->context == 0) {
     if (!options->skip_refine) {
       add(&plan, Step::kRefine);
-      if (options->extra) add(&plan, Step::kExtra);
     }
   }
   if (!options->skip_finish) add(&plan, Step::kFinish);
+  // The extra rules refine the finished answer, in the extended context, when asked for.
+  if (options->context == 0 && options->extra && !options->skip_refine && !options->skip_finish) {
+    add(&plan, Step::kExtra);
+  }
   return plan;
 }
 

@@ -19,8 +19,8 @@ enum class Step : uint8_t {
   // The steps after the type: each works on the answer so far.
   kExtensionRows,    // when the answer is octet-stream, the extension rows over every byte
   kRefine,           // the probe or text classifier of the answer's refinement row
-  kExtra,            // the extra rules (SniffOptions::extra): one more refinement, last
   kFinish,           // registered signatures, then charset and newline style of text
+  kExtra,            // the extra rules (SniffOptions::extra): one more refinement, last
 };
 
 struct PlanStep {

@@ -1,10 +1,11 @@
 // The sniff: walks the plan of its options. The signature steps give the type; then, in the
-// extended context, the extension rows, refinement and the extra rules; last, finishing.
+// extended context, refinement; finishing; last, when asked for, the extra rules.
 #include <cstring>
 
 #include "catalogue/type_ids.h"
 #include "engine/engine.h"
 #include "engine/plan.h"
+#include "extra/extra.h"
 #include "tarvok.h"
 
 namespace types = tarvok::types;
@@ -61,7 +62,7 @@ extern "C" void tarvok_sniff(const uint8_t* data, uint64_t len, const SniffOptio
         if (result->type != kSuppliedStands) tarvok_refine(data, len, options, result);
         break;
       case Step::kExtra:
-        // The extra rules (src/extra/) refine the answer here, after the published ones.
+        tarvok::extra_refine(data, len, options, result);
         break;
       case Step::kFinish:
         tarvok_sniff_finish(data, len, options, result);

@@ -160,9 +160,17 @@ bool read_head(const FileRequest& request, FILE* file, uint64_t size, HeapBuffer
   return true;
 }
 
-// The reads a head cannot replace, after the sniff of the head: extension rows beyond it, and
-// the directory of a compound file wherever it lies.
-void deep_reads(FILE* file, uint64_t size, uint64_t n, SniffResult* sniff) {
+// The reads a head cannot replace, after the sniff of the head: the content types of a ZIP
+// package beyond the head, extension rows beyond it, and the directory of a compound file
+// wherever it lies.
+void deep_reads(FILE* file, uint64_t size, const uint8_t* head, uint64_t n,
+                const SniffOptions& working, bool zip_window, SniffResult* sniff) {
+  if (zip_window) {
+    // Macro-enabled and template packages declare themselves in "[Content_Types].xml".
+    TypeId declared = read_zip_content_types(file, static_cast<int64_t>(size), head, n, working,
+                                             sniff->type);
+    if (declared >= 0) sniff->type = declared;
+  }
   if (sniff->type == types::application_octet_stream) {
     TypeId found = match_beyond_head(file, size, n);
     if (found != kNoType) {
@@ -216,7 +224,9 @@ int32_t sniff_file(const FileRequest& request, FileSniffResult* result) {
 
   tarvok_sniff(head, n, &working, &result->sniff);
   SniffResult& sniff = result->sniff;
-  if (deep && sniff.type != kSuppliedStands) deep_reads(file.file, size, n, &sniff);
+  if (deep && sniff.type != kSuppliedStands) {
+    deep_reads(file.file, size, head, n, working, window.data != nullptr, &sniff);
+  }
   tarvok_sniff_finish(head, n, &working, &sniff);
 
   if (request.want_complete && sniff.type != kSuppliedStands) {
