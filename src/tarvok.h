@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "catalogue/counts.h"  // the counts of types, signature rows and extra types, generated
+#include "tarvok_counts.h"  // the counts of types, signature rows and extra types, generated
 
 // ---------------------------------------------------------------------------------------------
 // Sizes and markers shared by every room
