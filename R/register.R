@@ -80,7 +80,8 @@ register_type <- function(name, parent, pattern = NULL, offset = 0, mask = NULL)
     stop_arg("mask", "NULL or a raw vector as long as `pattern`", call)
   }
   if (!is.na(type_id(name))) {
-    what <- if (type_id(name) < catalogue_size) "the catalogue holds" else "already registered"
+    registered <- type_id(name) >= catalogue_size && type_id(name) < extra_first
+    what <- if (registered) "already registered" else "the catalogue holds"
     abort(sprintf("`name` names a type %s: \"%s\".", what, name), "tarvok_error_registry", call)
   }
   parent_name <- if (validEnc(parent)) normalize_type(parent) else ""
@@ -112,7 +113,7 @@ unregister_type <- function(name) {
     stop_arg("name", "a single type name", call)
   }
   id <- if (validEnc(name)) type_id(enc2utf8(name)) else NA_integer_
-  if (is.na(id) || id < catalogue_size) return(invisible(NULL))
+  if (is.na(id) || id < catalogue_size || id >= extra_first) return(invisible(NULL))
   children <- which(registry$parents == id)
   if (length(children)) {
     abort(sprintf("`name` is the parent of registered types; unregister them first: %s.",

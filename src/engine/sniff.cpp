@@ -4,6 +4,7 @@
 
 #include "catalogue/type_ids.h"
 #include "engine/engine.h"
+#include "extra/extra.h"
 #include "tarvok.h"
 
 namespace types = tarvok::types;
@@ -174,4 +175,5 @@ extern "C" void tarvok_sniff(const uint8_t* data, uint64_t len, const SniffOptio
     tarvok_refine(data, len, options, result);
   }
   if (!options->skip_finish) tarvok_sniff_finish(data, len, options, result);
+  tarvok::extra_refine(data, len, options, result);
 }
