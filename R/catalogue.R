@@ -8,7 +8,8 @@ catalogue_size <- 2632L
 registry_slots <- 256L
 # Built-in extra types take the ids after the registry slots.
 extra_first <- catalogue_size + registry_slots
-type_id_limit <- extra_first + length(extra_type_names)
+# A function: the extra type names are defined in a file collated after this one.
+type_id_limit <- function() extra_first + length(extra_type_names)
 
 # The R side's copy of the compiled registry, rebuilt from it: after a reload of the package the
 # library may still hold types registered before.
@@ -129,7 +130,7 @@ type_is <- function(type, kind) {
   names(out) <- names(type)
   if (is.na(target)) return(out)
   id <- type_id(normalize_type(type))
-  limit <- type_id_limit
+  limit <- type_id_limit()
   for (step in seq_len(limit)) {
     live <- !is.na(id)
     if (!any(live)) break

@@ -12,7 +12,7 @@ known_ids <- function() {
 
 type_ancestors <- function(id) {
   out <- integer(0)
-  for (step in seq_len(type_id_limit)) {
+  for (step in seq_len(type_id_limit())) {
     id <- type_parent(id)
     if (is.na(id) || id %in% out) break
     out <- c(out, id)
@@ -36,7 +36,7 @@ type_sets <- function(types) {
   # Accepted: every known id with an accepted type on its way up the tree (itself included).
   hit <- known$ids %in% target
   up <- known$ids
-  for (step in seq_len(type_id_limit)) {
+  for (step in seq_len(type_id_limit())) {
     up <- type_parent(up)
     if (all(is.na(up))) break
     hit <- hit | (!is.na(up) & up %in% target)
