@@ -107,8 +107,9 @@ test_that("a whole-file read answers as the raw bytes do, for every corpus file"
   skip_without_corpus()
   truth <- corpus_truth()
   paths <- file.path(corpus_dir(), truth$file)
-  files <- sniff_files(paths, max_bytes = Inf)
-  raw <- do.call(rbind, lapply(truth$file, function(f) sniff_raw(corpus_bytes(f))))
+  # The published rules: the file path does not run the extra rules yet.
+  files <- sniff_files(paths, max_bytes = Inf, extra = FALSE)
+  raw <- sniff_raw(lapply(truth$file, corpus_bytes), extra = FALSE)
   for (col in c("type", "confidence", "charset", "newline", "interpreter", "encrypted")) {
     expect_identical(files[[col]], raw[[col]], label = col)
   }
@@ -118,8 +119,8 @@ test_that("a head of 4096 bytes gives the type of the whole file, for every corp
   skip_without_corpus()
   truth <- corpus_truth()
   paths <- file.path(corpus_dir(), truth$file)
-  head <- sniff_files(paths, max_bytes = 4096)
-  whole <- vapply(truth$file, function(f) sniff_raw(corpus_bytes(f))$type, "")
+  head <- sniff_files(paths, max_bytes = 4096, extra = FALSE)
+  whole <- vapply(truth$file, function(f) sniff_raw(corpus_bytes(f), extra = FALSE)$type, "")
   # Every difference has to be listed with its reason, and may only be less specific.
   differ <- head$type != whole
   expect_identical(truth$file[differ], head_limited_differences, info = paste(

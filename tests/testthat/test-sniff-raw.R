@@ -61,7 +61,7 @@ test_that("every corpus file sniffed whole gives the expected answer", {
   truth <- corpus_truth()
   for (i in seq_len(nrow(truth))) {
     row <- truth[i, ]
-    res <- sniff_raw(corpus_bytes(row$file))
+    res <- sniff_raw(corpus_bytes(row$file), extra = FALSE)
     na_to_empty <- function(x) if (is.na(x)) "" else x
     got <- c(res$type, na_to_empty(res$charset), na_to_empty(res$newline),
              na_to_empty(res$interpreter))
@@ -72,4 +72,17 @@ test_that("every corpus file sniffed whole gives the expected answer", {
       expect_identical(res$encrypted, as.logical(row$encrypted), label = row$file)
     }
   }
+})
+
+test_that("extra = FALSE gives the published rules alone, extra = TRUE adds the extra rules", {
+  script <- charToRaw("#!/usr/bin/env ruby\nputs 1\n")
+  published <- sniff_raw(script, extra = FALSE)
+  expect_identical(published$type, "text/plain")
+  expect_identical(sniffer_push(sniffer(extra = FALSE), script, final = TRUE), published)
+  expect_false(has_type(script, "text/x-ruby", extra = FALSE))
+  extra <- sniff_raw(script)
+  expect_true(type_is(extra$type, "text/plain"))
+  expect_identical(sniffer_push(sniffer(), script, final = TRUE), extra)
+  expect_identical(has_type(script, extra$type), TRUE)
+  expect_identical(sniff_type(list(script), extra = FALSE), "text/plain")
 })

@@ -6,7 +6,7 @@ test_that("every text row of the corpus sniffs as truth.tsv says", {
   na_blank <- function(x) ifelse(is.na(x), "", x)
   for (i in seq_len(nrow(rows))) {
     row <- rows[i, ]
-    res <- sniff_raw(corpus_bytes(row$file))
+    res <- sniff_raw(corpus_bytes(row$file), extra = FALSE)
     got <- c(res$type, na_blank(res$charset), na_blank(res$newline), na_blank(res$interpreter))
     expect_identical(got, c(row$expect, canonical_charset(row$charset), row$newline,
                             row$interpreter),
