@@ -38,6 +38,12 @@ check_context <- function(context, arg = "context", call = sys.call(-1)) {
   context_codes[[context]]
 }
 
+# Whether all of its arguments are TRUE or FALSE, with primitives only (it is a hot path).
+flags_ok <- function(...) {
+  v <- c(...)
+  is.logical(v) && length(v) == ...length() && !anyNA(v)
+}
+
 check_flag <- function(x, arg, call = sys.call(-1)) {
   if (!is.logical(x) || length(x) != 1L || is.na(x)) stop_arg(arg, "TRUE or FALSE", call)
   x

@@ -59,14 +59,17 @@ sniff_files <- function(path, type = NULL, max_bytes = 65536, ..., complete = FA
                         extra = TRUE, progress = NULL) {
   if (...length()) check_dots_empty(...)
   if (!is.character(path)) stop_arg("path", "a character vector of file paths", sys.call())
-  type <- check_type(type)
+  if (!is.null(type)) type <- check_type(type)
   limit <- check_max_bytes(max_bytes)
-  check_flag(complete, "complete")
-  ctx <- check_context(context)
-  check_flag(no_sniff, "no_sniff")
-  check_flag(check_apache_bug, "check_apache_bug")
-  check_flag(extra, "extra")
-  progress <- check_progress(progress)
+  ctx <- if (is.character(context) && length(context) == 1L && !is.na(context) &&
+             context == "extended") 0L else check_context(context)
+  if (!flags_ok(complete, no_sniff, check_apache_bug, extra)) {
+    check_flag(complete, "complete")
+    check_flag(no_sniff, "no_sniff")
+    check_flag(check_apache_bug, "check_apache_bug")
+    check_flag(extra, "extra")
+  }
+  progress <- if (isFALSE(progress)) FALSE else check_progress(progress)
   n <- length(path)
   res <- .Call(tarvok_sniff_paths, path, limit, complete, type, check_apache_bug, no_sniff, ctx,
                extra, progress_callback(progress, n, "Sniffing files", environment()))

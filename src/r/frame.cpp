@@ -20,17 +20,38 @@ constexpr int kConfidenceLevelCount = 4;
 
 int logical_of(int32_t flag) { return flag < 0 ? NA_LOGICAL : (flag != 0 ? TRUE : FALSE); }
 
-void set_factor(SEXP column) {
-  SEXP levels = PROTECT(Rf_allocVector(STRSXP, kConfidenceLevelCount));
-  for (int k = 0; k < kConfidenceLevelCount; k++) {
-    SET_STRING_ELT(levels, k, Rf_mkChar(kConfidenceLevels[k]));
+// The attribute values every frame shares, made once and never modified.
+struct SharedAttributes {
+  SEXP names;
+  SEXP levels;
+  SEXP ordered;
+  SEXP data_frame;
+};
+
+SEXP preserved(SEXP x) {
+  R_PreserveObject(x);
+  MARK_NOT_MUTABLE(x);
+  return x;
+}
+
+const SharedAttributes& shared_attributes() {
+  static SharedAttributes shared = {nullptr, nullptr, nullptr, nullptr};
+  if (shared.names == nullptr) {
+    SEXP names = preserved(Rf_allocVector(STRSXP, kFrameColumns));
+    for (int c = 0; c < kFrameColumns; c++) SET_STRING_ELT(names, c, Rf_mkChar(kColumnNames[c]));
+    SEXP levels = preserved(Rf_allocVector(STRSXP, kConfidenceLevelCount));
+    for (int k = 0; k < kConfidenceLevelCount; k++) {
+      SET_STRING_ELT(levels, k, Rf_mkChar(kConfidenceLevels[k]));
+    }
+    SEXP ordered = preserved(Rf_allocVector(STRSXP, 2));
+    SET_STRING_ELT(ordered, 0, Rf_mkChar("ordered"));
+    SET_STRING_ELT(ordered, 1, Rf_mkChar("factor"));
+    shared.data_frame = preserved(Rf_mkString("data.frame"));
+    shared.ordered = ordered;
+    shared.levels = levels;
+    shared.names = names;
   }
-  Rf_setAttrib(column, R_LevelsSymbol, levels);
-  SEXP cls = PROTECT(Rf_allocVector(STRSXP, 2));
-  SET_STRING_ELT(cls, 0, Rf_mkChar("ordered"));
-  SET_STRING_ELT(cls, 1, Rf_mkChar("factor"));
-  Rf_setAttrib(column, R_ClassSymbol, cls);
-  UNPROTECT(2);
+  return shared;
 }
 }  // namespace
 
@@ -89,18 +110,18 @@ void frame_put_failed(const Frame& frame, R_xlen_t i, const char* message) {
 }
 
 SEXP frame_finish(const Frame& frame) {
-  SEXP names = PROTECT(Rf_allocVector(STRSXP, kFrameColumns));
-  for (int c = 0; c < kFrameColumns; c++) SET_STRING_ELT(names, c, Rf_mkChar(kColumnNames[c]));
-  Rf_setAttrib(frame.list, R_NamesSymbol, names);
-  set_factor(frame.cols[kColConfidence]);
+  const SharedAttributes& shared = shared_attributes();
+  Rf_setAttrib(frame.list, R_NamesSymbol, shared.names);
+  SEXP confidence = frame.cols[kColConfidence];
+  Rf_setAttrib(confidence, R_LevelsSymbol, shared.levels);
+  Rf_setAttrib(confidence, R_ClassSymbol, shared.ordered);
   // Compact row names: c(NA, -rows).
   SEXP row_names = PROTECT(Rf_allocVector(INTSXP, 2));
   INTEGER(row_names)[0] = NA_INTEGER;
   INTEGER(row_names)[1] = -static_cast<int>(frame.rows);
   Rf_setAttrib(frame.list, R_RowNamesSymbol, row_names);
-  SEXP cls = PROTECT(Rf_mkString("data.frame"));
-  Rf_setAttrib(frame.list, R_ClassSymbol, cls);
-  UNPROTECT(3);
+  Rf_setAttrib(frame.list, R_ClassSymbol, shared.data_frame);
+  UNPROTECT(1);
   return frame.list;
 }
 }  // namespace tarvok
