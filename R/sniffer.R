@@ -94,7 +94,7 @@ check_chunk_size <- function(chunk_size, arg = "chunk_size", call = sys.call(-1)
 #' sniffer_push(s, png[-(1:8)])    # decided
 #' sniffer_state(s)
 #' @export
-sniffer <- function(total = NA, type = NULL, max_bytes = default_stream_cap, ...,
+sniffer <- function(total = NA, type = NULL, max_bytes = 4 * 2^20, ...,
                     context = "extended", hold = character(), capacity = 4096, no_sniff = FALSE,
                     check_apache_bug = FALSE, extra = TRUE) {
   if (...length()) check_dots_empty(...)
@@ -242,7 +242,7 @@ sniff_bytewise <- function(x, total = NA, type = NULL, context = "extended", no_
 #' seek(con)
 #' close(con)
 #' @export
-sniff_connection <- function(con, type = NULL, max_bytes = default_stream_cap, ...,
+sniff_connection <- function(con, type = NULL, max_bytes = 4 * 2^20, ...,
                              chunk_size = 8192, total = NA, context = "extended",
                              hold = character(), no_sniff = FALSE, check_apache_bug = FALSE,
                              extra = TRUE) {

@@ -7,7 +7,7 @@
 sniff_connection(
   con,
   type = NULL,
-  max_bytes = default_stream_cap,
+  max_bytes = 4 * 2^20,
   ...,
   chunk_size = 8192,
   total = NA,

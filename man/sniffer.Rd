@@ -9,7 +9,7 @@
 sniffer(
   total = NA,
   type = NULL,
-  max_bytes = default_stream_cap,
+  max_bytes = 4 * 2^20,
   ...,
   context = "extended",
   hold = character(),
