@@ -150,16 +150,13 @@ has_type <- function(x, types, max_bytes = 65536, ..., min_confidence = "probabl
   limit <- check_max_bytes(max_bytes)
   check_flag(extra, "extra")
   progress <- check_progress(progress)
-  if (is.list(x)) {
-    bad <- which(!vapply(x, function(e) is.null(e) || is.raw(e), logical(1)))
-    if (length(bad)) stop_arg(sprintf("x[[%d]]", bad[1]), "a raw vector or NULL", sys.call())
-  }
   sets <- cached_type_sets(types)
   level <- confidence_levels[[min_confidence]]
   n <- length(x)
   bar <- if (paths) progress_callback(progress, n, "Checking files", environment())
   out <- .Call(tarvok_check, x, limit, list(sets$candidates), list(sets$accepted), level, extra,
                bar)
+  if (is.double(out)) stop_arg(sprintf("x[[%.0f]]", out), "a raw vector or NULL", sys.call())
   if (!is.raw(x)) names(out) <- names(x)
   if (!is.null(attr(out, "interrupted"))) signal_interrupted(out, n, sys.call())
   out

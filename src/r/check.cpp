@@ -73,7 +73,9 @@ void put_answer(void* data, R_xlen_t i, tarvok::PathOutcome outcome,
 }
 }  // namespace
 
-// `x` is a raw vector (one answer), a list of raw vectors or a character vector of paths.
+// `x` is a raw vector (one answer), a list of raw vectors (NULL is a missing value) or a character
+// vector of paths. For a list holding anything else, nothing is checked: the answer is the
+// 1-based position of the first such element.
 extern "C" SEXP tarvok_check(SEXP x, SEXP max_bytes, SEXP candidate_sets, SEXP accepted_sets,
                              SEXP min_confidence, SEXP extra, SEXP progress) {
   const uint64_t limit = tarvok::byte_limit(tarvok::first_double(max_bytes, 0));
@@ -86,6 +88,12 @@ extern "C" SEXP tarvok_check(SEXP x, SEXP max_bytes, SEXP candidate_sets, SEXP a
   if (TYPEOF(x) == RAWSXP) return Rf_ScalarLogical(check_buffer(x, limit, options, &run));
 
   const R_xlen_t n = XLENGTH(x);
+  if (TYPEOF(x) == VECSXP) {
+    for (R_xlen_t i = 0; i < n; i++) {
+      const SEXPTYPE kind = TYPEOF(VECTOR_ELT(x, i));
+      if (kind != RAWSXP && kind != NILSXP) return Rf_ScalarReal(static_cast<double>(i + 1));
+    }
+  }
   SEXP out = PROTECT(Rf_allocVector(LGLSXP, n));
   run.answers = LOGICAL(out);
   for (R_xlen_t i = 0; i < n; i++) run.answers[i] = NA_LOGICAL;
@@ -93,7 +101,7 @@ extern "C" SEXP tarvok_check(SEXP x, SEXP max_bytes, SEXP candidate_sets, SEXP a
     uint64_t since_poll = 0;
     for (R_xlen_t i = 0; i < n; i++) {
       SEXP element = VECTOR_ELT(x, i);
-      if (TYPEOF(element) != RAWSXP) continue;  // the R side lets only raw vectors through
+      if (TYPEOF(element) != RAWSXP) continue;  // NULL: a missing value
       run.answers[i] = check_buffer(element, limit, options, &run);
       since_poll += static_cast<uint64_t>(XLENGTH(element));
       if (since_poll >= kBufferPollBytes) {
