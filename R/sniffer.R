@@ -217,12 +217,12 @@ sniff_bytewise <- function(x, total = NA, type = NULL, context = "extended", no_
 #' (ZIP, OLE2, Matroska, gzip) are read to their end, or until `max_bytes` bytes are in.
 #'
 #' A connection the caller opened must be in binary mode; it is read from its current position
-#' and left open, positioned after the bytes read. A connection that is not open is opened for
-#' binary reading and closed again afterwards, but not destroyed: it can be used again. A
-#' [file()] connection that is not open is read as stored through a connection of its own, so
-#' a gzip, bzip2 or xz file is named as such (R's own opening would decompress it); to sniff the
-#' content inside such a file, pass a connection that decompresses, such as [gzfile()] opened
-#' with `"rb"`.
+#' and left open, positioned after the bytes read. A connection that is not open yet, made by
+#' [file()], [gzfile()], [bzfile()], [xzfile()] or [url()], stays as it is: a connection of
+#' the same kind to the same source is opened for binary reading, read and closed. A [file()]
+#' is read as stored, so a gzip, bzip2 or xz file is named as such (R's own opening would
+#' decompress it); to sniff the content inside such a file, pass a [gzfile()]. No connection
+#' passed in is ever destroyed: close it yourself.
 #'
 #' @param con A connection, such as one made by [file()], [url()], [gzcon()] or
 #'   [rawConnection()].
@@ -255,16 +255,19 @@ sniff_connection <- function(con, type = NULL, max_bytes = 4 * 2^20, ...,
   s <- new_sniffer(total, type, max_bytes, context, hold, 4096, no_sniff, check_apache_bug, extra,
                    sys.call())
   if (!isOpen(con)) {
-    if (inherits(con, "file")) {
-      # Opened by R's file(), a compressed file would be read decompressed; a raw connection of
-      # our own reads the bytes as they are stored, and the caller's stays as it was.
-      con <- file(summary(con)$description, raw = TRUE)
-      open(con, "rb")
-      on.exit(close(con), add = TRUE)
-    } else {
-      open(con, "rb")
-      on.exit(.Call(tarvok_connection_close, con), add = TRUE)
+    # The caller's connection stays as it is: a connection of our own to the same source is
+    # opened, read and closed (destroying the caller's would leave them an invalid object). For
+    # a file, ours is raw: opened by R's file(), a compressed file would be read decompressed.
+    make <- switch(class(con)[1L],
+                   file = function(d) file(d, raw = TRUE), gzfile = gzfile, bzfile = bzfile,
+                   xzfile = xzfile, url = , "url-libcurl" = , "url-wininet" = url, NULL)
+    if (is.null(make)) {
+      stop_arg("con", paste("an open connection, or one not yet open made by file(), gzfile(),",
+                            "bzfile(), xzfile() or url()"), sys.call())
     }
+    con <- make(summary(con)$description)
+    open(con, "rb")
+    on.exit(close(con), add = TRUE)
   } else if (!identical(summary(con)$text, "binary") || !isOpen(con, "r")) {
     stop_arg("con", "a connection open for reading in binary mode (\"rb\"), or one not yet open",
              sys.call())

@@ -77,12 +77,12 @@ more bytes cannot change the answer. Text and containers whose answer depends on
 }
 \details{
 A connection the caller opened must be in binary mode; it is read from its current position
-and left open, positioned after the bytes read. A connection that is not open is opened for
-binary reading and closed again afterwards, but not destroyed: it can be used again. A
-\code{\link[=file]{file()}} connection that is not open is read as stored through a connection of its own, so
-a gzip, bzip2 or xz file is named as such (R's own opening would decompress it); to sniff the
-content inside such a file, pass a connection that decompresses, such as \code{\link[=gzfile]{gzfile()}} opened
-with \code{"rb"}.
+and left open, positioned after the bytes read. A connection that is not open yet, made by
+\code{\link[=file]{file()}}, \code{\link[=gzfile]{gzfile()}}, \code{\link[=bzfile]{bzfile()}}, \code{\link[=xzfile]{xzfile()}} or \code{\link[=url]{url()}}, stays as it is: a connection of
+the same kind to the same source is opened for binary reading, read and closed. A \code{\link[=file]{file()}}
+is read as stored, so a gzip, bzip2 or xz file is named as such (R's own opening would
+decompress it); to sniff the content inside such a file, pass a \code{\link[=gzfile]{gzfile()}}. No connection
+passed in is ever destroyed: close it yourself.
 }
 \examples{
 con <- file(system.file("extdata", "logo.png", package = "tarvok"))

@@ -30,7 +30,6 @@ const R_CallMethodDef kRoutines[] = {
     ROUTINE(tarvok_registry_rows, 0),
     ROUTINE(tarvok_test_interrupt, 1),
     ROUTINE(tarvok_sniff_only, 3),
-    ROUTINE(tarvok_connection_close, 1),
     {nullptr, nullptr, 0},
 };
 #undef ROUTINE

@@ -43,7 +43,6 @@ SEXP tarvok_stream_bytewise(SEXP bytes, SEXP total, SEXP type, SEXP check_apache
 SEXP tarvok_registry_rows(void);
 SEXP tarvok_test_interrupt(SEXP at);
 SEXP tarvok_sniff_only(SEXP x, SEXP max_bytes, SEXP times);
-SEXP tarvok_connection_close(SEXP con);
 }
 
 namespace tarvok {

@@ -229,7 +229,7 @@ test_that("an unopened file connection is read as stored, not decompressed", {
   expect_identical(sniff_connection(con)$type, "text/plain")
 })
 
-test_that("a connection it opened is closed but not destroyed; the caller's stays open", {
+test_that("a connection passed in is never destroyed; an open one stays open", {
   gz <- system.file("extdata", "notes.txt.gz", package = "tarvok")
   for (con in list(file(gz), gzfile(gz))) {
     sniff_connection(con)
