@@ -226,7 +226,7 @@ test_that("an unopened file connection is read as stored, not decompressed", {
   close(con)
   con <- gzfile(gz, "rb")
   on.exit(close(con))
-  expect_identical(sniff_connection(con)$type, "text/plain")
+  expect_true(type_is(sniff_connection(con)$type, "text/plain"))
 })
 
 test_that("a connection passed in is never destroyed; an open one stays open", {
@@ -240,7 +240,7 @@ test_that("a connection passed in is never destroyed; an open one stays open", {
     expect_silent(close(con))
   }
   con <- gzfile(gz, "rb")
-  expect_identical(sniff_connection(con, chunk_size = 4)$type, "text/plain")
+  expect_true(type_is(sniff_connection(con, chunk_size = 4)$type, "text/plain"))
   expect_true(isOpen(con))
   expect_silent(close(con))
 })
