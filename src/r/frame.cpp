@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "bytes.h"
 #include "catalogue/type_ids.h"
 
 namespace types = tarvok::types;
@@ -78,11 +79,6 @@ SEXP interpreter_charsxp(const SniffResult& result) {
   return len == 0 || len == kInterpreterSize ? R_NaString : Rf_mkChar(result.interpreter);
 }
 
-bool supplied_is_text_type(const SniffOptions& options) {
-  if (options.supplied_id >= 0) return tarvok_type_is(options.supplied_id, types::text_plain) != 0;
-  return options.supplied_type != nullptr && std::strncmp(options.supplied_type, "text/", 5) == 0;
-}
-
 void frame_put(const Frame& frame, R_xlen_t i, const SniffResult& result,
                const SniffOptions& options, int32_t complete) {
   const bool stands = result.type == kSuppliedStands;
@@ -98,7 +94,7 @@ void frame_put(const Frame& frame, R_xlen_t i, const SniffResult& result,
   SET_STRING_ELT(frame.cols[kColNewline], i, tarvok_newline_charsxp(result.newline));
   SET_STRING_ELT(frame.cols[kColInterpreter], i, interpreter_charsxp(result));
   const bool is_text =
-      stands ? supplied_is_text_type(options) : tarvok_type_is(result.type, types::text_plain) != 0;
+      stands ? supplied_is_text(options) : tarvok_type_is(result.type, types::text_plain) != 0;
   LOGICAL(frame.cols[kColIsText])[i] = is_text ? TRUE : FALSE;
   LOGICAL(frame.cols[kColEncrypted])[i] = logical_of(result.encrypted);
   LOGICAL(frame.cols[kColComplete])[i] = logical_of(complete);

@@ -38,8 +38,5 @@ SEXP frame_finish(const Frame& frame);
 
 // The program named on a "#!" line, or NA.
 SEXP interpreter_charsxp(const SniffResult& result);
-// Whether a supplied type that stands is text: its catalogue entry is a kind of text/plain, or,
-// for a type the catalogue does not know, its name starts with "text/".
-bool supplied_is_text_type(const SniffOptions& options);
 }  // namespace tarvok
 #endif

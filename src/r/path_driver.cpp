@@ -66,18 +66,26 @@ R_xlen_t run_paths(const PathRun& run, PathSink sink, void* sink_data) {
       const char* path = system_path(element);
       // "~" at the start means the home directory, as in R's own file functions.
       if (path[0] == '~') path = R_ExpandFileName(path);
+      FileRequest request;
+      request.path = path;
+      request.options = run.options;
+      request.limit = run.limit;
+      request.want_complete = run.want_complete;
+      request.predicate = run.predicate;
+      request.predicate_context = run.predicate_context;
       int32_t rejected = 0;
       if (run.limit != 0) {
         const uint64_t before = buffer.capacity;
         PathQuery query;
         ensure_read_buffer(&buffer, path, run.limit, &query);
-        sniff_file(path, run.limit, run.want_complete, run.options, buffer.data, buffer.capacity,
-                   &result, run.predicate, run.predicate_context, &rejected, &query);
+        request.head = buffer.data;
+        request.head_capacity = buffer.capacity;
+        request.query = &query;
+        rejected = sniff_file(request, &result);
         // A grown buffer must outlive this path, and with it what was taken after the mark.
         if (buffer.capacity == before) vmaxset(mark);
       } else {
-        sniff_file(path, 0, run.want_complete, run.options, nullptr, 0, &result, run.predicate,
-                   run.predicate_context, &rejected);
+        rejected = sniff_file(request, &result);
         vmaxset(mark);
       }
       // An interrupt inside a long read: the file is closed; this path is not done.

@@ -192,7 +192,7 @@ extern "C" SEXP tarvok_stream_push(SEXP stream, SEXP chunk, SEXP final, SEXP tot
     if (report && !is_final && !all_declared_in && is_held(result, hold)) report = false;
   }
   if (!report) {
-    if (tarvok::stream_waits_for_end(filled, result)) {
+    if (tarvok::stream_waits_for_end(data, filled, options, result)) {
       SET_VECTOR_ELT(fields, kWaitForEndField, Rf_ScalarInteger(1));
     }
     return R_NilValue;
