@@ -102,10 +102,9 @@ sniff.httr2_response <- function(x, ...) {  # nolint: object_name_linter.
 #' @rdname sniff_http
 #' @export
 sniff.list <- function(x, ...) {  # nolint: object_name_linter.
-  if (!is.raw(x$content) || !(is.raw(x$headers) || is.null(x$headers))) {
-    stop_arg("x", paste("a raw vector, a character vector of file paths, an httr2 response",
-                        "or the list of curl::curl_fetch_memory()"))
-  }
+  # A list of buffers (a blob among them) goes to sniff_raw(); the response list of
+  # curl::curl_fetch_memory() is known by its raw `content` and its `headers`.
+  if (!is_curl_response(x)) return(sniff_raw(x, ...))
   get <- raw_header_getter(x$headers)
   if (is.null(get("content-type")) && is.character(x$type) && length(x$type) == 1L &&
       !is.na(x$type)) {
@@ -114,6 +113,11 @@ sniff.list <- function(x, ...) {  # nolint: object_name_linter.
     get <- function(name) if (name == "content-type") type else get_headers(name)
   }
   sniff_with_headers(x$content, get, ...)
+}
+
+is_curl_response <- function(x) {
+  !is.null(names(x)) && is.raw(x$content) && (is.raw(x$headers) || is.null(x$headers)) &&
+    !is.null(x$url)
 }
 
 #' Feed a download to a stream object, and stop it once the type is known

@@ -72,8 +72,6 @@ register_frame <- function(types, arg = "name") {
     stop_arg(arg, paste("a single type name, or a data frame as made by registered_types()",
                         "(columns name, parent, pattern, mask and offset)"))
   }
-  n <- nrow(types)
-  ids <- rep(NA_integer_, n)
   pending <- seq_len(n)
   while (length(pending)) {
     waits <- vapply(pending, function(i) {
@@ -84,17 +82,15 @@ register_frame <- function(types, arg = "name") {
       row <- list(name = types$name[[i]], parent = types$parent[[i]],
                   pattern = types$pattern[[i]], mask = types$mask[[i]],
                   offset = types$offset[[i]])
-      ids[i] <- existing_registration(row)
-      if (is.na(ids[i])) {
-        # An unknown parent is kept as no parent, as it was where the frame was made.
+      if (is.na(existing_registration(row))) {
         parent <- if (is.na(row$parent)) "" else row$parent
-        ids[i] <- register_type(row$name, parent, pattern = row$pattern, offset = row$offset,
-                                mask = row$mask)
+        register_type(row$name, parent, pattern = row$pattern, offset = row$offset,
+                      mask = row$mask)
       }
     }
     pending <- pending[waits]
   }
-  invisible(ids)
+  invisible(types$name)
 }
 
 existing_registration <- function(row) {

@@ -62,6 +62,10 @@ only when it is a kind of it, so a probe can turn application/zip into an office
 but never into an image.
 \item Types registered with \code{\link[=register_type]{register_type()}} may refine the answer, then charset and newline
 style are added to text.
+\item With \code{extra = TRUE} (the default of every sniffing function) and in the "extended"
+context, tarvok's extra rules then refine a generic answer to a more specific type (a
+programming language for text/plain, a binary format for application/octet-stream).
+\code{extra = FALSE} gives the published rules of steps 1 to 4 alone.
 }
 }
 
@@ -77,6 +81,18 @@ sniff itself never gives it, so it only matters as a threshold of \code{\link[=h
 \item \code{"none"}: nothing was recognised (application/octet-stream for binary content), a
 supplied type stands unconfirmed, or a file could not be examined.
 }
+}
+
+\section{Errors and interrupts}{
+
+Errors are conditions of class \code{tarvok_error} and a more specific class:
+\code{tarvok_error_argument} for an argument that is not what the function takes (the message
+names it), \code{tarvok_error_unknown_type} (also a \code{tarvok_error_argument}) for a type name
+neither the catalogue nor the registry knows, and \code{tarvok_error_registry} for a
+registration that cannot be made. An input that cannot be examined (a missing file) is no
+error: its row says why in \code{error}. An interrupt of \code{\link[=sniff_files]{sniff_files()}} or \code{\link[=has_type]{has_type()}} closes
+every file, then signals a condition of class \code{c("tarvok_interrupted", "interrupt")}
+carrying the rows done so far in \code{result}.
 }
 
 \section{Limits}{
@@ -105,11 +121,6 @@ Useful links:
 }
 \author{
 \strong{Maintainer}: tarvok authors \email{tarvok@example.org}
-
-Authors:
-\itemize{
-  \item tarvok authors \email{tarvok@example.org}
-}
 
 }
 \keyword{internal}
