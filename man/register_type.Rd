@@ -11,7 +11,9 @@ unregister_type(name)
 }
 \arguments{
 \item{name}{The new type's name: a single media type name in lower case, \code{"type/subtype"}
-without parameters, of at most 127 bytes in UTF-8.}
+without parameters, of at most 127 bytes in UTF-8; or a data frame made by
+\code{\link[=registered_types]{registered_types()}}, whose rows are registered in one call (rows already registered alike
+are skipped), the other arguments then unused.}
 
 \item{parent}{The name of its parent type, from the catalogue or registered (aliases and
 letter case are read as by \code{\link[=type_is]{type_is()}}): the type a sniff must answer for the signature to
@@ -31,8 +33,9 @@ with the content's bytes before they are compared (\code{as.raw(0xDF)} ignores t
 ASCII letter).}
 }
 \value{
-\code{register_type()}: the new type's name, invisibly. \code{unregister_type()}: \code{NULL},
-invisibly; unregistering a name that is not registered does nothing.
+\code{register_type()}: the new type's name, invisibly; with a data frame, the names of
+its rows. \code{unregister_type()}: \code{NULL}, invisibly; unregistering a name that is not
+registered does nothing.
 
 Errors are of class \code{tarvok_error_argument} for a malformed argument and
 \code{tarvok_error_registry} (both inherit \code{tarvok_error}) for a name already taken, an unknown
@@ -70,5 +73,6 @@ sniff_files(system.file("extdata", "table.csv", package = "tarvok"))$type
 unregister_type("text/x-id-table")
 }
 \seealso{
-\code{\link[=media_types]{media_types()}} lists the registered types in its last rows.
+\code{\link[=media_types]{media_types()}} lists the registered types in its last rows;
+\code{\link[=registered_types]{registered_types()}} lists them with their signatures.
 }

@@ -23,7 +23,7 @@ of the body were received before the download was stopped or ended.
 Downloads \code{url} with \code{curl::curl_fetch_stream()} into a stream object and stops the download
 as soon as more bytes cannot change the answer. The response headers are read as for
 \code{\link[=sniff]{sniff()}} on a response (\code{Content-Type} as the supplied type, \code{nosniff}), and
-\code{Content-Length} gives the stream its \code{total}.
+\code{Content-Length} gives the stream its \code{total} unless the body has a content coding.
 }
 \examples{
 \dontrun{
