@@ -39,14 +39,22 @@ TypeId inode_type(FileKind kind) {
   }
 }
 
-// Reads exactly `length` bytes at `offset`; false on a failed seek or a short read.
-bool read_exact(FILE* file, uint64_t offset, uint64_t length, uint8_t* out) {
-  if (seek_file(file, static_cast<int64_t>(offset), SEEK_SET) != 0) return false;
-  return std::fread(out, 1, static_cast<size_t>(length), file) == length;
+// Names a path that is no regular file by its kind; false for a regular file.
+bool answer_inode(FileKind kind, FileSniffResult* result) {
+  const TypeId inode = inode_type(kind);
+  if (inode == kNoType) return false;
+  result->sniff.type = inode;
+  result->sniff.confidence = kConfidenceDefinite;
+  return true;
+}
+
+// Reads exactly `length` bytes at `offset`; false on a read error or a short read.
+bool read_exact(int fd, uint64_t offset, uint64_t length, uint8_t* out) {
+  return read_at(fd, offset, out, length) == static_cast<int64_t>(length);
 }
 
 // Extension signatures whose bytes lie beyond the head: a small positioned read each.
-TypeId match_beyond_head(FILE* file, uint64_t size, uint64_t n) {
+TypeId match_beyond_head(int fd, uint64_t size, uint64_t n) {
   uint8_t scratch[kScratchSize];
   for (int32_t i = 0; i < tarvok_n_sigs; i++) {
     const SignatureRow& row = tarvok_sigs[i];
@@ -56,11 +64,11 @@ TypeId match_beyond_head(FILE* file, uint64_t size, uint64_t n) {
       // The checksum covers the whole header block, so the block is read from the start.
       const uint64_t need = end > kTarBlock ? end : kTarBlock;
       if (n >= need || need > size || need > kScratchSize) continue;
-      if (!read_exact(file, 0, need, scratch)) continue;
+      if (!read_exact(fd, 0, need, scratch)) continue;
       if (tarvok_match_row(&row, scratch, need)) return row.type;
     } else if (row.offset != 0 && row.length != 0) {
       if (end > size || n >= end) continue;
-      if (!read_exact(file, row.offset, row.length, scratch)) continue;
+      if (!read_exact(fd, row.offset, row.length, scratch)) continue;
       SignatureRow at_start = row;
       at_start.offset = 0;
       if (tarvok_match_row(&at_start, scratch, row.length)) return row.type;
@@ -71,9 +79,8 @@ TypeId match_beyond_head(FILE* file, uint64_t size, uint64_t n) {
 }  // namespace
 
 void sniff_file(const char* path, uint64_t limit, int32_t want_complete,
-                const SniffOptions* options, uint8_t* buffer, uint64_t capacity,
-                FileSniffResult* result, TypePredicate predicate, void* predicate_context,
-                int32_t* rejected, const PathQuery* query) {
+                const SniffOptions* options, ReadBuffer* buffer, FileSniffResult* result,
+                TypePredicate predicate, void* predicate_context, int32_t* rejected) {
   std::memset(result, 0, sizeof *result);
   result->complete = -1;
   result->sniff.encrypted = -1;
@@ -85,85 +92,55 @@ void sniff_file(const char* path, uint64_t limit, int32_t want_complete,
     return;
   }
 
-  // Directories and devices are answered by their kind; reading them could block or fail.
-  PathQuery own;
-  if (query == nullptr) {
-    own.ok = stat_path(native.path, &own.status) == 0;
-    query = &own;
-  }
-  const PathStatus& status = query->status;
-  if (query->ok) {
-    TypeId inode = inode_type(status.kind);
-    if (inode != kNoType) {
-      result->sniff.type = inode;
-      result->sniff.confidence = kConfidenceDefinite;
-      return;
-    }
-  }
-
-  errno = 0;
-  FileCloser file(open_for_reading(native.path));
-  if (file.file == nullptr) {
+  // Directories and devices are answered by their kind; opening them could block or have
+  // effects. A path whose status cannot be had is not opened either.
+  PathStatus status;
+  if (stat_path(native.path, &status) != 0) {
     open_failed(result);
     return;
   }
-  // Reads go straight to the file: a stdio buffer would cost a status call to set up, and its
-  // block-aligned seeks read bytes that are thrown away. Every read here is a large one or a
-  // positioned one anyway.
-  std::setvbuf(file.file, nullptr, _IONBF, 0);
+  if (answer_inode(status.kind, result)) return;
 
-  int64_t end = -1;
-  if (query->ok && status.kind == kFileRegular && status.size >= 0) {
-    // The status of a regular file already gives its size; the seeks would give the same.
-    end = status.size;
-  } else {
-    if (seek_file(file.file, 0, SEEK_END) != 0) {
-      fail(result, "cannot seek");
-      return;
-    }
-    end = tell_file(file.file);
-    if (end < 0 || seek_file(file.file, 0, SEEK_SET) != 0) {
-      fail(result, "cannot seek");
-      return;
-    }
-  }
-  const uint64_t size = static_cast<uint64_t>(end);
-
-  HeapBuffer whole;
-  const uint8_t* head = buffer;
-  uint64_t n = 0;
-  if (limit != 0) {
-    uint64_t want = limit < capacity ? limit : capacity;
-    // No more than the file holds, so that one read call answers and none is spent on finding
-    // the end. Files that measure as empty (those of /proc among them) are read as before.
-    if (size > 0 && want > size) want = size;
-    if (buffer != nullptr && want != 0) {
-      n = std::fread(buffer, 1, static_cast<size_t>(want), file.file);
-    }
-  } else {
-    switch (read_whole_file(file.file, size, &whole.data, &n)) {
-      case kWholeReadNoMemory: {
-        char message[kFileMessageSize];
-        std::snprintf(message, sizeof message, "cannot allocate %.0f bytes",
-                      static_cast<double>(size));
-        fail(result, message);
-        return;
-      }
-      case kWholeReadInterrupted:
-        result->interrupted = 1;
-        return;
-      case kWholeReadDone:
-        head = whole.data;
-        break;
-    }
-  }
-  if (std::ferror(file.file)) {
-    fail(result, "read error");
+  errno = 0;
+  FileCloser file(open_for_reading(native.path));
+  if (file.fd < 0) {
+    open_failed(result);
     return;
   }
+  // The path may have been replaced since its status query (by a FIFO, say): the open
+  // descriptor tells what was opened.
+  if (stat_open(file.fd, &status) != 0) {
+    open_failed(result);
+    return;
+  }
+  if (answer_inode(status.kind, result)) return;
+  const int64_t end = status.size < 0 ? 0 : status.size;
+  const uint64_t size = static_cast<uint64_t>(end);
+
+  FileBytes got;
+  switch (read_file(file.fd, size, limit, buffer, &got)) {
+    case kFileReadNoMemory: {
+      char message[kFileMessageSize];
+      std::snprintf(message, sizeof message, "cannot allocate %.0f bytes",
+                    static_cast<double>(got.wanted));
+      fail(result, message);
+      return;
+    }
+    case kFileReadInterrupted:
+      result->interrupted = 1;
+      return;
+    case kFileReadError:
+      fail(result, "read error");
+      return;
+    case kFileReadDone:
+      break;
+  }
+  const uint8_t* head = buffer->data;
+  const uint64_t n = got.count;
 
   SniffOptions working = *options;
-  working.partial = n < size ? 1 : 0;
+  // A file that measured 0 bytes is cut short when its read stopped before its end.
+  working.partial = (size > 0 ? n < size : !got.reached_end) ? 1 : 0;
   working.skip_finish = 1;
 
   if (predicate != nullptr) {
@@ -180,7 +157,7 @@ void sniff_file(const char* path, uint64_t limit, int32_t want_complete,
   const bool deep = options->context == 0 && !options->skip_refine && working.partial;
   HeapBuffer window;
   if (deep && n > 3 && std::memcmp(head, kZipLocalHeader, sizeof kZipLocalHeader) == 0) {
-    window.data = read_zip_window(file.file, size, n, &working);
+    window.data = read_zip_window(file.fd, size, n, &working);
   }
 
   tarvok_sniff(head, n, &working, &result->sniff);
@@ -188,7 +165,7 @@ void sniff_file(const char* path, uint64_t limit, int32_t want_complete,
 
   if (deep && sniff.type != kSuppliedStands) {
     if (sniff.type == types::application_octet_stream) {
-      TypeId found = match_beyond_head(file.file, size, n);
+      TypeId found = match_beyond_head(file.fd, size, n);
       if (found != kNoType) {
         sniff.type = found;
         sniff.confidence = kConfidenceDefinite;
@@ -196,7 +173,7 @@ void sniff_file(const char* path, uint64_t limit, int32_t want_complete,
     }
     if (sniff.type == types::application_x_ole_storage) {
       // The directory of a compound file may lie anywhere; read it where it is.
-      FileSource source = {file.file, end};
+      FileSource source = {file.fd, end};
       int32_t encrypted = -1;
       TypeId found = tarvok_read_ole2_at(file_read_at, &source, &encrypted);
       if (found >= 0) sniff.type = found;
@@ -207,7 +184,7 @@ void sniff_file(const char* path, uint64_t limit, int32_t want_complete,
   tarvok_sniff_finish(head, n, &working, &sniff);
 
   if (want_complete && sniff.type != kSuppliedStands) {
-    result->complete = check_completeness(file.file, size, head, n, &sniff, &result->interrupted);
+    result->complete = check_completeness(file.fd, size, head, n, &sniff, &result->interrupted);
   }
 }
 }  // namespace tarvok

@@ -65,7 +65,7 @@ extern "C" SEXP tarvok_check(SEXP x, SEXP max_bytes, SEXP candidate_sets, SEXP a
   const R_xlen_t n = XLENGTH(x);
   SEXP out = PROTECT(Rf_allocVector(LGLSXP, n));
   int* answers = LOGICAL(out);
-  tarvok::ReadBuffer buffer = {nullptr, 0};
+  tarvok::ReadBuffer buffer;
   FileSniffResult result;
   for (R_xlen_t i = 0; i < n; i++) {
     SEXP element = STRING_ELT(x, i);
@@ -75,18 +75,9 @@ extern "C" SEXP tarvok_check(SEXP x, SEXP max_bytes, SEXP candidate_sets, SEXP a
       const void* mark = vmaxget();
       const char* path = tarvok::system_path(element);
       int32_t rejected = 0;
-      if (limit != 0) {
-        const uint64_t before = buffer.capacity;
-        tarvok::PathQuery query;
-        tarvok::ensure_read_buffer(&buffer, path, limit, &query);
-        tarvok::sniff_file(path, limit, 0, &options, buffer.data, buffer.capacity, &result,
-                           tarvok::any_set_contains, &candidates, &rejected, &query);
-        if (buffer.capacity == before) vmaxset(mark);
-      } else {
-        tarvok::sniff_file(path, 0, 0, &options, nullptr, 0, &result, tarvok::any_set_contains,
-                           &candidates, &rejected);
-        vmaxset(mark);
-      }
+      tarvok::sniff_file(path, limit, 0, &options, &buffer, &result, tarvok::any_set_contains,
+                         &candidates, &rejected);
+      vmaxset(mark);
       if (result.interrupted) {
         for (R_xlen_t j = i; j < n; j++) answers[j] = NA_LOGICAL;
         SEXP flag = PROTECT(Rf_ScalarLogical(TRUE));

@@ -64,7 +64,7 @@ extern "C" SEXP tarvok_sniff_paths(SEXP paths, SEXP max_bytes, SEXP check_comple
   for (int c = 0; c < kColumns; c++) cols[c] = PROTECT(Rf_allocVector(kinds[c], n));
   SEXP none = PROTECT(tarvok_confidence_charsxp(kConfidenceNone));
 
-  tarvok::ReadBuffer buffer = {nullptr, 0};
+  tarvok::ReadBuffer buffer;
   FileSniffResult result;
   for (R_xlen_t i = 0; i < n; i++) {
     SEXP element = STRING_ELT(paths, i);
@@ -75,19 +75,9 @@ extern "C" SEXP tarvok_sniff_paths(SEXP paths, SEXP max_bytes, SEXP check_comple
     } else {
       const void* mark = vmaxget();
       const char* path = tarvok::system_path(element);
-      if (limit != 0) {
-        const uint64_t before = buffer.capacity;
-        tarvok::PathQuery query;
-        tarvok::ensure_read_buffer(&buffer, path, limit, &query);
-        tarvok::sniff_file(path, limit, want_complete, &options, buffer.data, buffer.capacity,
-                           &result, nullptr, nullptr, nullptr, &query);
-        // A grown buffer must outlive this path, and with it what was taken after the mark.
-        if (buffer.capacity == before) vmaxset(mark);
-      } else {
-        tarvok::sniff_file(path, 0, want_complete, &options, nullptr, 0, &result, nullptr,
-                           nullptr, nullptr);
-        vmaxset(mark);
-      }
+      tarvok::sniff_file(path, limit, want_complete, &options, &buffer, &result, nullptr, nullptr,
+                         nullptr);
+      vmaxset(mark);
       if (result.interrupted) {
         // The rows from this path on were not examined.
         for (R_xlen_t j = i; j < n; j++) fill_failed(cols, j, R_NaString, nullptr);

@@ -71,13 +71,11 @@ int32_t change_file(void* context, TypeId) {
 Outcome sniff_path(const std::string& path, uint64_t limit, int32_t want_complete,
                    TypePredicate predicate = nullptr, void* context = nullptr) {
   SniffOptions options = test::options_for(0);
-  tarvok::ReadBuffer buffer = {nullptr, 0};
-  if (limit) tarvok::ensure_read_buffer(&buffer, path.c_str(), limit);
+  tarvok::ReadBuffer buffer;
   Outcome o;
   o.rejected = 0;
-  tarvok::sniff_file(path.c_str(), limit, want_complete, &options, buffer.data, buffer.capacity,
-                     &o.r, predicate, context, &o.rejected);
-  host_stub::release_all();
+  tarvok::sniff_file(path.c_str(), limit, want_complete, &options, &buffer, &o.r, predicate,
+                     context, &o.rejected);
   return o;
 }
 
