@@ -1,6 +1,6 @@
 // The one pass over byte text. Runs of bytes 20-7F need nothing: they are stepped over a block at
-// a time (16 bytes with SSE2, else 8 bytes in a word), and only the bytes below 20 or above 7F
-// are looked at one by one.
+// a time (16 bytes with SSE2, which also settles tabs and line feeds; else 8 bytes in a word),
+// and only the other bytes are looked at one by one.
 #include "text/text_scan.h"
 
 #include <cstring>
@@ -36,34 +36,86 @@ int lowest_bit(uint64_t x) {
 #endif
 }
 
-#ifdef TARVOK_TEXT_SSE2
-constexpr uint64_t kBlock = 16;
-// The index of the first byte of the 16 at p that is below 20 or above 7F; kBlock when none.
-uint64_t first_special(const uint8_t* p) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  // Compared as signed bytes, 80-FF are negative and so below 20 as well.
-  const int mask = _mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(kFirstPlain)));
-  return mask == 0 ? kBlock : static_cast<uint64_t>(lowest_bit(static_cast<uint64_t>(mask)));
+// Records the line feeds marked in `marks` (bit k: byte i + k), all of them bare but perhaps
+// the first byte's.
+void note_line_feeds(const uint8_t* data, uint64_t i, uint64_t marks, TextScan* scan) {
+  if (marks == 0) return;
+  if (marks & ~uint64_t{1}) scan->lf = true;
+  if (marks & 1) {
+    if (i > 0 && data[i - 1] == '\r') {
+      scan->crlf = true;
+    } else {
+      scan->lf = true;
+    }
+  }
 }
-#else
-constexpr uint64_t kBlock = 8;
+
+constexpr uint64_t kWord = 8;
 constexpr uint64_t kOnes = 0x0101010101010101ull;
 constexpr uint64_t kHighBits = 0x8080808080808080ull;
-// The same over a word. A borrow can mark a byte above the first special one, never below it,
-// so the lowest mark is exact.
-uint64_t first_special(const uint8_t* p) {
+
+// The portable step over the 8 bytes at data + i: how many leading bytes need nothing (each in
+// 20-7F), 8 when all. A borrow can mark a byte above the first one below 20, never below it, so
+// the lowest mark is exact.
+uint64_t word_step(const uint8_t* data, uint64_t i, TextScan*) {
   uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  uint64_t marks = (((word - kOnes * kFirstPlain) & ~word) | word) & kHighBits;
-  if (marks == 0) return kBlock;
+  std::memcpy(&word, data + i, sizeof word);
+  const uint64_t marks = (((word - kOnes * kFirstPlain) & ~word) | word) & kHighBits;
+  if (marks == 0) return kWord;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  for (uint64_t k = 0; k < kBlock; k++) {
-    if (p[k] < kFirstPlain || p[k] >= kFirstHigh) return k;
+  for (uint64_t k = 0; k < kWord; k++) {
+    if (data[i + k] < kFirstPlain || data[i + k] >= kFirstHigh) return k;
   }
-  return kBlock;
+  return kWord;
 #else
   return static_cast<uint64_t>(lowest_bit(marks)) / 8;
 #endif
+}
+
+#ifdef TARVOK_TEXT_SSE2
+constexpr uint64_t kVector = 16;
+
+// The SSE2 step over the 16 bytes at data + i: how many leading bytes are settled. Tabs, form
+// feeds and escapes need nothing, and line feeds are recorded here, so that lines of ASCII text
+// go at full speed; a byte above 7F, a CR or a binary byte stops the step for a closer look.
+uint64_t vector_step(const uint8_t* data, uint64_t i, TextScan* scan) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+  // Compared as signed bytes, 80-FF are negative and so below 20 as well: one test finds every
+  // byte that is not plain.
+  const uint32_t special = static_cast<uint32_t>(
+      _mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(kFirstPlain))));
+  if (special == 0) return kVector;
+  const auto is = [&v](char c) {
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
+  };
+  const uint32_t high = static_cast<uint32_t>(_mm_movemask_epi8(v));
+  const uint32_t low = special & ~high;
+  uint32_t look = high;
+  uint32_t lf = 0;
+  if (low != 0) {
+    lf = is('\n');
+    uint32_t other = low & ~lf;
+    if (other != 0) other &= ~(is('\t') | is('\x0C') | is('\x1B'));
+    look |= other;
+  }
+  const uint64_t k = look ? static_cast<uint64_t>(lowest_bit(look)) : kVector;
+  note_line_feeds(data, i, lf & ((uint32_t{1} << k) - 1), scan);
+  return k;
+}
+
+// Any byte 00-08, 0B, 0E-1A or 1C-1F in the 16 bytes at p.
+bool vector_has_binary(const uint8_t* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  uint32_t low = static_cast<uint32_t>(
+                     _mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(kFirstPlain)))) &
+                 ~static_cast<uint32_t>(_mm_movemask_epi8(v));
+  if (low == 0) return false;
+  const auto is = [&v](char c) {
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
+  };
+  low &= ~is('\n');
+  if (low == 0) return false;
+  return (low & ~(is('\t') | is('\x0C') | is('\r') | is('\x1B'))) != 0;
 }
 #endif
 
@@ -100,15 +152,15 @@ int32_t newline_style_of(const TextScan& scan) {
   if (kinds > 1) return kNewlineMixed;
   return scan.lf ? kNewlineLf : (scan.crlf ? kNewlineCrlf : kNewlineCr);
 }
-}  // namespace
 
-TextScan scan_text(const uint8_t* data, uint64_t len, bool partial) {
+template <uint64_t kBlock, uint64_t (*step)(const uint8_t*, uint64_t, TextScan*)>
+TextScan scan_with(const uint8_t* data, uint64_t len, bool partial) {
   TextScan scan = {false, true, false, false, false, false};
   bool validating = true;  // until the first fault, UTF-8 sequences are checked whole
   uint64_t i = 0;
   while (i < len) {
     if (len - i >= kBlock) {
-      const uint64_t k = first_special(data + i);
+      const uint64_t k = step(data, i, &scan);
       i += k;
       if (k == kBlock) continue;
     }
@@ -166,6 +218,43 @@ TextScan scan_text(const uint8_t* data, uint64_t len, bool partial) {
     }
   }
   return scan;
+}
+
+}  // namespace
+
+TextScan scan_text(const uint8_t* data, uint64_t len, bool partial) {
+#ifdef TARVOK_TEXT_SSE2
+  return scan_with<kVector, vector_step>(data, len, partial);
+#else
+  return scan_with<kWord, word_step>(data, len, partial);
+#endif
+}
+
+TextScan scan_text_portable(const uint8_t* data, uint64_t len, bool partial) {
+  return scan_with<kWord, word_step>(data, len, partial);
+}
+
+bool any_binary_byte(const uint8_t* data, uint64_t len) {
+  uint64_t i = 0;
+#ifdef TARVOK_TEXT_SSE2
+  for (; len - i >= kVector; i += kVector) {
+    if (vector_has_binary(data + i)) return true;
+  }
+#else
+  // Every binary byte is below 20: eight bytes with none below 20 need no closer look.
+  for (; len - i >= kWord; i += kWord) {
+    uint64_t word;
+    std::memcpy(&word, data + i, sizeof word);
+    if (((word - kOnes * kFirstPlain) & ~word & kHighBits) == 0) continue;
+    for (uint64_t k = 0; k < kWord; k++) {
+      if (is_binary_byte(data[i + k])) return true;
+    }
+  }
+#endif
+  for (; i < len; i++) {
+    if (is_binary_byte(data[i])) return true;
+  }
+  return false;
 }
 
 void finish_text(const uint8_t* data, uint64_t len, bool partial, bool is_xml, bool is_html,

@@ -16,6 +16,11 @@ struct TextScan {
 };
 
 TextScan scan_text(const uint8_t* data, uint64_t len, bool partial);
+// The same with the word-at-a-time steps of machines without SSE2; for comparison in tests.
+TextScan scan_text_portable(const uint8_t* data, uint64_t len, bool partial);
+
+// Any byte 00-08, 0B, 0E-1A or 1C-1F.
+bool any_binary_byte(const uint8_t* data, uint64_t len);
 
 // The text step of finishing: nothing for binary bytes (unless a UTF-16 byte order mark lets
 // the bytes past), else charset and newline style.

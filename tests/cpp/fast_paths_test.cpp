@@ -155,6 +155,8 @@ TEST(FastPaths, OneTextPassMatchesTheThreeWalks) {
     for (int partial = 0; partial < 2; partial++) {
       const tarvok::TextScan scan = tarvok::scan_text(b.data(), b.size(), partial != 0);
       ASSERT_EQ(scan.binary, walk_binary_bytes(b)) << i;
+      const tarvok::TextScan portable = tarvok::scan_text_portable(b.data(), b.size(), partial != 0);
+      ASSERT_EQ(std::memcmp(&scan, &portable, sizeof scan), 0) << i;
       if (scan.binary) continue;
       SniffResult r;
       std::memset(&r, 0, sizeof r);
