@@ -5,21 +5,43 @@ registry$names <- character(0)   # slot i + 1 holds the name of id 2632 + i (NA 
 registry$parents <- integer(0)
 
 catalogue_size <- 2632L
+registry_slots <- 256L
+# Built-in extra types take the ids after the registry slots.
+extra_first <- catalogue_size + registry_slots
+# A function: the extra type names are defined in a file collated after this one.
+type_id_limit <- function() extra_first + length(extra_type_names)
 
 type_id <- function(name) {
   id <- match(name, catalogue_names) - 1L
   todo <- is.na(id) & !is.na(name)
+  if (any(todo)) {
+    id[todo] <- match(name[todo], extra_type_names) - 1L + extra_first
+    todo <- is.na(id) & !is.na(name)
+  }
   if (any(todo) && length(registry$names)) {
     id[todo] <- match(name[todo], registry$names) - 1L + catalogue_size
   }
   id
 }
 
+type_name <- function(id) {
+  out <- rep(NA_character_, length(id))
+  in_cat <- !is.na(id) & id >= 0L & id < catalogue_size
+  out[in_cat] <- catalogue_names[id[in_cat] + 1L]
+  in_reg <- !is.na(id) & id >= catalogue_size & id < extra_first
+  out[in_reg] <- registry$names[id[in_reg] - catalogue_size + 1L]
+  in_extra <- !is.na(id) & id >= extra_first
+  out[in_extra] <- extra_type_names[id[in_extra] - extra_first + 1L]
+  out
+}
+
 type_parent <- function(id) {
   out <- rep(NA_integer_, length(id))
   in_cat <- !is.na(id) & id < catalogue_size
   out[in_cat] <- catalogue_parents[id[in_cat] + 1L]
-  in_reg <- !is.na(id) & id >= catalogue_size
+  in_extra <- !is.na(id) & id >= extra_first
+  out[in_extra] <- extra_type_parents[id[in_extra] - extra_first + 1L]
+  in_reg <- !is.na(id) & id >= catalogue_size & id < extra_first
   out[in_reg] <- registry$parents[id[in_reg] - catalogue_size + 1L]
   out[!is.na(out) & out < 0L] <- NA_integer_
   out
@@ -28,13 +50,14 @@ type_parent <- function(id) {
 #' The media type catalogue
 #'
 #' Every media type tarvok can answer or be asked about: the 2632 names of the built-in
-#' catalogue, each with its parent in the type tree, followed by the types added with
-#' [register_type()]. The tree has application/octet-stream at its root; text/plain is a
+#' catalogue, each with its parent in the type tree, then the built-in extra types (names the
+#' extra rules answer that the catalogue lacks, such as text/x-ruby under text/plain), followed
+#' by the types added with [register_type()]. The tree has application/octet-stream at its root; text/plain is a
 #' child of it, and every text format is a descendant of text/plain (image/svg+xml through
 #' application/xml); ZIP-based formats descend from application/zip.
 #'
-#' @return A data frame with one row per type, the catalogue in its order and then the
-#'   registered types, and these columns:
+#' @return A data frame with one row per type, the catalogue in its order, the extra types and
+#'   then the registered types, and these columns:
 #'   \describe{
 #'   \item{`type`}{character: the type's name.}
 #'   \item{`parent`}{character: its parent's name; `NA` for the root application/octet-stream
@@ -53,14 +76,14 @@ type_parent <- function(id) {
 #' @export
 media_types <- function() {
   live <- which(!is.na(registry$names))
-  names <- c(catalogue_names, registry$names[live])
-  parents <- c(catalogue_parents, registry$parents[live])
-  all_names <- c(catalogue_names, registry$names)
+  names <- c(catalogue_names, extra_type_names, registry$names[live])
+  parents <- c(catalogue_parents, extra_type_parents, registry$parents[live])
   parent_names <- rep(NA_character_, length(parents))
   has_parent <- parents >= 0L
-  parent_names[has_parent] <- all_names[parents[has_parent] + 1L]
+  parent_names[has_parent] <- type_name(parents[has_parent])
+  builtin <- catalogue_size + length(extra_type_names)
   data.frame(type = names, parent = parent_names,
-             registered = c(rep(FALSE, catalogue_size), rep(TRUE, length(live))),
+             registered = c(rep(FALSE, builtin), rep(TRUE, length(live))),
              stringsAsFactors = FALSE)
 }
 
@@ -92,7 +115,7 @@ type_is <- function(type, kind) {
   out[is.na(type)] <- NA
   if (is.na(target)) return(out)
   id <- type_id(type)
-  limit <- catalogue_size + 256L
+  limit <- type_id_limit()
   for (step in seq_len(limit)) {
     live <- !is.na(id)
     if (!any(live)) break

@@ -1157,3 +1157,17 @@ catalogue_parents <- c(
   346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 2620, 346, 346, 346, 2553, 346,
   346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346
 )
+# Built-in extra types: their names, and their parents as ids (those from 2888 on are extra types).
+extra_type_names <- c(
+  "application/x-arj", "application/x-bytecode.python", "application/x-dbf", "application/x-gdbm",
+  "application/x-gettext-translation", "application/x-gnupg-keyring", "application/x-java-jmod",
+  "application/x-java-keystore", "application/x-ms-compress-szdd", "application/x-powershell",
+  "application/x-terminfo", "image/x-xcf", "image/x-xfig", "text/x-awk", "text/x-c++",
+  "text/x-diff", "text/x-erlang", "text/x-go", "text/x-lisp", "text/x-m4", "text/x-makefile",
+  "text/x-msdos-batch", "text/x-po", "text/x-rst", "text/x-ruby", "text/x-scheme", "text/x-sql",
+  "text/x-tex"
+)
+extra_type_parents <- c(
+  346, 346, 346, 346, 346, 346, 346, 346, 346, 2423, 346, 346, 2423, 2423, 2501, 2423, 2423, 2423,
+  2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423
+)

@@ -2,16 +2,17 @@
 
 confidence_levels <- c(none = 0L, extension = 1L, probable = 2L, definite = 3L)
 
-# Every id the catalogue and the registry know, and their names.
+# Every id the catalogue, the extra types and the registry know, and their names.
 known_ids <- function() {
   live <- which(nzchar(registry$names))
-  list(ids = c(seq_len(catalogue_size) - 1L, catalogue_size + live - 1L),
-       names = c(catalogue_names, registry$names[live]))
+  list(ids = c(seq_len(catalogue_size) - 1L, extra_first + seq_along(extra_type_names) - 1L,
+               catalogue_size + live - 1L),
+       names = c(catalogue_names, extra_type_names, registry$names[live]))
 }
 
 type_ancestors <- function(id) {
   out <- integer(0)
-  for (step in seq_len(catalogue_size + 256L)) {
+  for (step in seq_len(type_id_limit())) {
     id <- type_parent(id)
     if (is.na(id) || id %in% out) break
     out <- c(out, id)

@@ -89,7 +89,7 @@ unregister_type <- function(name) {
   }
   id <- type_id(name)
   .Call(tarvok_unregister_type, name)
-  if (!is.na(id) && id >= catalogue_size) {
+  if (!is.na(id) && id >= catalogue_size && id < extra_first) {
     registry$names[id - catalogue_size + 1L] <- NA_character_
     registry$parents[id - catalogue_size + 1L] <- -1L
   }

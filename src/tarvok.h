@@ -12,7 +12,11 @@
 namespace tarvok {
 constexpr int32_t kCatalogueSize = 2632;
 constexpr int32_t kRegistrySlots = 256;
-constexpr int32_t kTypeIdLimit = kCatalogueSize + kRegistrySlots;  // bounds every walk up the tree
+// Built-in extra types (the names the extra rules answer that the catalogue lacks) take the ids
+// after the registry slots, so neither the catalogue's nor the registry's numbering moves.
+constexpr int32_t kExtraFirst = kCatalogueSize + kRegistrySlots;
+constexpr int32_t kExtraTypeCount = 28;
+constexpr int32_t kTypeIdLimit = kExtraFirst + kExtraTypeCount;  // bounds every walk up the tree
 constexpr int32_t kNoType = -1;
 constexpr int32_t kSuppliedStands = -2;  // only in SniffResult::type
 constexpr int32_t kSignatureCount = 144;

@@ -5,7 +5,7 @@
 set -eu
 cd src
 objs=$({ find . -maxdepth 1 -name '*.cpp' | sed 's|^\./||'
-         find catalogue engine probes text files strings r -name '*.cpp' 2>/dev/null; } |
+         find catalogue engine probes text files strings extra r -name '*.cpp' 2>/dev/null; } |
        LC_ALL=C sort | sed 's/\.cpp$/.o/' | tr '\n' ' ')
 tmp=$(mktemp)
 {

@@ -6,14 +6,17 @@
 #include "tarvok.h"
 
 using tarvok::kCatalogueSize;
+using tarvok::kExtraFirst;
+using tarvok::kExtraTypeCount;
 using tarvok::kTypeIdLimit;
 
 #include "catalogue/catalogue_data.inc"
+#include "catalogue/extra_types.inc"
 
 namespace {
 
 const RegisteredType* slot_of(TypeId id) {
-  if (id < kCatalogueSize || id >= kTypeIdLimit) return nullptr;
+  if (id < kCatalogueSize || id >= kExtraFirst) return nullptr;
   const RegisteredType* slot = &tarvok_reg[id - kCatalogueSize];
   return slot->in_use ? slot : nullptr;
 }
@@ -34,6 +37,18 @@ extern "C" TypeId tarvok_type_lookup(const char* name) {
       hi = mid - 1;
     }
   }
+  lo = 0;
+  hi = kExtraTypeCount - 1;
+  while (lo <= hi) {
+    int32_t mid = lo + (hi - lo) / 2;
+    int cmp = std::strcmp(name, tarvok_extra_type_names[mid]);
+    if (cmp == 0) return kExtraFirst + mid;
+    if (cmp > 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+    }
+  }
   const int32_t used = tarvok::registry_slots_used();
   for (int32_t i = 0; i < used; i++) {
     if (tarvok_reg[i].in_use && std::strcmp(name, tarvok_reg[i].name) == 0) {
@@ -45,12 +60,14 @@ extern "C" TypeId tarvok_type_lookup(const char* name) {
 
 extern "C" const char* tarvok_type_name(TypeId id) {
   if (id >= 0 && id < kCatalogueSize) return tarvok_type_names[id];
+  if (id >= kExtraFirst && id < kTypeIdLimit) return tarvok_extra_type_names[id - kExtraFirst];
   const RegisteredType* slot = slot_of(id);
   return slot ? slot->name : nullptr;
 }
 
 extern "C" TypeId tarvok_type_parent(TypeId id) {
   if (id >= 0 && id < kCatalogueSize) return tarvok_type_parents[id];
+  if (id >= kExtraFirst && id < kTypeIdLimit) return tarvok_extra_type_parents[id - kExtraFirst];
   const RegisteredType* slot = slot_of(id);
   return slot ? slot->parent : tarvok::kNoType;
 }

@@ -2637,6 +2637,35 @@ constexpr int32_t video_x_msvideo = 2628;  // video/x-msvideo
 constexpr int32_t video_x_sgi_movie = 2629;  // video/x-sgi-movie
 constexpr int32_t video_x_smv = 2630;  // video/x-smv
 constexpr int32_t x_conference_x_cooltalk = 2631;  // x-conference/x-cooltalk
+// Built-in extra types (tools/extra-types.tsv), after the registry slots.
+constexpr int32_t application_x_arj = 2888;  // application/x-arj
+constexpr int32_t application_x_bytecode_python = 2889;  // application/x-bytecode.python
+constexpr int32_t application_x_dbf = 2890;  // application/x-dbf
+constexpr int32_t application_x_gdbm = 2891;  // application/x-gdbm
+constexpr int32_t application_x_gettext_translation = 2892;  // application/x-gettext-translation
+constexpr int32_t application_x_gnupg_keyring = 2893;  // application/x-gnupg-keyring
+constexpr int32_t application_x_java_jmod = 2894;  // application/x-java-jmod
+constexpr int32_t application_x_java_keystore = 2895;  // application/x-java-keystore
+constexpr int32_t application_x_ms_compress_szdd = 2896;  // application/x-ms-compress-szdd
+constexpr int32_t application_x_powershell = 2897;  // application/x-powershell
+constexpr int32_t application_x_terminfo = 2898;  // application/x-terminfo
+constexpr int32_t image_x_xcf = 2899;  // image/x-xcf
+constexpr int32_t image_x_xfig = 2900;  // image/x-xfig
+constexpr int32_t text_x_awk = 2901;  // text/x-awk
+constexpr int32_t text_x_c_plus__plus_ = 2902;  // text/x-c++
+constexpr int32_t text_x_diff = 2903;  // text/x-diff
+constexpr int32_t text_x_erlang = 2904;  // text/x-erlang
+constexpr int32_t text_x_go = 2905;  // text/x-go
+constexpr int32_t text_x_lisp = 2906;  // text/x-lisp
+constexpr int32_t text_x_m4 = 2907;  // text/x-m4
+constexpr int32_t text_x_makefile = 2908;  // text/x-makefile
+constexpr int32_t text_x_msdos_batch = 2909;  // text/x-msdos-batch
+constexpr int32_t text_x_po = 2910;  // text/x-po
+constexpr int32_t text_x_rst = 2911;  // text/x-rst
+constexpr int32_t text_x_ruby = 2912;  // text/x-ruby
+constexpr int32_t text_x_scheme = 2913;  // text/x-scheme
+constexpr int32_t text_x_sql = 2914;  // text/x-sql
+constexpr int32_t text_x_tex = 2915;  // text/x-tex
 }  // namespace types
 }  // namespace tarvok
 #endif

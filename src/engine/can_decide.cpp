@@ -8,6 +8,7 @@
 #include "catalogue/registry.h"
 #include "catalogue/type_ids.h"
 #include "engine/engine.h"
+#include "extra/extra.h"
 
 namespace types = tarvok::types;
 using tarvok::kHeaderSize;
@@ -287,6 +288,7 @@ bool stream_waits_for_end(uint64_t filled, const SniffResult& result) {
 extern "C" int tarvok_can_decide(const uint8_t* data, uint64_t have, uint64_t total,
                                  const SniffOptions* options, const SniffResult* result) {
   if (total != 0 && have >= total) return 1;
+  if (tarvok::extra_needs_more(data, have, total, options, result)) return 0;
   const uint64_t limit = total != 0 ? total : kUnknownLimit;
 
   if (result->type == kSuppliedStands) {

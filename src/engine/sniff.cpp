@@ -4,6 +4,7 @@
 
 #include "catalogue/type_ids.h"
 #include "engine/engine.h"
+#include "extra/extra.h"
 #include "tarvok.h"
 #include "text/text_scan.h"
 
@@ -149,4 +150,5 @@ extern "C" void tarvok_sniff(const uint8_t* data, uint64_t len, const SniffOptio
     tarvok_refine(data, len, options, result);
   }
   if (!options->skip_finish) tarvok_sniff_finish(data, len, options, result);
+  tarvok::extra_refine(data, len, options, result);
 }

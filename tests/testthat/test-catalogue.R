@@ -1,9 +1,14 @@
-test_that("the catalogue holds 2632 types in byte order with one root", {
+test_that("the catalogue holds 2632 types in byte order with one root, then the extra types", {
   mt <- media_types()
-  expect_identical(nrow(mt), 2632L)
-  expect_identical(mt$type, sort(mt$type, method = "radix"))
+  cat <- mt$type[seq_len(2632L)]
+  expect_identical(cat, sort(cat, method = "radix"))
   expect_identical(mt$type[is.na(mt$parent)], "application/octet-stream")
   expect_false(any(mt$registered))
+  extra <- mt[-seq_len(2632L), ]
+  expect_true(all(c("text/x-ruby", "application/x-terminfo") %in% extra$type))
+  expect_false(any(extra$type %in% cat))
+  expect_identical(extra$parent[extra$type == "text/x-c++"], "text/x-c")
+  expect_identical(type_is(c("text/x-ruby", "application/x-terminfo"), "text/plain"), c(TRUE, FALSE))
 })
 
 test_that("type_is walks up the tree, vectorised", {

@@ -1,0 +1,162 @@
+// The extra rules' step after a finished sniff: UTF-32 text, "#!" lines the published table does
+// not know, the text families and the binary formats. Every answer is checked to be a kind of the
+// published one before it is taken.
+#include "extra/extra.h"
+
+#include <cstring>
+
+#include "catalogue/type_ids.h"
+#include "extra/extra_binary.h"
+#include "text/text_rules.h"
+
+namespace tarvok {
+namespace {
+namespace t = types;
+
+constexpr uint64_t kUtf32Unit = 4;
+constexpr uint32_t kUnicodeLimit = 0x110000;
+constexpr uint32_t kSurrogateFirst = 0xD800;
+constexpr uint32_t kSurrogateLast = 0xDFFF;
+constexpr uint64_t kScriptMarkLength = 2;
+
+// A byte order mark of four bytes followed by code units that are all scalar values (within
+// `n` bytes; a last unit cut by the end is allowed only for a prefix).
+enum class Utf32 { kNone, kLe, kBe };
+
+Utf32 utf32_order(const uint8_t* data, uint64_t n, bool partial) {
+  if (n < kUtf32Unit) return Utf32::kNone;
+  Utf32 order;
+  if (data[0] == 0xFF && data[1] == 0xFE && data[2] == 0x00 && data[3] == 0x00) {
+    order = Utf32::kLe;
+  } else if (data[0] == 0x00 && data[1] == 0x00 && data[2] == 0xFE && data[3] == 0xFF) {
+    order = Utf32::kBe;
+  } else {
+    return Utf32::kNone;
+  }
+  if (n % kUtf32Unit != 0 && !partial) return Utf32::kNone;
+  for (uint64_t i = kUtf32Unit; i + kUtf32Unit <= n; i += kUtf32Unit) {
+    const uint8_t* u = data + i;
+    uint32_t v = order == Utf32::kLe
+                     ? (uint32_t{u[3]} << 24) | (uint32_t{u[2]} << 16) | (uint32_t{u[1]} << 8) | u[0]
+                     : (uint32_t{u[0]} << 24) | (uint32_t{u[1]} << 16) | (uint32_t{u[2]} << 8) | u[3];
+    if (v >= kUnicodeLimit || (v >= kSurrogateFirst && v <= kSurrogateLast)) return Utf32::kNone;
+    if (v < 0x20 && v != 0x09 && v != 0x0A && v != 0x0D && v != 0x0C) return Utf32::kNone;
+  }
+  return order;
+}
+
+void set_charset_named(SniffResult* result, const char* name) {
+  std::memset(result->charset_name, 0, sizeof result->charset_name);
+  std::memcpy(result->charset_name, name, std::strlen(name));
+  result->charset = kCharsetNamed;
+}
+
+// Interpreters of "#!" lines beyond the published table, matched on the recorded name.
+struct ExtraInterpreter {
+  const char* name;
+  bool version_suffix;
+  TypeId type;
+};
+
+constexpr ExtraInterpreter kExtraInterpreters[] = {
+    {"ruby", true, t::text_x_ruby},      {"jruby", false, t::text_x_ruby},
+    {"awk", false, t::text_x_awk},       {"gawk", false, t::text_x_awk},
+    {"mawk", false, t::text_x_awk},      {"nawk", false, t::text_x_awk},
+    {"make", false, t::text_x_makefile}, {"gmake", false, t::text_x_makefile},
+    {"escript", false, t::text_x_erlang}, {"r", false, t::text_x_r},
+    {"tcsh", false, t::application_x_sh}, {"csh", false, t::application_x_sh},
+    {"fish", false, t::application_x_sh}, {"pwsh", false, t::application_x_powershell},
+    {"guile", true, t::text_x_scheme},   {"racket", false, t::text_x_scheme},
+    {"sbcl", false, t::text_x_lisp},     {"clisp", false, t::text_x_lisp},
+    {"m4", false, t::text_x_m4},
+};
+
+TypeId extra_interpreter_type(const char* name) {
+  const size_t len = std::strlen(name);
+  for (const ExtraInterpreter& row : kExtraInterpreters) {
+    const size_t n = std::strlen(row.name);
+    if (len < n || std::memcmp(name, row.name, n) != 0) continue;
+    if (len == n) return row.type;
+    if (row.version_suffix && ((name[n] >= '0' && name[n] <= '9') || name[n] == '.')) {
+      return row.type;
+    }
+  }
+  return kNoType;
+}
+
+bool is_more_specific(TypeId answer, TypeId published) {
+  return answer >= 0 && answer != published && tarvok_type_is(answer, published) != 0;
+}
+
+void refine_text(const uint8_t* data, uint64_t n, const SniffOptions* options,
+                 SniffResult* result) {
+  const TypeId published = result->type;
+  if (utf32_order(data, n, options->partial != 0) == Utf32::kLe) {
+    set_charset_named(result, "UTF-32LE");
+    return;  // the classifiers read bytes, not UTF-32 code units
+  }
+  TypeId answer = kNoType;
+  int32_t confidence = kConfidenceProbable;
+  if (result->interpreter[0] != '\0') answer = extra_interpreter_type(result->interpreter);
+  if (answer == kNoType) answer = extra_text_type(data, n, published, &confidence);
+  if (!is_more_specific(answer, published)) return;
+  result->type = answer;
+  // Text answers are judgements, never proofs.
+  result->confidence = confidence < kConfidenceProbable ? confidence : kConfidenceProbable;
+}
+
+void refine_binary(const uint8_t* data, uint64_t n, const SniffOptions* options,
+                   SniffResult* result) {
+  const TypeId published = result->type;
+  if (published == t::application_octet_stream &&
+      utf32_order(data, n, options->partial != 0) == Utf32::kBe) {
+    result->type = t::text_plain;
+    result->confidence = kConfidenceProbable;
+    set_charset_named(result, "UTF-32BE");
+    result->newline = kNewlineUnknown;
+    return;
+  }
+  if (published == t::application_octet_stream && n >= kScriptMarkLength && data[0] == '#' &&
+      data[1] == '!' && result->interpreter[0] == '\0') {
+    // A "#!" line in front of bytecode or an archive: the interpreter that runs it.
+    read_script_line(data, n, result->interpreter);
+  }
+  int32_t confidence = kConfidenceProbable;
+  TypeId answer = extra_binary_type(data, n, published, &confidence);
+  if (answer == kNoType) return;
+  if (answer == t::application_octet_stream && published != answer) {
+    result->type = answer;  // a signature whose structure failed the guard
+    result->confidence = kConfidenceNone;
+    return;
+  }
+  if (!is_more_specific(answer, published)) return;
+  result->type = answer;
+  result->confidence = confidence;
+}
+}  // namespace
+
+void extra_refine(const uint8_t* data, uint64_t len, const SniffOptions* options,
+                  SniffResult* result) {
+  if (!options->extra || options->context != 0 || options->skip_refine || options->skip_finish) {
+    return;
+  }
+  if (result->type < 0) return;  // a supplied type stands, or nothing was found
+  const uint64_t n = len < kExtraReach ? len : kExtraReach;
+  if (tarvok_type_is(result->type, t::text_plain)) {
+    refine_text(data, n, options, result);
+  } else {
+    refine_binary(data, n, options, result);
+  }
+}
+
+int extra_needs_more(const uint8_t* data, uint64_t have, uint64_t total,
+                     const SniffOptions* options, const SniffResult* result) {
+  (void)data;
+  if (!options->extra || options->context != 0 || result->type < 0) return 0;
+  const uint64_t end = total != 0 && total < kExtraReach ? total : kExtraReach;
+  if (have >= end) return 0;
+  if (tarvok_type_is(result->type, t::text_plain)) return 1;
+  const uint64_t binary_end = end < kExtraBinaryReach ? end : kExtraBinaryReach;
+  return have < binary_end && extra_binary_in_play(result->type) ? 1 : 0;
+}
+}  // namespace tarvok

@@ -1,0 +1,38 @@
+// The extra rules: a further refinement after the published ones, in the extended context only.
+// They name what the published rules leave generic (text/plain -> text/x-ruby,
+// application/octet-stream -> application/x-terminfo) and only ever answer a descendant of the
+// published answer, so every kind-of question keeps its answer. The one exception is a guard: a
+// signature whose structure does not hold up (a font/ttf without a table directory, an icon
+// without an icon directory) falls back to application/octet-stream.
+#ifndef TARVOK_EXTRA_EXTRA_H
+#define TARVOK_EXTRA_EXTRA_H
+#include <cstdint>
+
+#include "tarvok.h"
+
+namespace tarvok {
+// The extra rules read at most this many bytes from the start; a stream with the rules on stays
+// undecided until the end or this bound.
+constexpr uint64_t kExtraReach = 65536;
+
+// Refines the finished result of a sniff over data[0..len); a no-op unless options->extra is set,
+// the context is extended and no supplied type stands.
+void extra_refine(const uint8_t* data, uint64_t len, const SniffOptions* options,
+                  SniffResult* result);
+
+// 1 when more bytes beyond `have` (of `total`, 0 when unknown) could still change what the extra
+// rules make of the result; 0 when they cannot or the rules are off.
+int extra_needs_more(const uint8_t* data, uint64_t have, uint64_t total,
+                     const SniffOptions* options, const SniffResult* result);
+
+// The text side: a more specific kind of the text type `published` (text/plain or one of its
+// descendants) for the text in data, or kNoType. Sets *confidence when it answers.
+TypeId extra_text_type(const uint8_t* data, uint64_t len, TypeId published, int32_t* confidence);
+
+// The binary side: a more specific kind of `published` for the bytes, or kNoType; sets
+// *confidence (definite only when a structure was checked). May also answer the guard's
+// application/octet-stream for a font or icon whose structure fails.
+TypeId extra_binary_type(const uint8_t* data, uint64_t len, TypeId published,
+                         int32_t* confidence);
+}  // namespace tarvok
+#endif

@@ -1,0 +1,64 @@
+// Built-in extra types in the tree, and the extra rules' step switched on and off.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "catalogue/type_ids.h"
+#include "extra/extra.h"
+#include "tarvok.h"
+#include "test_support.h"
+
+namespace types = tarvok::types;
+
+TEST(ExtraTypes, LookupNameAndParentRoundTripAfterTheRegistry) {
+  for (TypeId id = tarvok::kExtraFirst; id < tarvok::kTypeIdLimit; id++) {
+    const char* name = tarvok_type_name(id);
+    ASSERT_NE(name, nullptr) << id;
+    EXPECT_EQ(tarvok_type_lookup(name), id) << name;
+    // Text names hang below text/plain, the others below the root.
+    if (std::strncmp(name, "text/", 5) == 0) {
+      EXPECT_TRUE(tarvok_type_is(id, types::text_plain)) << name;
+    }
+    EXPECT_TRUE(tarvok_type_is(id, types::application_octet_stream)) << name;
+  }
+  EXPECT_EQ(tarvok_type_name(tarvok::kTypeIdLimit), nullptr);
+  EXPECT_EQ(tarvok_type_parent(tarvok::kTypeIdLimit), tarvok::kNoType);
+  EXPECT_EQ(tarvok_type_lookup("text/x-ruby"), types::text_x_ruby);
+  EXPECT_TRUE(tarvok_type_is(types::text_x_c_plus__plus_, types::text_x_c));
+  EXPECT_FALSE(tarvok_type_is(types::application_x_terminfo, types::text_plain));
+}
+
+TEST(ExtraTypes, RegistryKeepsItsNumberingAndCannotRemoveAnExtraType) {
+  TypeId reg = tarvok_reg_add("application/x-extra-probe", types::application_octet_stream, 0, 0,
+                              nullptr, nullptr, 0);
+  ASSERT_GE(reg, tarvok::kCatalogueSize);
+  ASSERT_LT(reg, tarvok::kExtraFirst);
+  tarvok_reg_remove(types::text_x_ruby);  // outside the registry: nothing happens
+  EXPECT_EQ(tarvok_type_lookup("text/x-ruby"), types::text_x_ruby);
+  tarvok_reg_remove(reg);
+}
+
+namespace {
+SniffResult sniff(const test::Bytes& b, int32_t extra, const char* supplied = nullptr,
+                  int32_t context = 0) {
+  SniffOptions o;
+  std::memset(&o, 0, sizeof o);
+  o.supplied_type = supplied;
+  o.supplied_id = supplied ? tarvok_type_lookup(supplied) : -1;
+  o.context = context;
+  o.extra = extra;
+  SniffResult r;
+  tarvok_sniff(b.data(), b.size(), &o, &r);
+  return r;
+}
+}  // namespace
+
+TEST(ExtraRules, OnlyInTheExtendedContextAndNeverOverASuppliedType) {
+  const test::Bytes script = test::bytes("#!/usr/bin/env ruby\nputs 1\n");
+  EXPECT_EQ(sniff(script, 0).type, types::text_plain);
+  EXPECT_EQ(sniff(script, 1).type, types::text_x_ruby);
+  EXPECT_EQ(sniff(script, 1).confidence, kConfidenceProbable);
+  EXPECT_EQ(sniff(script, 1, nullptr, 1).type, types::text_plain);  // standard browsing
+  EXPECT_EQ(sniff(script, 1, "text/plain").type, tarvok::kSuppliedStands);
+  EXPECT_STREQ(sniff(script, 1).interpreter, "ruby");
+}
