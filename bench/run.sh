@@ -3,7 +3,7 @@
 # BUILD/results/NAME.txt as well as to the terminal. BENCH picks which ones run (default: all):
 #   alloc  the no-allocation check of tarvok_sniff over bytes in memory (fails the run when broken)
 #   bytes  tarvok_sniff against libmagic over 4 KiB buffers
-#   files  sniff_files() from R against the I/O floor and `file`
+#   files  sniff_files() from R against the I/O floor, on one and two threads, and its peak memory
 #   whole  gzip completeness against zlib; charset and newline against plain loops
 #   micro  Google Benchmark micro-benchmarks
 set -uo pipefail
