@@ -74,10 +74,10 @@ uint8_t* read_zip_window(int fd, uint64_t size, uint64_t head_len, SniffOptions*
   return cd;
 }
 
-TypeId read_zip_content_types(FILE* file, int64_t size, const uint8_t* head, uint64_t head_len,
+TypeId read_zip_content_types(int fd, int64_t size, const uint8_t* head, uint64_t head_len,
                               const SniffOptions& options, TypeId current) {
   if (size < 0) return kNoType;
-  FileSource source = {file, size};
+  FileSource source = {fd, size};
   return zip_content_types_at(current, head, head_len, options.window, options.window_len,
                               options.window_offset, static_cast<uint64_t>(size), file_read_at,
                               &source);

@@ -97,7 +97,7 @@ uint8_t* read_zip_window(int fd, uint64_t size, uint64_t head_len, SniffOptions*
 // An Office package named `current` by its part names alone, with "[Content_Types].xml" beyond
 // the head: the type that entry declares, read where it lies (from the window of `options` or
 // the file). -1 when nothing changes the answer.
-TypeId read_zip_content_types(FILE* file, int64_t size, const uint8_t* head, uint64_t head_len,
+TypeId read_zip_content_types(int fd, int64_t size, const uint8_t* head, uint64_t head_len,
                               const SniffOptions& options, TypeId current);
 
 // 1 complete, 0 cut short, -1 not determined, for ZIP, PDF, Parquet and gzip files. The PDF test
