@@ -39,14 +39,19 @@ struct Run {
   long failed = 0;
 };
 
-// with_stat: a status query first, as a reader must make to keep from opening devices and FIFOs.
-void floor_loop(Run* run, size_t from, size_t to, bool with_stat) {
+// with_stat: a status query first, as a reader must make to keep from opening devices and FIFOs;
+// with_fstat: the same query again on the open descriptor, which tells what was opened.
+void floor_loop(Run* run, size_t from, size_t to, bool with_stat, bool with_fstat = false) {
   for (size_t i = from; i < to; i++) {
     const std::string& p = (*run->paths)[i];
     struct stat st;
     if (with_stat && stat(p.c_str(), &st) != 0) continue;
     int fd = open(p.c_str(), O_RDONLY);
     if (fd < 0) continue;
+    if (with_fstat && fstat(fd, &st) != 0) {
+      close(fd);
+      continue;
+    }
     ssize_t n = read(fd, run->floor_buffer, run->max_bytes);
     bench::keep(n);
     close(fd);
@@ -118,17 +123,18 @@ int main(int argc, char** argv) {
   run.max_bytes = max_bytes;
   run.floor_buffer = buffer.data();
   const size_t n_paths = paths.size();
-  constexpr int kLoops = 5;
+  constexpr int kLoops = 6;
   const char* names[kLoops] = {"I/O floor (open, read, close)", "status query + I/O floor",
                                "sniff_file loop", "batch runner, 1 thread",
-                               "batch runner, 2 threads"};
+                               "batch runner, 2 threads", "status + floor + fstat"};
   auto one = [&](int which, size_t from, size_t to) {
     switch (which) {
       case 0: floor_loop(&run, from, to, false); break;
       case 1: floor_loop(&run, from, to, true); break;
       case 2: sniff_loop(&run, from, to); break;
       case 3: batch_loop(&run, from, to, 1); break;
-      default: batch_loop(&run, from, to, 2); break;
+      case 4: batch_loop(&run, from, to, 2); break;
+      default: floor_loop(&run, from, to, true, true); break;
     }
   };
   for (int k = 0; k < kLoops; k++) one(k, 0, n_paths);  // warm-up
@@ -163,7 +169,8 @@ int main(int argc, char** argv) {
   }
   std::printf("  CPU: sniff_file / floor with status %.2fx, / floor %.2fx; floor with status / floor %.2fx\n",
               c[2] / c[1], c[2] / c[0], c[1] / c[0]);
-  std::printf("  CPU: batch, 1 thread / floor with status %.2fx\n", c[3] / c[1]);
+  std::printf("  CPU: batch, 1 thread / floor with status %.2fx; status + floor + fstat / floor with status %.2fx\n",
+              c[3] / c[1], c[5] / c[1]);
   std::printf("  wall: batch, 2 threads / floor with status %.2fx, / batch, 1 thread %.2fx\n",
               w[4] / w[1], w[4] / w[3]);
   return run.failed ? 1 : 0;
