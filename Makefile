@@ -66,7 +66,7 @@ test: test-cpp check test-fuzz
 # BENCH="bytes whole" runs a subset.
 bench:
 	@bash bench/deps.sh
-	cmake -S bench -B build/bench -DCMAKE_BUILD_TYPE=Release > /dev/null
+	cmake -S . -B build/bench -DTARVOK_BENCH=ON -DTARVOK_TESTS=OFF -DCMAKE_BUILD_TYPE=Release > /dev/null
 	cmake --build build/bench -j $(JOBS)
 	bash bench/run.sh build/bench
 

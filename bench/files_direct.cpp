@@ -65,8 +65,12 @@ void sniff_loop(Run* run, size_t from, size_t to) {
   FileSniffResult result;
   tarvok::ReadBuffer buffer;
   for (size_t i = from; i < to; i++) {
-    tarvok::sniff_file((*run->paths)[i].c_str(), run->max_bytes, 0, &options, &buffer, &result,
-                       nullptr, nullptr, nullptr);
+    tarvok::FileRequest request;
+    request.path = (*run->paths)[i].c_str();
+    request.options = &options;
+    request.limit = run->max_bytes;
+    request.buffer = &buffer;
+    tarvok::sniff_file(request, &result);
     if (result.failed) run->failed++;
     bench::keep(result.sniff.type);
   }

@@ -1,5 +1,5 @@
-// Internal registry helpers: the walk bound, the hold of multi-threaded readers, and the pending
-// test of the stream decision.
+// Internal registry helpers: the walk bound, the hold of multi-threaded readers, and the reach
+// of the registry for the stream decision.
 #ifndef TARVOK_CATALOGUE_REGISTRY_H
 #define TARVOK_CATALOGUE_REGISTRY_H
 #include <cstdint>
@@ -17,5 +17,8 @@ void release_registry();
 
 // Whether a registered signature under `parent` ends beyond `have` bytes but within `limit`.
 bool registered_pending(uint64_t have, uint64_t limit, TypeId parent);
+// Whether a registered signature could still refine the signature answer, the final answer or
+// a registered generation between them once bytes beyond `have` arrive.
+bool registered_may_refine(uint64_t have, uint64_t limit, TypeId signature_type, TypeId answer);
 }  // namespace tarvok
 #endif

@@ -64,8 +64,15 @@ bool sniff_row(const BatchJob& job, uint64_t i, ReadBuffer* buffer, BatchRow* ro
     row->skipped = 1;
     return true;
   }
-  sniff_file(path, job.limit, job.want_complete, job.options, buffer, &row->result,
-             job.predicate, job.predicate_context, &row->rejected);
+  FileRequest request;
+  request.path = path;
+  request.options = job.options;
+  request.limit = job.limit;
+  request.want_complete = job.want_complete;
+  request.buffer = buffer;
+  request.predicate = job.predicate;
+  request.predicate_context = job.predicate_context;
+  row->rejected = sniff_file(request, &row->result);
   return row->result.interrupted == 0;
 }
 

@@ -105,12 +105,23 @@ TypeId read_zip_content_types(int fd, int64_t size, const uint8_t* head, uint64_
 int32_t check_completeness(int fd, uint64_t size, const uint8_t* head, uint64_t head_len,
                            SniffResult* result, int32_t* interrupted);
 
-// Examines one file. `limit` 0 reads it whole; otherwise at most `limit` bytes. `buffer` is the
-// call's reusable buffer for either. `options` carries only the caller's supplied type, flags
-// and context. `predicate` may be null; when it rejects the quick answer, `*rejected` becomes 1.
-void sniff_file(const char* path, uint64_t limit, int32_t want_complete,
-                const SniffOptions* options, ReadBuffer* buffer, FileSniffResult* result,
-                TypePredicate predicate, void* predicate_context, int32_t* rejected);
+// What to examine of one file, and how.
+struct FileRequest {
+  const char* path = nullptr;
+  const SniffOptions* options = nullptr;  // only the caller's supplied type, flags and context
+  uint64_t limit = 0;                     // 0 reads the file whole
+  int32_t want_complete = 0;              // run the completeness check
+  // The call's reusable buffer: the head (at most `limit` bytes) or the whole file goes into it.
+  ReadBuffer* buffer = nullptr;
+  // A pre-filter on the quick answer (signatures only), or null.
+  TypePredicate predicate = nullptr;
+  void* predicate_context = nullptr;
+};
+
+// Examines one file: measures it, reads its head (or all of it), sniffs it with the deep reads a
+// head cannot replace, and checks completeness. Returns 1 when the pre-filter rejected the quick
+// answer (result then holds that answer), else 0.
+int32_t sniff_file(const FileRequest& request, FileSniffResult* result);
 
 // Type sets of the declared-type check: ids sorted ascending, membership by binary search.
 struct TypeSet {

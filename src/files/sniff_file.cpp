@@ -76,82 +76,121 @@ TypeId match_beyond_head(int fd, uint64_t size, uint64_t n) {
   }
   return kNoType;
 }
-}  // namespace
 
-void sniff_file(const char* path, uint64_t limit, int32_t want_complete,
-                const SniffOptions* options, ReadBuffer* buffer, FileSniffResult* result,
-                TypePredicate predicate, void* predicate_context, int32_t* rejected) {
-  std::memset(result, 0, sizeof *result);
-  result->complete = -1;
-  result->sniff.encrypted = -1;
+// The file opened for reading and its size; false with result failed (or answered by the kind
+// of a directory or device, which opening could block on or have effects) when there is
+// nothing to read. A path whose status query fails is not opened.
+bool measure(const FileRequest& request, NativePath* native, FileCloser* file, uint64_t* size,
+             FileSniffResult* result) {
   errno = 0;
-
-  NativePath native;
-  if (!native_path(path, &native)) {
+  if (!native_path(request.path, native)) {
     open_failed(result);
-    return;
+    return false;
   }
-
-  // Directories and devices are answered by their kind; opening them could block or have
-  // effects. A path whose status cannot be had is not opened either.
   PathStatus status;
-  if (stat_path(native.path, &status) != 0) {
+  if (stat_path(native->path, &status) != 0) {
     open_failed(result);
-    return;
+    return false;
   }
-  if (answer_inode(status.kind, result)) return;
+  if (answer_inode(status.kind, result)) return false;
 
   errno = 0;
-  FileCloser file(open_for_reading(native.path));
-  if (file.fd < 0) {
+  file->fd = open_for_reading(native->path);
+  if (file->fd < 0) {
     open_failed(result);
-    return;
+    return false;
   }
   // The path may have been replaced since its status query (by a FIFO, say): the open
   // descriptor tells what was opened.
-  if (stat_open(file.fd, &status) != 0) {
+  if (stat_open(file->fd, &status) != 0) {
     open_failed(result);
-    return;
+    return false;
   }
-  if (answer_inode(status.kind, result)) return;
-  const int64_t end = status.size < 0 ? 0 : status.size;
-  const uint64_t size = static_cast<uint64_t>(end);
+  if (answer_inode(status.kind, result)) return false;
+  *size = status.size < 0 ? 0 : static_cast<uint64_t>(status.size);
+  return true;
+}
 
-  FileBytes got;
-  switch (read_file(file.fd, size, limit, buffer, &got)) {
+// The head, or with no limit the whole file, into the call's buffer. False with result failed
+// or interrupted.
+bool read_head(const FileRequest& request, int fd, uint64_t size, const uint8_t** head,
+               FileBytes* got, FileSniffResult* result) {
+  switch (read_file(fd, size, request.limit, request.buffer, got)) {
     case kFileReadNoMemory: {
       char message[kFileMessageSize];
       std::snprintf(message, sizeof message, "cannot allocate %.0f bytes",
-                    static_cast<double>(got.wanted));
+                    static_cast<double>(got->wanted));
       fail(result, message);
-      return;
+      return false;
     }
     case kFileReadInterrupted:
       result->interrupted = 1;
-      return;
+      return false;
     case kFileReadError:
       fail(result, "read error");
-      return;
+      return false;
     case kFileReadDone:
       break;
   }
-  const uint8_t* head = buffer->data;
+  *head = request.buffer->data;
+  return true;
+}
+
+// The reads a head cannot replace, after the sniff of the head: the content types of a ZIP
+// package beyond the head, extension rows beyond it, and the directory of a compound file
+// wherever it lies.
+void deep_reads(int fd, uint64_t size, const uint8_t* head, uint64_t n,
+                const SniffOptions& working, bool zip_window, SniffResult* sniff) {
+  if (zip_window) {
+    // Macro-enabled and template packages declare themselves in "[Content_Types].xml".
+    TypeId declared = read_zip_content_types(fd, static_cast<int64_t>(size), head, n, working,
+                                             sniff->type);
+    if (declared >= 0) sniff->type = declared;
+  }
+  if (sniff->type == types::application_octet_stream) {
+    TypeId found = match_beyond_head(fd, size, n);
+    if (found != kNoType) {
+      sniff->type = found;
+      sniff->confidence = kConfidenceDefinite;
+    }
+  }
+  if (sniff->type == types::application_x_ole_storage) {
+    FileSource source = {fd, static_cast<int64_t>(size)};
+    int32_t encrypted = -1;
+    TypeId found = tarvok_read_ole2_at(file_read_at, &source, &encrypted);
+    if (found >= 0) sniff->type = found;
+    sniff->encrypted = encrypted;
+  }
+}
+}  // namespace
+
+int32_t sniff_file(const FileRequest& request, FileSniffResult* result) {
+  std::memset(result, 0, sizeof *result);
+  result->complete = -1;
+  result->sniff.encrypted = -1;
+
+  NativePath native;
+  FileCloser file(-1);
+  uint64_t size = 0;
+  if (!measure(request, &native, &file, &size, result)) return 0;
+
+  const uint8_t* head = nullptr;
+  FileBytes got;
+  if (!read_head(request, file.fd, size, &head, &got, result)) return 0;
   const uint64_t n = got.count;
 
+  const SniffOptions* options = request.options;
   SniffOptions working = *options;
   // A file that measured 0 bytes is cut short when its read stopped before its end.
   working.partial = (size > 0 ? n < size : !got.reached_end) ? 1 : 0;
   working.skip_finish = 1;
 
-  if (predicate != nullptr) {
+  if (request.predicate != nullptr) {
     // The quick answer: signatures only, no probes, no text classification, no charset.
     SniffOptions quick = working;
     quick.skip_refine = 1;
     tarvok_sniff(head, n, &quick, &result->sniff);
-    if (predicate(predicate_context, result->sniff.type) == 0) {
-      *rejected = 1;
-      return;
-    }
+    if (request.predicate(request.predicate_context, result->sniff.type) == 0) return 1;
   }
 
   const bool deep = options->context == 0 && !options->skip_refine && working.partial;
@@ -162,34 +201,14 @@ void sniff_file(const char* path, uint64_t limit, int32_t want_complete,
 
   tarvok_sniff(head, n, &working, &result->sniff);
   SniffResult& sniff = result->sniff;
-
   if (deep && sniff.type != kSuppliedStands) {
-    if (window.data != nullptr) {
-      // Macro-enabled and template packages declare themselves in "[Content_Types].xml".
-      TypeId declared = read_zip_content_types(file.fd, end, head, n, working, sniff.type);
-      if (declared >= 0) sniff.type = declared;
-    }
-    if (sniff.type == types::application_octet_stream) {
-      TypeId found = match_beyond_head(file.fd, size, n);
-      if (found != kNoType) {
-        sniff.type = found;
-        sniff.confidence = kConfidenceDefinite;
-      }
-    }
-    if (sniff.type == types::application_x_ole_storage) {
-      // The directory of a compound file may lie anywhere; read it where it is.
-      FileSource source = {file.fd, end};
-      int32_t encrypted = -1;
-      TypeId found = tarvok_read_ole2_at(file_read_at, &source, &encrypted);
-      if (found >= 0) sniff.type = found;
-      sniff.encrypted = encrypted;
-    }
+    deep_reads(file.fd, size, head, n, working, window.data != nullptr, &sniff);
   }
-
   tarvok_sniff_finish(head, n, &working, &sniff);
 
-  if (want_complete && sniff.type != kSuppliedStands) {
+  if (request.want_complete && sniff.type != kSuppliedStands) {
     result->complete = check_completeness(file.fd, size, head, n, &sniff, &result->interrupted);
   }
+  return 0;
 }
 }  // namespace tarvok

@@ -75,8 +75,14 @@ extern "C" SEXP tarvok_check(SEXP x, SEXP max_bytes, SEXP candidate_sets, SEXP a
       const void* mark = vmaxget();
       const char* path = tarvok::system_path(element);
       int32_t rejected = 0;
-      tarvok::sniff_file(path, limit, 0, &options, &buffer, &result, tarvok::any_set_contains,
-                         &candidates, &rejected);
+      tarvok::FileRequest request;
+      request.path = path;
+      request.options = &options;
+      request.limit = limit;
+      request.buffer = &buffer;
+      request.predicate = tarvok::any_set_contains;
+      request.predicate_context = &candidates;
+      rejected = tarvok::sniff_file(request, &result);
       vmaxset(mark);
       if (result.interrupted) {
         for (R_xlen_t j = i; j < n; j++) answers[j] = NA_LOGICAL;

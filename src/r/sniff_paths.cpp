@@ -75,8 +75,13 @@ extern "C" SEXP tarvok_sniff_paths(SEXP paths, SEXP max_bytes, SEXP check_comple
     } else {
       const void* mark = vmaxget();
       const char* path = tarvok::system_path(element);
-      tarvok::sniff_file(path, limit, want_complete, &options, &buffer, &result, nullptr, nullptr,
-                         nullptr);
+      tarvok::FileRequest request;
+      request.path = path;
+      request.options = &options;
+      request.limit = limit;
+      request.want_complete = want_complete;
+      request.buffer = &buffer;
+      tarvok::sniff_file(request, &result);
       vmaxset(mark);
       if (result.interrupted) {
         // The rows from this path on were not examined.

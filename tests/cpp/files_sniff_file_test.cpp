@@ -23,23 +23,8 @@ namespace types = tarvok::types;
 namespace {
 constexpr uint64_t kMiB = 1048576;
 
-struct Sniffed {
-  FileSniffResult r;
-  int32_t rejected;
-};
-
-// sniff_file as the path entry runs it: a head buffer sized for the path, then released.
-Sniffed sniff_path(const std::string& path, uint64_t limit, int context = 0,
-                   int32_t want_complete = 0, TypePredicate predicate = nullptr,
-                   void* predicate_context = nullptr) {
-  SniffOptions options = test::options_for(context);
-  tarvok::ReadBuffer buffer;
-  Sniffed s;
-  s.rejected = 0;
-  tarvok::sniff_file(path.c_str(), limit, want_complete, &options, &buffer, &s.r, predicate,
-                     predicate_context, &s.rejected);
-  return s;
-}
+using filetest::sniff_path;
+using filetest::Sniffed;
 
 int32_t g_predicate_calls = 0;
 int32_t reject_all(void*, TypeId) {
@@ -165,11 +150,17 @@ TEST(FilesSniffFile, AHeadThatCannotBeAllocatedFailsItsFileOnly) {
   tarvok::ReadBuffer buffer;
   FileSniffResult r;
   for (uint64_t limit : {UINT64_MAX, uint64_t{0}}) {
-    tarvok::sniff_file(big.c_str(), limit, 0, &options, &buffer, &r, nullptr, nullptr, nullptr);
+    tarvok::FileRequest request;
+    request.options = &options;
+    request.limit = limit;
+    request.buffer = &buffer;
+    request.path = big.c_str();
+    tarvok::sniff_file(request, &r);
     EXPECT_EQ(r.failed, 1);
     EXPECT_EQ(std::string(r.message), "cannot allocate 8796093022208 bytes");
-    tarvok::sniff_file(dir.file("small").c_str(), limit, 0, &options, &buffer, &r, nullptr,
-                       nullptr, nullptr);
+    const std::string small = dir.file("small");
+    request.path = small.c_str();
+    tarvok::sniff_file(request, &r);
     EXPECT_EQ(r.failed, 0);
     EXPECT_EQ(test::type_name(r.sniff.type), "application/pdf");
   }
