@@ -43,7 +43,9 @@ if (nzchar(memory_child)) {
   # Resets the peak to the current size (Linux 4.0 and later).
   reset <- tryCatch({ writeLines("5", "/proc/self/clear_refs"); TRUE }, error = function(e) FALSE)
   if (!reset) before <- status_kib("VmHWM")
-  res <- tarvok::sniff_files(paths, progress = FALSE, threads = as.integer(memory_child))
+  args <- list(paths, progress = FALSE)
+  if ("threads" %in% names(formals(tarvok::sniff_files))) args$threads <- as.integer(memory_child)
+  res <- do.call(tarvok::sniff_files, args)
   cat(sprintf("%.1f %d\n", (status_kib("VmHWM") - before) / 1024, nrow(res)))
   quit(save = "no")
 }
@@ -72,10 +74,13 @@ floor_run <- function(max_bytes, with_stat) function(p) {
   if (out$failed) stop(out$failed, " files could not be opened by the floor loop")
   c(wall = out$seconds, cpu = out$cpu)
 }
+# Whether this build of the package takes `threads`; without it the two-thread rows are left out.
+has_threads <- "threads" %in% names(formals(tarvok::sniff_files))
 sniff_run <- function(max_bytes, threads) function(p) {
   res <- NULL
-  t <- system.time(res <- tarvok::sniff_files(p, max_bytes = max_bytes, threads = threads,
-                                              progress = FALSE))
+  args <- list(p, max_bytes = max_bytes, progress = FALSE)
+  if (has_threads) args$threads <- threads
+  t <- system.time(res <- do.call(tarvok::sniff_files, args))
   bad <- sum(!is.na(res$error))
   if (bad) stop(bad, " files failed in sniff_files(): ", res$error[!is.na(res$error)][1])
   c(wall = t[["elapsed"]], cpu = t[["user.self"]] + t[["sys.self"]])
@@ -90,6 +95,7 @@ variants <- list(
   "sniff_files(max_bytes = 4096, threads = 2)" = sniff_run(4096, 2L),
   "sniff_files(threads = 2) (64 KiB)"       = sniff_run(65536, 2L)
 )
+if (!has_threads) variants <- variants[1:6]
 keys <- names(variants)
 
 # Warm-up: page cache, code.
@@ -137,16 +143,20 @@ cat(" wall per file, one thread:\n")
 show("sniff_files(max_bytes = 4096) / floor with status", wall, keys[4], fs, 1.15)
 show("sniff_files() at 64 KiB / floor with status", wall, keys[5], fs, 1.3)
 show("sniff_files(max_bytes = Inf) / floor with status, read all", wall, keys[6], fa)
+if (has_threads) {
 cat(" wall per file, two threads against the single-threaded floor:\n")
 show("sniff_files(max_bytes = 4096, threads = 2) / floor with status", wall, keys[7], fs, 0.65)
 show("sniff_files(threads = 2) at 64 KiB / floor with status", wall, keys[8], fs, 0.65)
 show("sniff_files(threads = 2) at 64 KiB / floor without status", wall, keys[8], f0)
 show("sniff_files(threads = 2) / sniff_files() at 64 KiB", wall, keys[8], keys[5])
+} else {
+  cat(" two threads: this build of sniff_files() takes no `threads`; see files_direct below\n")
+}
 cat(sprintf("  load average after: %s\n", paste(readLines("/proc/loadavg"), collapse = " ")))
 
 # Peak memory: each in a fresh R process, so that nothing earlier counts.
 rscript <- file.path(R.home("bin"), "Rscript")
-for (threads in c(1L, 2L)) {
+for (threads in if (has_threads) c(1L, 2L) else 1L) {
   out <- system2(rscript, c(shQuote(script), paste0("--memory-child=", threads),
                             paste0("--list=", shQuote(list_file)),
                             paste0("--memory-paths=", memory_paths)), stdout = TRUE)
