@@ -14,7 +14,9 @@
 #' refines a sniff. Up to 256 types can be registered at once.
 #'
 #' @param name The new type's name, a single string of 1 to 127 bytes (by convention
-#'   `"type/subtype"` in lower case).
+#'   `"type/subtype"` in lower case); or a data frame made by [registered_types()], whose rows
+#'   are registered in one call (rows already registered alike are skipped), the other
+#'   arguments then unused.
 #' @param parent The name of its parent type, a single string: the type a sniff must answer
 #'   for the signature to be tried, for example `"application/octet-stream"` for binary data
 #'   nothing else recognises, `"text/plain"` for a text format or `"application/zip"` for a
@@ -28,9 +30,11 @@
 #'   with the content's bytes before they are compared (`as.raw(0xDF)` ignores the case of an
 #'   ASCII letter).
 #' @return `register_type()`: the new type's id (an integer, 2632 or more), invisibly; `NA`
-#'   when all 256 slots are in use. `unregister_type()`: `NULL`, invisibly; unregistering a
-#'   name that is not registered does nothing.
-#' @seealso [media_types()] lists the registered types in its last rows.
+#'   when all 256 slots are in use. With a data frame, the ids of its rows.
+#'   `unregister_type()`: `NULL`, invisibly; unregistering a name that is not registered does
+#'   nothing.
+#' @seealso [media_types()] lists the registered types in its last rows;
+#'   [registered_types()] lists them with their signatures.
 #' @examples
 #' # A binary format that nothing else recognises: its first four bytes are "TVK1"
 #' path <- file.path(tempdir(), "sample.tvk")
@@ -50,6 +54,7 @@
 #' unregister_type("text/x-id-table")
 #' @export
 register_type <- function(name, parent, pattern = NULL, offset = 0, mask = NULL) {
+  if (is.data.frame(name)) return(register_frame(name))
   if (!is.character(name) || length(name) != 1L || is.na(name) || !nzchar(name) ||
       nchar(name, type = "bytes") >= 128L) {
     stop_arg("name", "a single non-empty type name shorter than 128 bytes")
@@ -77,6 +82,7 @@ register_type <- function(name, parent, pattern = NULL, offset = 0, mask = NULL)
     }
     registry$names[slot] <- name
     registry$parents[slot] <- if (is.na(parent_id)) -1L else parent_id
+    remember_signature(slot, pattern, mask, offset)
   }
   invisible(id)
 }

@@ -171,7 +171,7 @@ path_frame <- function(path, parts, type) {
 }
 
 #' @export
-sniff.character <- function(x, ...) sniff_files(x, ...)
+sniff.character <- function(x, ...) sniff_files(x, ...)  # nolint: object_name_linter.
 
 #' The sniffed media type alone
 #'

@@ -6,6 +6,8 @@
 #' reads bytes in memory, files by path and content that arrives in pieces, and never trusts a
 #' file's name.
 #'
+# A table row cannot be wrapped.
+# nolint start: line_length_linter.
 #' @section Tasks and functions:
 #' | task | function |
 #' |---|---|
@@ -21,6 +23,12 @@
 #' | add types of your own, with a signature | [register_type()], [unregister_type()] |
 #' | read and write media type strings (Content-Type values) | [parse_media_type()], [format_media_type()] |
 #' | the suffixes of file names | [file_suffixes()] |
+#' | usual suffixes and descriptions of types | [type_extensions()], [describe_type()] |
+#' | does a file's name agree with its content? | [suffix_fits()] |
+#' | sniff HTTP responses (httr2, curl) | [sniff()] |
+#' | stop a download once its type is known | [sniff_url()], [sniffer_callback()] |
+#' | copy registered types to cluster workers or daemons | [registered_types()] |
+# nolint end
 #'
 #' All results are plain data frames (one row per input) or vectors; a missing value means
 #' "not known" or "not applicable".

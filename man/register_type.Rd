@@ -11,7 +11,9 @@ unregister_type(name)
 }
 \arguments{
 \item{name}{The new type's name, a single string of 1 to 127 bytes (by convention
-\code{"type/subtype"} in lower case).}
+\code{"type/subtype"} in lower case); or a data frame made by \code{\link[=registered_types]{registered_types()}}, whose rows
+are registered in one call (rows already registered alike are skipped), the other
+arguments then unused.}
 
 \item{parent}{The name of its parent type, a single string: the type a sniff must answer
 for the signature to be tried, for example \code{"application/octet-stream"} for binary data
@@ -31,8 +33,9 @@ ASCII letter).}
 }
 \value{
 \code{register_type()}: the new type's id (an integer, 2632 or more), invisibly; \code{NA}
-when all 256 slots are in use. \code{unregister_type()}: \code{NULL}, invisibly; unregistering a
-name that is not registered does nothing.
+when all 256 slots are in use. With a data frame, the ids of its rows.
+\code{unregister_type()}: \code{NULL}, invisibly; unregistering a name that is not registered does
+nothing.
 }
 \description{
 Adds a type of your own to the catalogue for the rest of the session: it is found by name
@@ -68,5 +71,6 @@ sniff_files(system.file("extdata", "table.csv", package = "tarvok"))$type
 unregister_type("text/x-id-table")
 }
 \seealso{
-\code{\link[=media_types]{media_types()}} lists the registered types in its last rows.
+\code{\link[=media_types]{media_types()}} lists the registered types in its last rows;
+\code{\link[=registered_types]{registered_types()}} lists them with their signatures.
 }

@@ -27,6 +27,11 @@ file's name.
    add types of your own, with a signature \tab \code{\link[=register_type]{register_type()}}, \code{\link[=unregister_type]{unregister_type()}} \cr
    read and write media type strings (Content-Type values) \tab \code{\link[=parse_media_type]{parse_media_type()}}, \code{\link[=format_media_type]{format_media_type()}} \cr
    the suffixes of file names \tab \code{\link[=file_suffixes]{file_suffixes()}} \cr
+   usual suffixes and descriptions of types \tab \code{\link[=type_extensions]{type_extensions()}}, \code{\link[=describe_type]{describe_type()}} \cr
+   does a file's name agree with its content? \tab \code{\link[=suffix_fits]{suffix_fits()}} \cr
+   sniff HTTP responses (httr2, curl) \tab \code{\link[=sniff]{sniff()}} \cr
+   stop a download once its type is known \tab \code{\link[=sniff_url]{sniff_url()}}, \code{\link[=sniffer_callback]{sniffer_callback()}} \cr
+   copy registered types to cluster workers or daemons \tab \code{\link[=registered_types]{registered_types()}} \cr
 }
 
 
@@ -89,6 +94,14 @@ anything except to read the small parts that name a type, and it reads no file n
 files <- list.files(system.file("extdata", package = "tarvok"), full.names = TRUE)
 res <- sniff_files(files)
 data.frame(file = basename(files), type = res$type, confidence = res$confidence)
+}
+\seealso{
+Useful links:
+\itemize{
+  \item \url{https://github.com/TODO-maintainer/tarvok}
+  \item Report bugs at \url{https://github.com/TODO-maintainer/tarvok/issues}
+}
+
 }
 \author{
 \strong{Maintainer}: tarvok authors \email{tarvok@example.org}
