@@ -1,85 +1,108 @@
-// Files by path without R: the per-file sniff (sniff_file, as the path entry runs it) against the
-// I/O floor (open, read the same bytes, close), interleaved in one process over several rounds.
-// Separates the cost of the reader and the sniff from the cost of the R layer above them.
+// Files by path without R: the per-file sniff (sniff_file over one reusable buffer) and the batch
+// runner on one and on two threads, against the I/O floor (open, read the same bytes, close) with
+// and without a status query, interleaved in one process over several rounds. Separates the cost
+// of the reader and the sniff from the cost of the R layer above them.
 // Usage: files_direct LIST [--rounds=N] [--max=BYTES]
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 
 #include "bench_support.h"
+#include "files/batch.h"
 #include "files/files.h"
 #include "files/host.h"
 #include "tarvok.h"
 
-// The host services the reader needs, on the C heap: transient memory lives until released.
-namespace {
-std::vector<void*> g_transient;
-}
-
 namespace tarvok {
 bool check_interrupt_guarded() { return true; }
-void* transient_alloc(uint64_t bytes) {
-  void* p = std::malloc(bytes);
-  if (p) g_transient.push_back(p);
-  return p;
-}
-void* transient_mark() { return reinterpret_cast<void*>(g_transient.size()); }
-void transient_release(void* mark) {
-  size_t keep = reinterpret_cast<size_t>(mark);
-  while (g_transient.size() > keep) {
-    std::free(g_transient.back());
-    g_transient.pop_back();
-  }
-}
 }  // namespace tarvok
 
 namespace {
-// with_stat: a status query first, as a reader must make to keep from opening devices and FIFOs.
-double run_floor(const std::vector<std::string>& paths, size_t from, size_t to,
-                 uint64_t max_bytes, uint8_t* buffer, bool with_stat) {
-  double t0 = bench::now_seconds();
+double cpu_seconds() {
+  timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+struct Times {
+  double wall = 0, cpu = 0;
+};
+
+struct Run {
+  const std::vector<std::string>* paths;
+  const std::vector<const char*>* c_paths;
+  uint64_t max_bytes;
+  uint8_t* floor_buffer;
+  long failed = 0;
+};
+
+// with_stat: a status query first, as a reader must make to keep from opening devices and FIFOs;
+// with_fstat: the same query again on the open descriptor, which tells what was opened.
+void floor_loop(Run* run, size_t from, size_t to, bool with_stat, bool with_fstat = false) {
   for (size_t i = from; i < to; i++) {
-    const std::string& p = paths[i];
+    const std::string& p = (*run->paths)[i];
     struct stat st;
     if (with_stat && stat(p.c_str(), &st) != 0) continue;
     int fd = open(p.c_str(), O_RDONLY);
     if (fd < 0) continue;
-    ssize_t n = read(fd, buffer, max_bytes);
+    if (with_fstat && fstat(fd, &st) != 0) {
+      close(fd);
+      continue;
+    }
+    ssize_t n = read(fd, run->floor_buffer, run->max_bytes);
     bench::keep(n);
     close(fd);
   }
-  return bench::now_seconds() - t0;
 }
 
-double run_sniff(const std::vector<std::string>& paths, size_t from, size_t to,
-                 uint64_t max_bytes, long* failed) {
+void sniff_loop(Run* run, size_t from, size_t to) {
   SniffOptions options;
   std::memset(&options, 0, sizeof options);
   options.supplied_id = -1;
   FileSniffResult result;
-  tarvok::ReadBuffer buffer = {nullptr, 0};
-  void* mark = tarvok::transient_mark();
-  double t0 = bench::now_seconds();
+  tarvok::ReadBuffer buffer;
   for (size_t i = from; i < to; i++) {
-    const std::string& p = paths[i];
-    tarvok::PathQuery query;
-    tarvok::ensure_read_buffer(&buffer, p.c_str(), max_bytes, &query);
     tarvok::FileRequest request;
-    request.path = p.c_str();
+    request.path = (*run->paths)[i].c_str();
     request.options = &options;
-    request.limit = max_bytes;
-    request.head = buffer.data;
-    request.head_capacity = buffer.capacity;
-    request.query = &query;
+    request.limit = run->max_bytes;
+    request.buffer = &buffer;
     tarvok::sniff_file(request, &result);
-    if (result.failed) ++*failed;
+    if (result.failed) run->failed++;
     bench::keep(result.sniff.type);
   }
-  double t = bench::now_seconds() - t0;
-  tarvok::transient_release(mark);
-  return t;
+}
+
+bool count_rows(void* context, uint64_t, const tarvok::BatchRow* rows, uint64_t count) {
+  Run* run = static_cast<Run*>(context);
+  for (uint64_t k = 0; k < count; k++) run->failed += rows[k].result.failed;
+  return true;
+}
+
+void batch_loop(Run* run, size_t from, size_t to, int32_t threads) {
+  SniffOptions options;
+  std::memset(&options, 0, sizeof options);
+  options.supplied_id = -1;
+  tarvok::BatchJob job = {};
+  job.paths = run->c_paths->data() + from;
+  job.count = to - from;
+  job.limit = run->max_bytes;
+  job.options = &options;
+  job.threads = threads;
+  job.deliver = count_rows;
+  job.context = run;
+  tarvok::run_batch(job);
+}
+
+template <typename F>
+void timed(Times* t, F f) {
+  double c0 = cpu_seconds(), w0 = bench::now_seconds();
+  f();
+  t->wall += bench::now_seconds() - w0;
+  t->cpu += cpu_seconds() - c0;
 }
 }  // namespace
 
@@ -95,40 +118,64 @@ int main(int argc, char** argv) {
   for (std::string line; std::getline(in, line);) {
     if (!line.empty()) paths.push_back(line);
   }
+  std::vector<const char*> c_paths;
+  for (const std::string& p : paths) c_paths.push_back(p.c_str());
   std::vector<uint8_t> buffer(max_bytes);
-  long failed = 0;
+  Run run;
+  run.paths = &paths;
+  run.c_paths = &c_paths;
+  run.max_bytes = max_bytes;
+  run.floor_buffer = buffer.data();
   const size_t n_paths = paths.size();
-  run_floor(paths, 0, n_paths, max_bytes, buffer.data(), false);  // warm-up
-  run_sniff(paths, 0, n_paths, max_bytes, &failed);
-  failed = 0;
-  // Each round walks the list in chunks and runs the three loops on every chunk, in a rotating
-  // order, so that all three meet the same load on a shared machine.
-  constexpr size_t kChunk = 250;
-  std::vector<double> t_floor, t_stat, t_sniff;
+  constexpr int kLoops = 6;
+  const char* names[kLoops] = {"I/O floor (open, read, close)", "status query + I/O floor",
+                               "sniff_file loop", "batch runner, 1 thread",
+                               "batch runner, 2 threads", "status + floor + fstat"};
+  auto one = [&](int which, size_t from, size_t to) {
+    switch (which) {
+      case 0: floor_loop(&run, from, to, false); break;
+      case 1: floor_loop(&run, from, to, true); break;
+      case 2: sniff_loop(&run, from, to); break;
+      case 3: batch_loop(&run, from, to, 1); break;
+      case 4: batch_loop(&run, from, to, 2); break;
+      default: floor_loop(&run, from, to, true, true); break;
+    }
+  };
+  for (int k = 0; k < kLoops; k++) one(k, 0, n_paths);  // warm-up
+  run.failed = 0;
+  // Each round walks the list in chunks and runs every loop on every chunk, in a rotating order,
+  // so that all meet the same load on a shared machine.
+  constexpr size_t kChunk = 1000;
+  std::vector<std::vector<double>> wall(kLoops), cpu(kLoops);
   for (long r = 0; r < rounds; r++) {
-    double sum[3] = {0, 0, 0};
+    Times sum[kLoops];
     for (size_t from = 0, c = 0; from < n_paths; from += kChunk, c++) {
       size_t to = from + kChunk < n_paths ? from + kChunk : n_paths;
-      for (int k = 0; k < 3; k++) {
-        int which = static_cast<int>((static_cast<size_t>(r) + c + static_cast<size_t>(k)) % 3);
-        if (which == 0) sum[0] += run_floor(paths, from, to, max_bytes, buffer.data(), false);
-        if (which == 1) sum[1] += run_floor(paths, from, to, max_bytes, buffer.data(), true);
-        if (which == 2) sum[2] += run_sniff(paths, from, to, max_bytes, &failed);
+      for (int k = 0; k < kLoops; k++) {
+        int which = static_cast<int>((static_cast<size_t>(r) + c + static_cast<size_t>(k)) % kLoops);
+        timed(&sum[which], [&] { one(which, from, to); });
       }
     }
-    t_floor.push_back(sum[0]);
-    t_stat.push_back(sum[1]);
-    t_sniff.push_back(sum[2]);
+    for (int k = 0; k < kLoops; k++) {
+      wall[k].push_back(sum[k].wall);
+      cpu[k].push_back(sum[k].cpu);
+    }
   }
-  double f = bench::median(t_floor), st = bench::median(t_stat), s = bench::median(t_sniff);
-  double n = static_cast<double>(paths.size());
-  std::printf("files by path without R: %zu files, %llu bytes each at most, %ld rounds\n",
-              paths.size(), static_cast<unsigned long long>(max_bytes), rounds);
-  std::printf("  I/O floor (open, read, close)   %8.3f s  %9.0f files/s\n", f, n / f);
-  std::printf("  status query + I/O floor        %8.3f s  %9.0f files/s\n", st, n / st);
-  std::printf("  sniff_file                      %8.3f s  %9.0f files/s  (%ld failed)\n", s, n / s,
-              failed);
-  std::printf("  sniff_file / I/O floor  %.2fx;  status query + floor / floor  %.2fx\n", s / f,
-              st / f);
-  return failed ? 1 : 0;
+  const double per_file = 1e6 / static_cast<double>(n_paths);
+  std::printf("files by path without R: %zu files, %llu bytes each at most, %ld rounds (%ld failed)\n",
+              n_paths, static_cast<unsigned long long>(max_bytes), rounds, run.failed);
+  std::printf("  %-32s %10s %10s\n", "per file, median of rounds", "wall us", "CPU us");
+  double w[kLoops], c[kLoops];
+  for (int k = 0; k < kLoops; k++) {
+    w[k] = bench::median(wall[k]);
+    c[k] = bench::median(cpu[k]);
+    std::printf("  %-32s %10.2f %10.2f\n", names[k], w[k] * per_file, c[k] * per_file);
+  }
+  std::printf("  CPU: sniff_file / floor with status %.2fx, / floor %.2fx; floor with status / floor %.2fx\n",
+              c[2] / c[1], c[2] / c[0], c[1] / c[0]);
+  std::printf("  CPU: batch, 1 thread / floor with status %.2fx; status + floor + fstat / floor with status %.2fx\n",
+              c[3] / c[1], c[5] / c[1]);
+  std::printf("  wall: batch, 2 threads / floor with status %.2fx, / batch, 1 thread %.2fx\n",
+              w[4] / w[1], w[4] / w[3]);
+  return run.failed ? 1 : 0;
 }

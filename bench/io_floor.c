@@ -1,12 +1,14 @@
 /* The I/O floor of sniffing files by path: open each file of a list, read its first bytes,
- * close it, nothing else. Prints the seconds the loop took (the list is read before the clock
- * starts) and the number of files read.
+ * close it, nothing else; optionally with a status query before the open, as a reader that must
+ * keep from opening devices and FIFOs makes. Prints the seconds the loop took (the list is read
+ * before the clock starts) and the number of files read.
  * Usage: io_floor LIST [MAX_BYTES]   (LIST: one path per line) */
 #define _POSIX_C_SOURCE 200809L
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -16,25 +18,44 @@ static double now_seconds(void) {
   return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
 }
 
-/* The same loop for R's .C(): paths, their count and the byte limit in; seconds and the number of
- * files that could not be opened out. Built into a shared library for bench/files.R, so that the
- * floor runs in the same process as sniff_files(). */
-void io_floor_paths(char** paths, int* count, int* max_bytes, double* seconds, int* failed) {
+static double cpu_seconds(void) {
+  struct timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
+}
+
+/* The loop for R's .C(): paths, their count, the byte limit (0: read to the end) and whether to
+ * query the status first in; wall and CPU seconds and the number of files that could not be
+ * opened out. Built into a shared library for bench/files.R, so that the floor runs in the same
+ * process as sniff_files(). */
+void io_floor_paths(char** paths, int* count, double* max_bytes, int* with_stat, double* seconds,
+                    double* cpu, int* failed) {
   static unsigned char buffer[1 << 20];
-  size_t limit = *max_bytes > 0 && (size_t)*max_bytes < sizeof buffer ? (size_t)*max_bytes : sizeof buffer;
+  size_t limit = *max_bytes > 0 && *max_bytes < (double)sizeof buffer ? (size_t)*max_bytes
+                                                                      : sizeof buffer;
+  int whole = !(*max_bytes > 0);
   int bad = 0;
+  double c0 = cpu_seconds();
   double t0 = now_seconds();
   for (int i = 0; i < *count; i++) {
+    struct stat st;
+    if (*with_stat && stat(paths[i], &st) != 0) {
+      bad++;
+      continue;
+    }
     int fd = open(paths[i], O_RDONLY);
     if (fd < 0) {
       bad++;
       continue;
     }
-    ssize_t n = read(fd, buffer, limit);
-    (void)n;
+    ssize_t n;
+    do {
+      n = read(fd, buffer, limit);
+    } while (whole && n == (ssize_t)limit);
     close(fd);
   }
   *seconds = now_seconds() - t0;
+  *cpu = cpu_seconds() - c0;
   *failed = bad;
 }
 

@@ -3,8 +3,9 @@
 # BUILD/results/NAME.txt as well as to the terminal. BENCH picks which ones run (default: all):
 #   alloc  the no-allocation check of tarvok_sniff over bytes in memory (fails the run when broken)
 #   bytes  tarvok_sniff against libmagic over 4 KiB buffers
-#   files  sniff_files() from R against the I/O floor and `file`; then the R layer against the
-#          engine (bench/r_layer.R: one sniff_raw() call, a list of 10,000 buffers, one path)
+#   files  sniff_files() from R against the I/O floor, on one and two threads, and its peak memory;
+#          then the R layer against the engine (bench/r_layer.R: one sniff_raw() call, a list of
+#          10,000 buffers, one path)
 #   whole  gzip completeness against zlib; charset and newline against plain loops
 #   micro  Google Benchmark micro-benchmarks
 set -uo pipefail

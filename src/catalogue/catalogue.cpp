@@ -1,13 +1,13 @@
 // The built-in catalogue: lookup by name, name and parent by id, and the walk up the type tree.
 #include <cstring>
 
+#include "catalogue/registry.h"
 #include "catalogue/type_ids.h"
 #include "tarvok.h"
 
 using tarvok::kCatalogueSize;
 using tarvok::kExtraFirst;
 using tarvok::kExtraTypeCount;
-using tarvok::kRegistrySlots;
 using tarvok::kTypeIdLimit;
 
 #include "catalogue/catalogue_data.inc"
@@ -49,7 +49,8 @@ extern "C" TypeId tarvok_type_lookup(const char* name) {
       hi = mid - 1;
     }
   }
-  for (int32_t i = 0; i < kRegistrySlots; i++) {
+  const int32_t used = tarvok::registry_slots_used();
+  for (int32_t i = 0; i < used; i++) {
     if (tarvok_reg[i].in_use && std::strcmp(name, tarvok_reg[i].name) == 0) {
       return kCatalogueSize + i;
     }

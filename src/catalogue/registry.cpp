@@ -1,6 +1,8 @@
 // The registry of types that callers add at run time: the library's only mutable global state.
+#include <atomic>
 #include <cstring>
 
+#include "catalogue/registry.h"
 #include "tarvok.h"
 
 using tarvok::kCatalogueSize;
@@ -11,6 +13,12 @@ RegisteredType tarvok_reg[kRegistrySlots];
 namespace {
 // A chain of registered generations refines one result at most this many times.
 constexpr int kMaxRegisteredPasses = 8;
+
+// One more than the highest slot in use: the walks stop there instead of visiting all 256
+// slots (280 bytes apart) on every sniff. Changed only by registration.
+int32_t g_slots_used = 0;
+// Calls that read the registry from several threads; while any runs, registration is refused.
+std::atomic<int32_t> g_readers{0};
 
 bool slot_matches(const RegisteredType& slot, TypeId current, const uint8_t* data, uint64_t len) {
   // A type whose parent was not found (-1) refines nothing, not even a result without a type.
@@ -33,6 +41,7 @@ extern "C" TypeId tarvok_reg_add(const char* name, TypeId parent, int32_t has_pa
     return tarvok::kNoType;
   }
   if (length > 0 && pattern == nullptr) return tarvok::kNoType;
+  if (g_readers.load() > 0) return tarvok::kNoType;
   for (int32_t i = 0; i < kRegistrySlots; i++) {
     RegisteredType& slot = tarvok_reg[i];
     if (slot.in_use) continue;
@@ -47,6 +56,7 @@ extern "C" TypeId tarvok_reg_add(const char* name, TypeId parent, int32_t has_pa
       slot.pattern[k] = pattern[k] & slot.mask[k];
     }
     slot.in_use = 1;
+    if (i >= g_slots_used) g_slots_used = i + 1;
     return kCatalogueSize + i;
   }
   return tarvok::kNoType;
@@ -54,13 +64,15 @@ extern "C" TypeId tarvok_reg_add(const char* name, TypeId parent, int32_t has_pa
 
 extern "C" void tarvok_reg_remove(TypeId id) {
   int64_t slot = static_cast<int64_t>(id) - kCatalogueSize;
-  if (slot >= 0 && slot < kRegistrySlots) std::memset(&tarvok_reg[slot], 0, sizeof(RegisteredType));
+  if (slot < 0 || slot >= kRegistrySlots || g_readers.load() > 0) return;
+  std::memset(&tarvok_reg[slot], 0, sizeof(RegisteredType));
+  while (g_slots_used > 0 && !tarvok_reg[g_slots_used - 1].in_use) g_slots_used--;
 }
 
 extern "C" int tarvok_apply_registered(const uint8_t* data, uint64_t len, SniffResult* result) {
   for (int pass = 0; pass < kMaxRegisteredPasses; pass++) {
     int32_t hit = -1;
-    for (int32_t i = 0; i < kRegistrySlots; i++) {
+    for (int32_t i = 0; i < g_slots_used; i++) {
       if (slot_matches(tarvok_reg[i], result->type, data, len)) {
         hit = i;
         break;
@@ -74,8 +86,13 @@ extern "C" int tarvok_apply_registered(const uint8_t* data, uint64_t len, SniffR
 }
 
 namespace tarvok {
+int32_t registry_slots_used() { return g_slots_used; }
+
+void hold_registry() { g_readers.fetch_add(1); }
+void release_registry() { g_readers.fetch_sub(1); }
+
 bool registered_pending(uint64_t have, uint64_t limit, TypeId parent) {
-  for (int32_t i = 0; i < kRegistrySlots; i++) {
+  for (int32_t i = 0; i < g_slots_used; i++) {
     const RegisteredType& slot = tarvok_reg[i];
     if (!slot.in_use || !slot.has_pattern || slot.parent != parent) continue;
     uint64_t end = static_cast<uint64_t>(slot.offset) + slot.length;

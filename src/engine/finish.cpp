@@ -5,21 +5,10 @@
 #include "catalogue/type_ids.h"
 #include "engine/engine.h"
 #include "tarvok.h"
+#include "text/text_scan.h"
 
 namespace types = tarvok::types;
 using tarvok::kSuppliedStands;
-
-namespace {
-void text_rule(const uint8_t* data, uint64_t len, const SniffOptions* options, bool is_xml,
-               bool is_html, SniffResult* result) {
-  bool utf16_bom = len >= 2 && ((data[0] == 0xFE && data[1] == 0xFF) ||
-                                (data[0] == 0xFF && data[1] == 0xFE));
-  // UTF-16 text is full of 00 bytes; only its byte order mark lets it past the binary test.
-  if (!utf16_bom && tarvok::has_binary_bytes(data, len)) return;
-  tarvok_charset(data, len, options->partial, is_xml, is_html, result);
-  result->newline = tarvok_newline_style(data, len);
-}
-}  // namespace
 
 extern "C" void tarvok_sniff_finish(const uint8_t* data, uint64_t len, const SniffOptions* options,
                                     SniffResult* result) {
@@ -32,11 +21,14 @@ extern "C" void tarvok_sniff_finish(const uint8_t* data, uint64_t len, const Sni
     if (supplied == nullptr) return;
     bool is_xml = tarvok::is_xml_mime_type(supplied);
     bool is_html = std::strcmp(supplied, "text/html") == 0;
-    if (tarvok::supplied_is_text(*options)) text_rule(data, len, options, is_xml, is_html, result);
+    if (tarvok::supplied_is_text(*options)) {
+      tarvok::finish_text(data, len, options->partial != 0, is_xml, is_html, result);
+    }
     return;
   }
   if (result->type < 0) return;
   if (!tarvok_type_is(result->type, types::text_plain)) return;
-  text_rule(data, len, options, tarvok_type_is(result->type, types::application_xml) != 0,
-            tarvok_type_is(result->type, types::text_html) != 0, result);
+  tarvok::finish_text(data, len, options->partial != 0,
+                      tarvok_type_is(result->type, types::application_xml) != 0,
+                      tarvok_type_is(result->type, types::text_html) != 0, result);
 }

@@ -7,39 +7,14 @@
 #include "engine/plan.h"
 #include "extra/extra.h"
 #include "tarvok.h"
+#include "text/text_scan.h"
 
 namespace types = tarvok::types;
 using tarvok::kSuppliedStands;
 using tarvok::Step;
 
 namespace tarvok {
-namespace {
-bool is_binary_byte(uint8_t b) {
-  return b <= 0x08 || b == 0x0B || (b >= 0x0E && b <= 0x1A) || (b >= 0x1C && b <= 0x1F);
-}
-}  // namespace
-
-bool has_binary_bytes(const uint8_t* data, uint64_t n) {
-  // Every binary byte is below 0x20: eight bytes with none below 0x20 need no closer look.
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  constexpr uint64_t kHighBits = 0x8080808080808080ull;
-  constexpr uint64_t kBelow = 0x20;
-  uint64_t i = 0;
-  while (n - i >= 8) {
-    uint64_t word;
-    std::memcpy(&word, data + i, 8);
-    if (((word - kOnes * kBelow) & ~word & kHighBits) != 0) {
-      for (uint64_t k = 0; k < 8; k++) {
-        if (is_binary_byte(data[i + k])) return true;
-      }
-    }
-    i += 8;
-  }
-  for (; i < n; i++) {
-    if (is_binary_byte(data[i])) return true;
-  }
-  return false;
-}
+bool has_binary_bytes(const uint8_t* data, uint64_t n) { return any_binary_byte(data, n); }
 
 bool is_xml_mime_type(const char* name) {
   size_t n = std::strlen(name);

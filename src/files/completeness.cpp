@@ -44,7 +44,13 @@ bool occurs(const uint8_t* data, uint64_t from, uint64_t to, const char* needle)
   return find_last(data, from, to, needle) >= 0;
 }
 
-int32_t zip_complete(FILE* file, uint64_t size) {
+// Reads `length` bytes at `offset`; the count read, 0 on a read error.
+uint64_t read_span(int fd, uint64_t offset, uint64_t length, uint8_t* out) {
+  const int64_t got = read_at(fd, offset, out, length);
+  return got < 0 ? 0 : static_cast<uint64_t>(got);
+}
+
+int32_t zip_complete(int fd, uint64_t size) {
   uint64_t offset = 0;
   uint64_t length = 0;
   tarvok_zip_tail_window(size, &offset, &length);
@@ -52,8 +58,7 @@ int32_t zip_complete(FILE* file, uint64_t size) {
   HeapBuffer tail;
   tail.data = static_cast<uint8_t*>(std::malloc(length ? static_cast<size_t>(length) : 1));
   if (tail.data == nullptr) return -1;
-  if (seek_file(file, static_cast<int64_t>(offset), SEEK_SET) != 0) return -1;
-  uint64_t c = std::fread(tail.data, 1, static_cast<size_t>(length), file);
+  uint64_t c = read_span(fd, offset, length, tail.data);
   if (c == 0) return -1;
   if (c < kZipEndRecordSize) return 0;
   for (uint64_t p = c - kZipEndRecordSize + 1; p-- > 0;) {
@@ -81,11 +86,10 @@ int32_t pdf_encrypted(const uint8_t* tail, uint64_t c) {
   return occurs(tail, 0, c, "/Encrypt");
 }
 
-int32_t pdf_complete(FILE* file, uint64_t size, SniffResult* result) {
+int32_t pdf_complete(int fd, uint64_t size, SniffResult* result) {
   uint8_t tail[kPdfTail];
   uint64_t t = size < kPdfTail ? size : kPdfTail;
-  if (seek_file(file, static_cast<int64_t>(size - t), SEEK_SET) != 0) return -1;
-  uint64_t c = std::fread(tail, 1, static_cast<size_t>(t), file);
+  uint64_t c = read_span(fd, size - t, t, tail);
   if (c == 0) return -1;
   result->encrypted = pdf_encrypted(tail, c);
   if (c < kPdfMinWithEof) return 0;
@@ -93,17 +97,15 @@ int32_t pdf_complete(FILE* file, uint64_t size, SniffResult* result) {
   return occurs(tail, c - window, c, "%%EOF") ? 1 : 0;
 }
 
-int32_t parquet_complete(FILE* file, uint64_t size) {
+int32_t parquet_complete(int fd, uint64_t size) {
   if (size < kParquetMinSize) return 0;
-  if (seek_file(file, static_cast<int64_t>(size - kParquetMagicSize), SEEK_SET) != 0) return -1;
   uint8_t magic[kParquetMagicSize];
-  if (std::fread(magic, 1, sizeof magic, file) != sizeof magic) return -1;
+  if (read_span(fd, size - kParquetMagicSize, sizeof magic, magic) != sizeof magic) return -1;
   return std::memcmp(magic, "PAR1", kParquetMagicSize) == 0 ? 1 : 0;
 }
 
-int32_t gzip_complete(FILE* file, int32_t* interrupted) {
-  if (seek_file(file, 0, SEEK_SET) != 0) return -1;
-  GzipFileSource source = {file, 0, 0};
+int32_t gzip_complete(int fd, int32_t* interrupted) {
+  GzipFileSource source = {fd, 0, 0, 0};
   int32_t answer = tarvok_gzip_complete(gzip_file_refill, &source);
   *interrupted = source.interrupted ? 1 : 0;
   return source.interrupted ? -1 : answer;
@@ -115,14 +117,14 @@ bool is_gzip_family(TypeId type) {
 }
 }  // namespace
 
-int32_t check_completeness(FILE* file, uint64_t size, const uint8_t* head, uint64_t head_len,
+int32_t check_completeness(int fd, uint64_t size, const uint8_t* head, uint64_t head_len,
                            SniffResult* result, int32_t* interrupted) {
   const TypeId type = result->type;
-  if (tarvok_type_is(type, types::application_zip)) return zip_complete(file, size);
-  if (type == types::application_pdf) return pdf_complete(file, size, result);
-  if (type == types::application_vnd_apache_parquet) return parquet_complete(file, size);
+  if (tarvok_type_is(type, types::application_zip)) return zip_complete(fd, size);
+  if (type == types::application_pdf) return pdf_complete(fd, size, result);
+  if (type == types::application_vnd_apache_parquet) return parquet_complete(fd, size);
   if (head_len >= 2 && head[0] == 0x1F && head[1] == 0x8B && is_gzip_family(type)) {
-    return gzip_complete(file, interrupted);
+    return gzip_complete(fd, interrupted);
   }
   return -1;
 }

@@ -14,12 +14,9 @@ const uint8_t* file_read_at(void* source, uint64_t offset, uint64_t length, uint
   if (src->size < 0) return nullptr;
   const uint64_t size = static_cast<uint64_t>(src->size);
   if (offset > size || length > size - offset) return nullptr;
-  if (seek_file(src->file, static_cast<int64_t>(offset), SEEK_SET) != 0) {
-    return length == 0 ? destination : nullptr;
-  }
   if (length == 0) return destination;
-  size_t got = std::fread(destination, 1, static_cast<size_t>(length), src->file);
-  return got == length ? destination : nullptr;
+  return read_at(src->fd, offset, destination, length) == static_cast<int64_t>(length) ? destination
+                                                                                     : nullptr;
 }
 
 uint64_t gzip_file_refill(void* source, uint8_t* buffer, uint64_t capacity) {
@@ -29,25 +26,28 @@ uint64_t gzip_file_refill(void* source, uint8_t* buffer, uint64_t capacity) {
   // 64th one.
   if (src->bytes_since_check + capacity > kInterruptThreshold) {
     src->bytes_since_check = 0;
-    if (!check_interrupt_guarded()) {
+    if (!keep_reading()) {
       src->interrupted = 1;
       return 0;
     }
   } else {
     src->bytes_since_check += capacity;
   }
-  return std::fread(buffer, 1, static_cast<size_t>(capacity), src->file);
+  const int64_t got = read_at(src->fd, src->offset, buffer, capacity);
+  if (got <= 0) return 0;
+  src->offset += static_cast<uint64_t>(got);
+  return static_cast<uint64_t>(got);
 }
 
 namespace {
-// Reads `length` bytes at `offset` into `buffer`; the count read, 0 when the seek fails.
-uint64_t read_span(FILE* file, uint64_t offset, uint64_t length, uint8_t* buffer) {
-  if (seek_file(file, static_cast<int64_t>(offset), SEEK_SET) != 0) return 0;
-  return std::fread(buffer, 1, static_cast<size_t>(length), file);
+// Reads `length` bytes at `offset` into `buffer`; the count read, 0 on a read error.
+uint64_t read_span(int fd, uint64_t offset, uint64_t length, uint8_t* buffer) {
+  const int64_t got = read_at(fd, offset, buffer, length);
+  return got < 0 ? 0 : static_cast<uint64_t>(got);
 }
 }  // namespace
 
-uint8_t* read_zip_window(FILE* file, uint64_t size, uint64_t head_len, SniffOptions* options) {
+uint8_t* read_zip_window(int fd, uint64_t size, uint64_t head_len, SniffOptions* options) {
   uint64_t tail_offset = 0;
   uint64_t tail_len = 0;
   tarvok_zip_tail_window(size, &tail_offset, &tail_len);
@@ -55,7 +55,7 @@ uint8_t* read_zip_window(FILE* file, uint64_t size, uint64_t head_len, SniffOpti
   uint8_t* tail = static_cast<uint8_t*>(std::malloc(tail_len ? static_cast<size_t>(tail_len) : 1));
   if (tail == nullptr) return nullptr;
   options->window = tail;
-  options->window_len = read_span(file, tail_offset, tail_len, tail);
+  options->window_len = read_span(fd, tail_offset, tail_len, tail);
   options->window_offset = tail_offset;
 
   uint64_t cd_offset = 0;
@@ -69,15 +69,15 @@ uint8_t* read_zip_window(FILE* file, uint64_t size, uint64_t head_len, SniffOpti
   if (cd == nullptr) return tail;
   std::free(tail);
   options->window = cd;
-  options->window_len = read_span(file, cd_offset, cd_len, cd);
+  options->window_len = read_span(fd, cd_offset, cd_len, cd);
   options->window_offset = cd_offset;
   return cd;
 }
 
-TypeId read_zip_content_types(FILE* file, int64_t size, const uint8_t* head, uint64_t head_len,
+TypeId read_zip_content_types(int fd, int64_t size, const uint8_t* head, uint64_t head_len,
                               const SniffOptions& options, TypeId current) {
   if (size < 0) return kNoType;
-  FileSource source = {file, size};
+  FileSource source = {fd, size};
   return zip_content_types_at(current, head, head_len, options.window, options.window_len,
                               options.window_offset, static_cast<uint64_t>(size), file_read_at,
                               &source);

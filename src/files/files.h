@@ -2,30 +2,38 @@
 // the completeness check, the per-file sniff and the type sets of the declared-type check.
 #ifndef TARVOK_FILES_FILES_H
 #define TARVOK_FILES_FILES_H
+#include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 
 #include "files/platform.h"
 #include "tarvok.h"
 
 namespace tarvok {
-// The head buffer a path entry reuses from one path to the next. Host transient memory: it
-// grows but never shrinks, and is never freed here.
+// One growing heap buffer of a call: the head buffer reused from path to path, or the buffer of
+// whole-file reads. It grows but never shrinks; a failed allocation leaves it as it was.
 struct ReadBuffer {
-  uint8_t* data;
-  uint64_t capacity;
+  uint8_t* data = nullptr;
+  uint64_t capacity = 0;
+  ReadBuffer() = default;
+  ReadBuffer(const ReadBuffer&) = delete;
+  ReadBuffer& operator=(const ReadBuffer&) = delete;
+  ~ReadBuffer() { std::free(data); }
 };
+
+// Grows `buffer` to hold `bytes`, keeping its contents; false when the memory cannot be had.
+bool grow_buffer(ReadBuffer* buffer, uint64_t bytes);
 
 // User data of file_read_at.
 struct FileSource {
-  FILE* file;
+  int fd;
   int64_t size;
 };
 
-// User data of gzip_file_refill.
+// User data of gzip_file_refill: reads go on from `offset`.
 struct GzipFileSource {
-  FILE* file;
+  int fd;
+  uint64_t offset;
   uint64_t bytes_since_check;
   int32_t interrupted;  // once set, every later request gets 0 bytes
 };
@@ -48,27 +56,32 @@ constexpr uint64_t kInterruptThreshold = 4194303;
 // the largest count for values beyond 64 bits, otherwise the value truncated.
 uint64_t byte_limit(double value);
 
-// The status of a path, queried once by a path entry and shared by the sizing of the head buffer
-// and the sniff of that path.
-struct PathQuery {
-  int32_t ok;  // the status query succeeded
-  PathStatus status;
+// Sizes the head buffer for a file of `size` bytes (0 or less: not known) about to be read with
+// `limit` (never 0) bytes at most: doubled from its current size until it holds min(size, limit)
+// bytes, or 4096 bytes when the size is not known, never past the limit. False when the memory
+// cannot be had; the buffer is then as it was.
+bool size_head_buffer(ReadBuffer* buffer, int64_t size, uint64_t limit);
+
+enum FileRead : int32_t {
+  kFileReadDone,
+  kFileReadNoMemory,
+  kFileReadInterrupted,
+  kFileReadError,
 };
 
-// Sizes the head buffer for a path about to be read with `limit` (never 0) bytes at most.
-// `query`, when given, receives the status query made here.
-void ensure_read_buffer(ReadBuffer* buffer, const char* path, uint64_t limit,
-                        PathQuery* query = nullptr);
-
-enum WholeRead : int32_t {
-  kWholeReadDone,
-  kWholeReadNoMemory,
-  kWholeReadInterrupted,
+// What read_file read.
+struct FileBytes {
+  uint64_t count;       // bytes in the buffer
+  uint64_t wanted;      // the size of a failed allocation
+  int32_t reached_end;  // the end of the file was seen
 };
-// Reads from the current position into a fresh heap buffer of `size` bytes (1 for an empty
-// file) in 1 MiB chunks. On kWholeReadDone the buffer is the caller's; `count` may be below
-// `size` when the file shrank or a read failed.
-WholeRead read_whole_file(FILE* file, uint64_t size, uint8_t** data, uint64_t* count);
+
+// Reads a file from its start into `buffer`, at most `limit` bytes (0: no limit), in 1 MiB steps
+// that poll for an interrupt every 4 MiB. A file of known size (`size` > 0) is read up to
+// min(size, limit) bytes, into a buffer sized once (by size_head_buffer when limited, exactly
+// otherwise). A file that measures 0 bytes, as those of /proc do, is read to its end: the buffer
+// doubles as it fills, never past the limit.
+FileRead read_file(int fd, uint64_t size, uint64_t limit, ReadBuffer* buffer, FileBytes* out);
 
 // The file-backed ReadAtCallback over a FileSource.
 const uint8_t* file_read_at(void* source, uint64_t offset, uint64_t length, uint8_t* destination);
@@ -79,17 +92,17 @@ uint64_t gzip_file_refill(void* source, uint8_t* buffer, uint64_t capacity);
 // Points the window of `options` at the ZIP tail, or at the central directory when it lies
 // beyond the head. Returns the heap buffer now behind the window (null when none); the caller
 // frees it after the sniff.
-uint8_t* read_zip_window(FILE* file, uint64_t size, uint64_t head_len, SniffOptions* options);
+uint8_t* read_zip_window(int fd, uint64_t size, uint64_t head_len, SniffOptions* options);
 
 // An Office package named `current` by its part names alone, with "[Content_Types].xml" beyond
 // the head: the type that entry declares, read where it lies (from the window of `options` or
 // the file). -1 when nothing changes the answer.
-TypeId read_zip_content_types(FILE* file, int64_t size, const uint8_t* head, uint64_t head_len,
+TypeId read_zip_content_types(int fd, int64_t size, const uint8_t* head, uint64_t head_len,
                               const SniffOptions& options, TypeId current);
 
 // 1 complete, 0 cut short, -1 not determined, for ZIP, PDF, Parquet and gzip files. The PDF test
 // also writes `encrypted`; the gzip test reports an interrupt through `interrupted`.
-int32_t check_completeness(FILE* file, uint64_t size, const uint8_t* head, uint64_t head_len,
+int32_t check_completeness(int fd, uint64_t size, const uint8_t* head, uint64_t head_len,
                            SniffResult* result, int32_t* interrupted);
 
 // What to examine of one file, and how.
@@ -98,13 +111,11 @@ struct FileRequest {
   const SniffOptions* options = nullptr;  // only the caller's supplied type, flags and context
   uint64_t limit = 0;                     // 0 reads the file whole
   int32_t want_complete = 0;              // run the completeness check
-  // The head buffer: with a limit, at most min(limit, head_capacity) bytes are read into it.
-  uint8_t* head = nullptr;
-  uint64_t head_capacity = 0;
+  // The call's reusable buffer: the head (at most `limit` bytes) or the whole file goes into it.
+  ReadBuffer* buffer = nullptr;
   // A pre-filter on the quick answer (signatures only), or null.
   TypePredicate predicate = nullptr;
   void* predicate_context = nullptr;
-  const PathQuery* query = nullptr;  // the status of the path when already queried, or null
 };
 
 // Examines one file: measures it, reads its head (or all of it), sniffs it with the deep reads a
@@ -122,10 +133,11 @@ struct TypeSetList {
   uint64_t count;
 };
 
-// The work counters of the declared-type check; they live as long as the library.
+// The work counters of the declared-type check; they live as long as the library. Atomic: the
+// pre-filter runs on the batch runner's worker threads.
 struct WorkCounters {
-  double prefilter_lookups;  // type sets looked at by the pre-filter
-  double full_checks;        // items judged by the full sniff
+  std::atomic<uint64_t> prefilter_lookups;  // type sets looked at by the pre-filter
+  std::atomic<uint64_t> full_checks;        // items judged by the full sniff
 };
 extern WorkCounters work_counters;
 

@@ -1,9 +1,10 @@
-// The platform's file operations: path conversion, status, open, 64-bit seek and tell.
+// The platform's file operations: path conversion, status, open, positioned reads, close.
 #ifndef _WIN32
 #define _FILE_OFFSET_BITS 64  // 64-bit offsets on 32-bit POSIX builds
 #endif
 #include "files/platform.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -11,10 +12,15 @@
 #include <cstring>
 
 #ifdef _WIN32
+#include <io.h>
+
+#include <climits>
 #include <cwchar>
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace tarvok {
@@ -85,9 +91,35 @@ int stat_path(const PathChar* path, PathStatus* status) {
   return wide_stat(path, status);
 }
 
-FILE* open_for_reading(const PathChar* path) { return _wfopen(path, L"rb"); }
-int seek_file(FILE* file, int64_t offset, int whence) { return _fseeki64(file, offset, whence); }
-int64_t tell_file(FILE* file) { return _ftelli64(file); }
+int open_for_reading(const PathChar* path) {
+  return _wopen(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+}
+
+int stat_open(int fd, PathStatus* status) {
+  struct _stat64 st;
+  if (_fstat64(fd, &st) != 0) return -1;
+  status->kind = kind_of(static_cast<unsigned>(st.st_mode));
+  status->size = static_cast<int64_t>(st.st_size);
+  return 0;
+}
+
+// The CRT has no positioned read: seek, then read. A descriptor is used by one thread at a time.
+int64_t read_at(int fd, uint64_t offset, uint8_t* buffer, uint64_t length) {
+  if (offset > static_cast<uint64_t>(INT64_MAX)) return -1;
+  if (_lseeki64(fd, static_cast<int64_t>(offset), SEEK_SET) < 0) return -1;
+  uint64_t total = 0;
+  while (total < length) {
+    uint64_t left = length - total;
+    unsigned ask = left > INT_MAX ? INT_MAX : static_cast<unsigned>(left);
+    int got = _read(fd, buffer + total, ask);
+    if (got < 0) return -1;
+    if (got == 0) break;
+    total += static_cast<uint64_t>(got);
+  }
+  return static_cast<int64_t>(total);
+}
+
+void close_file(int fd) { _close(fd); }
 
 #else
 
@@ -117,10 +149,47 @@ int stat_path(const PathChar* path, PathStatus* status) {
   return 0;
 }
 
-FILE* open_for_reading(const PathChar* path) { return std::fopen(path, "rb"); }
-int seek_file(FILE* file, int64_t offset, int whence) {
-  return fseeko(file, static_cast<off_t>(offset), whence);
+int open_for_reading(const PathChar* path) {
+  int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
+#ifdef O_CLOEXEC
+  flags |= O_CLOEXEC;
+#endif
+  int fd;
+  do {
+    fd = open(path, flags);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
 }
-int64_t tell_file(FILE* file) { return static_cast<int64_t>(ftello(file)); }
+
+int stat_open(int fd, PathStatus* status) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return -1;
+  status->kind = kind_of(st.st_mode);
+  status->size = static_cast<int64_t>(st.st_size);
+  return 0;
+}
+
+int64_t read_at(int fd, uint64_t offset, uint8_t* buffer, uint64_t length) {
+  // Offsets past what off_t holds cannot be asked for.
+  if (offset > static_cast<uint64_t>(INT64_MAX) || length > static_cast<uint64_t>(INT64_MAX) - offset) {
+    return -1;
+  }
+  constexpr uint64_t kLargestRead = 1u << 30;  // Linux moves at most about 2 GiB per call
+  uint64_t total = 0;
+  while (total < length) {
+    uint64_t left = length - total;
+    size_t ask = static_cast<size_t>(left < kLargestRead ? left : kLargestRead);
+    ssize_t got = pread(fd, buffer + total, ask, static_cast<off_t>(offset + total));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (got == 0) break;
+    total += static_cast<uint64_t>(got);
+  }
+  return static_cast<int64_t>(total);
+}
+
+void close_file(int fd) { close(fd); }
 #endif
 }  // namespace tarvok

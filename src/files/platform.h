@@ -5,7 +5,6 @@
 #define TARVOK_FILES_PLATFORM_H
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 namespace tarvok {
 #ifdef _WIN32
@@ -44,24 +43,29 @@ struct PathStatus {
   int64_t size;
 };
 
-// The status query; 0 on success. On Windows trailing separators are removed first, since the
-// wide status query rejects a directory named with one.
+// The status query; 0 on success, else -1 with errno set. On Windows trailing separators are
+// removed first, since the wide status query rejects a directory named with one.
 int stat_path(const PathChar* path, PathStatus* status);
 
-// Opens for binary reading; null with errno set on failure.
-FILE* open_for_reading(const PathChar* path);
-// 64-bit seek (whence SEEK_SET or SEEK_END) and tell; seek gives 0 on success, tell -1 on failure.
-int seek_file(FILE* file, int64_t offset, int whence);
-int64_t tell_file(FILE* file);
+// Opens for reading without blocking (a path that turned into a FIFO since its status query
+// would otherwise wait for a writer forever), without becoming the controlling terminal and
+// without passing the descriptor to child processes. -1 with errno set on failure.
+int open_for_reading(const PathChar* path);
+// The status of an open descriptor; 0 on success.
+int stat_open(int fd, PathStatus* status);
+// Reads up to `length` bytes at `offset` without moving a shared position, retrying short reads
+// until the end of the file; the count read, or -1 on a read error.
+int64_t read_at(int fd, uint64_t offset, uint8_t* buffer, uint64_t length);
+void close_file(int fd);
 
-// Closes the file on every path out of the scope that opened it.
+// Closes the descriptor on every path out of the scope that opened it.
 struct FileCloser {
-  FILE* file = nullptr;
-  explicit FileCloser(FILE* f) : file(f) {}
+  int fd = -1;
+  explicit FileCloser(int f) : fd(f) {}
   FileCloser(const FileCloser&) = delete;
   FileCloser& operator=(const FileCloser&) = delete;
   ~FileCloser() {
-    if (file) std::fclose(file);
+    if (fd >= 0) close_file(fd);
   }
 };
 

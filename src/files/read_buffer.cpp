@@ -1,5 +1,4 @@
-// The head buffer shared by the paths of one call, and whole-file reads.
-#include <cmath>
+// The call's growing read buffer, head and whole-file reads, and the readers' interrupt poll.
 #include <cstdint>
 #include <cstdlib>
 
@@ -9,28 +8,31 @@
 
 namespace tarvok {
 namespace {
-constexpr uint64_t kWholeFileChunk = 1048576;
+constexpr uint64_t kReadChunk = 1048576;
 constexpr double kTwoTo64 = 18446744073709551616.0;
 
-void take_transient(ReadBuffer* buffer, uint64_t bytes) {
-  void* data = transient_alloc(bytes);
-  if (data == nullptr) return;  // keep what there is
-  buffer->data = static_cast<uint8_t*>(data);
-  buffer->capacity = bytes;
-}
+// The poll of this thread, when the batch runner set one.
+thread_local ReadPoll t_read_poll = {nullptr, nullptr};
 
-// The file's size when the path names a regular file the platform can measure, else -1. The
-// converted path is released here, before any host allocation that might not return.
-int64_t regular_file_size(const char* path, PathQuery* query) {
-  query->ok = 0;
-  NativePath native;
-  if (!native_path(path, &native)) return -1;
-  if (stat_path(native.path, &query->status) != 0) return -1;
-  query->ok = 1;
-  if (query->status.kind != kFileRegular || query->status.size < 0) return -1;
-  return query->status.size;
+// The next size of a buffer that holds `capacity` bytes and must grow towards `limit` (0: none):
+// double, but never past the limit.
+uint64_t doubled(uint64_t capacity, uint64_t limit) {
+  uint64_t c = capacity ? capacity : kDefaultHeadBuffer;
+  if (capacity != 0) c = c <= UINT64_MAX / 2 ? c * 2 : UINT64_MAX;
+  return limit != 0 && c > limit ? limit : c;
 }
 }  // namespace
+
+bool keep_reading() {
+  if (t_read_poll.poll != nullptr) return t_read_poll.poll(t_read_poll.context);
+  return check_interrupt_guarded();
+}
+
+ReadPoll set_read_poll(ReadPoll poll) {
+  ReadPoll before = t_read_poll;
+  t_read_poll = poll;
+  return before;
+}
 
 uint64_t byte_limit(double value) {
   if (!(value > 0)) return 0;
@@ -38,47 +40,82 @@ uint64_t byte_limit(double value) {
   return static_cast<uint64_t>(value);
 }
 
-void ensure_read_buffer(ReadBuffer* buffer, const char* path, uint64_t limit, PathQuery* query) {
-  PathQuery own;
-  int64_t size = regular_file_size(path, query ? query : &own);
-  if (size < 0) {
-    if (buffer->capacity == 0) {
-      take_transient(buffer, limit < kDefaultHeadBuffer ? limit : kDefaultHeadBuffer);
-    }
-    return;
-  }
-  uint64_t need = static_cast<uint64_t>(size) < limit ? static_cast<uint64_t>(size) : limit;
-  if (need == 0) need = 1;
-  if (buffer->capacity >= need) return;
-  // Double from the current size so that a list of growing files allocates a few times only,
-  // but never past the limit.
-  uint64_t c = buffer->capacity ? buffer->capacity : kDefaultHeadBuffer;
-  while (c < need) c = (limit / 2 >= c) ? c * 2 : limit;
-  take_transient(buffer, c < limit ? c : limit);
+bool grow_buffer(ReadBuffer* buffer, uint64_t bytes) {
+  if (bytes <= buffer->capacity) return true;
+  if (bytes > SIZE_MAX) return false;
+  void* data = std::realloc(buffer->data, static_cast<size_t>(bytes));
+  if (data == nullptr) return false;
+  buffer->data = static_cast<uint8_t*>(data);
+  buffer->capacity = bytes;
+  return true;
 }
 
-WholeRead read_whole_file(FILE* file, uint64_t size, uint8_t** data, uint64_t* count) {
-  if (size > SIZE_MAX) return kWholeReadNoMemory;
-  uint8_t* buffer = static_cast<uint8_t*>(std::malloc(size ? static_cast<size_t>(size) : 1));
-  if (buffer == nullptr) return kWholeReadNoMemory;
+bool size_head_buffer(ReadBuffer* buffer, int64_t size, uint64_t limit) {
+  if (size <= 0) {
+    if (buffer->capacity != 0) return true;
+    return grow_buffer(buffer, limit < kDefaultHeadBuffer ? limit : kDefaultHeadBuffer);
+  }
+  const uint64_t need = static_cast<uint64_t>(size) < limit ? static_cast<uint64_t>(size) : limit;
+  if (buffer->capacity >= need) return true;
+  // Doubling from the current size lets a list of growing files allocate a few times only.
+  uint64_t c = buffer->capacity ? buffer->capacity : kDefaultHeadBuffer;
+  while (c < need) c = (limit / 2 >= c) ? c * 2 : limit;
+  return grow_buffer(buffer, c < limit ? c : limit);
+}
+
+FileRead read_file(int fd, uint64_t size, uint64_t limit, ReadBuffer* buffer, FileBytes* out) {
+  out->count = 0;
+  out->wanted = 0;
+  out->reached_end = 0;
+  const bool measured = size > 0;
+  uint64_t want = limit;  // 0: up to the end
+  if (measured) {
+    want = limit != 0 && limit < size ? limit : size;
+    const bool sized = limit != 0 ? size_head_buffer(buffer, static_cast<int64_t>(size), limit)
+                                   : grow_buffer(buffer, size);
+    if (!sized) {
+      out->wanted = want;
+      return kFileReadNoMemory;
+    }
+  } else if (buffer->capacity == 0 &&
+             !grow_buffer(buffer, limit != 0 && limit < kDefaultHeadBuffer ? limit
+                                                                           : kDefaultHeadBuffer)) {
+    out->wanted = kDefaultHeadBuffer;
+    return kFileReadNoMemory;
+  }
+
   uint64_t total = 0;
   uint64_t since_check = 0;
-  while (total < size) {
-    uint64_t chunk = size - total < kWholeFileChunk ? size - total : kWholeFileChunk;
+  while (want == 0 || total < want) {
+    if (total == buffer->capacity) {
+      // Only a file that measured 0 bytes gets here: its buffer doubles, within the limit.
+      const uint64_t next = doubled(buffer->capacity, limit);
+      if (!grow_buffer(buffer, next)) {
+        if (limit != 0) break;  // a limited read answers from what it has
+        out->count = total;
+        out->wanted = next;
+        return kFileReadNoMemory;
+      }
+    }
+    uint64_t room = buffer->capacity - total;
+    if (want != 0 && want - total < room) room = want - total;
+    const uint64_t chunk = room < kReadChunk ? room : kReadChunk;
     since_check += chunk;
     if (since_check > kInterruptThreshold) {
-      if (!check_interrupt_guarded()) {
-        std::free(buffer);
-        return kWholeReadInterrupted;
-      }
+      if (!keep_reading()) return kFileReadInterrupted;
       since_check = 0;
     }
-    size_t got = std::fread(buffer + total, 1, static_cast<size_t>(chunk), file);
-    total += got;
-    if (got < chunk) break;
+    const int64_t got = read_at(fd, total, buffer->data + total, chunk);
+    if (got < 0) return kFileReadError;
+    total += static_cast<uint64_t>(got);
+    out->count = total;
+    if (static_cast<uint64_t>(got) < chunk) {
+      out->reached_end = 1;
+      break;
+    }
   }
-  *data = buffer;
-  *count = total;
-  return kWholeReadDone;
+  if (measured && total == size) out->reached_end = 1;
+  out->count = total;
+  return kFileReadDone;
 }
 }  // namespace tarvok

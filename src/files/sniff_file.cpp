@@ -39,14 +39,22 @@ TypeId inode_type(FileKind kind) {
   }
 }
 
-// Reads exactly `length` bytes at `offset`; false on a failed seek or a short read.
-bool read_exact(FILE* file, uint64_t offset, uint64_t length, uint8_t* out) {
-  if (seek_file(file, static_cast<int64_t>(offset), SEEK_SET) != 0) return false;
-  return std::fread(out, 1, static_cast<size_t>(length), file) == length;
+// Names a path that is no regular file by its kind; false for a regular file.
+bool answer_inode(FileKind kind, FileSniffResult* result) {
+  const TypeId inode = inode_type(kind);
+  if (inode == kNoType) return false;
+  result->sniff.type = inode;
+  result->sniff.confidence = kConfidenceDefinite;
+  return true;
+}
+
+// Reads exactly `length` bytes at `offset`; false on a read error or a short read.
+bool read_exact(int fd, uint64_t offset, uint64_t length, uint8_t* out) {
+  return read_at(fd, offset, out, length) == static_cast<int64_t>(length);
 }
 
 // Extension signatures whose bytes lie beyond the head: a small positioned read each.
-TypeId match_beyond_head(FILE* file, uint64_t size, uint64_t n) {
+TypeId match_beyond_head(int fd, uint64_t size, uint64_t n) {
   uint8_t scratch[kScratchSize];
   for (int32_t i = 0; i < tarvok_n_sigs; i++) {
     const SignatureRow& row = tarvok_sigs[i];
@@ -56,11 +64,11 @@ TypeId match_beyond_head(FILE* file, uint64_t size, uint64_t n) {
       // The checksum covers the whole header block, so the block is read from the start.
       const uint64_t need = end > kTarBlock ? end : kTarBlock;
       if (n >= need || need > size || need > kScratchSize) continue;
-      if (!read_exact(file, 0, need, scratch)) continue;
+      if (!read_exact(fd, 0, need, scratch)) continue;
       if (tarvok_match_row(&row, scratch, need)) return row.type;
     } else if (row.offset != 0 && row.length != 0) {
       if (end > size || n >= end) continue;
-      if (!read_exact(file, row.offset, row.length, scratch)) continue;
+      if (!read_exact(fd, row.offset, row.length, scratch)) continue;
       SignatureRow at_start = row;
       at_start.offset = 0;
       if (tarvok_match_row(&at_start, scratch, row.length)) return row.type;
@@ -68,8 +76,10 @@ TypeId match_beyond_head(FILE* file, uint64_t size, uint64_t n) {
   }
   return kNoType;
 }
+
 // The file opened for reading and its size; false with result failed (or answered by the kind
-// of a directory or device, which reading could block on) when there is nothing to read.
+// of a directory or device, which opening could block on or have effects) when there is
+// nothing to read. A path whose status query fails is not opened.
 bool measure(const FileRequest& request, NativePath* native, FileCloser* file, uint64_t* size,
              FileSniffResult* result) {
   errno = 0;
@@ -77,109 +87,75 @@ bool measure(const FileRequest& request, NativePath* native, FileCloser* file, u
     open_failed(result);
     return false;
   }
-  PathQuery own;
-  const PathQuery* query = request.query;
-  if (query == nullptr) {
-    own.ok = stat_path(native->path, &own.status) == 0;
-    query = &own;
-  }
-  const PathStatus& status = query->status;
-  if (query->ok) {
-    TypeId inode = inode_type(status.kind);
-    if (inode != kNoType) {
-      result->sniff.type = inode;
-      result->sniff.confidence = kConfidenceDefinite;
-      return false;
-    }
-  }
-
-  errno = 0;
-  file->file = open_for_reading(native->path);
-  if (file->file == nullptr) {
+  PathStatus status;
+  if (stat_path(native->path, &status) != 0) {
     open_failed(result);
     return false;
   }
-  // Reads go straight to the file: a stdio buffer would cost a status call to set up, and its
-  // block-aligned seeks read bytes that are thrown away. Every read here is a large one or a
-  // positioned one anyway.
-  std::setvbuf(file->file, nullptr, _IONBF, 0);
+  if (answer_inode(status.kind, result)) return false;
 
-  if (query->ok && status.kind == kFileRegular && status.size >= 0) {
-    // The status of a regular file already gives its size; the seeks would give the same.
-    *size = static_cast<uint64_t>(status.size);
-    return true;
-  }
-  if (seek_file(file->file, 0, SEEK_END) != 0) {
-    fail(result, "cannot seek");
+  errno = 0;
+  file->fd = open_for_reading(native->path);
+  if (file->fd < 0) {
+    open_failed(result);
     return false;
   }
-  const int64_t end = tell_file(file->file);
-  if (end < 0 || seek_file(file->file, 0, SEEK_SET) != 0) {
-    fail(result, "cannot seek");
+  // The path may have been replaced since its status query (by a FIFO, say): the open
+  // descriptor tells what was opened.
+  if (stat_open(file->fd, &status) != 0) {
+    open_failed(result);
     return false;
   }
-  *size = static_cast<uint64_t>(end);
+  if (answer_inode(status.kind, result)) return false;
+  *size = status.size < 0 ? 0 : static_cast<uint64_t>(status.size);
   return true;
 }
 
-// The head: at most min(limit, capacity) bytes into the caller's buffer, or with no limit the
-// whole file into `whole`. False with result failed or interrupted.
-bool read_head(const FileRequest& request, FILE* file, uint64_t size, HeapBuffer* whole,
-               const uint8_t** head, uint64_t* n, FileSniffResult* result) {
-  *head = request.head;
-  *n = 0;
-  if (request.limit != 0) {
-    uint64_t want = request.limit < request.head_capacity ? request.limit : request.head_capacity;
-    // No more than the file holds, so that one read call answers and none is spent on finding
-    // the end. Files that measure as empty (those of /proc among them) are read as before.
-    if (size > 0 && want > size) want = size;
-    if (request.head != nullptr && want != 0) {
-      *n = std::fread(request.head, 1, static_cast<size_t>(want), file);
+// The head, or with no limit the whole file, into the call's buffer. False with result failed
+// or interrupted.
+bool read_head(const FileRequest& request, int fd, uint64_t size, const uint8_t** head,
+               FileBytes* got, FileSniffResult* result) {
+  switch (read_file(fd, size, request.limit, request.buffer, got)) {
+    case kFileReadNoMemory: {
+      char message[kFileMessageSize];
+      std::snprintf(message, sizeof message, "cannot allocate %.0f bytes",
+                    static_cast<double>(got->wanted));
+      fail(result, message);
+      return false;
     }
-  } else {
-    switch (read_whole_file(file, size, &whole->data, n)) {
-      case kWholeReadNoMemory: {
-        char message[kFileMessageSize];
-        std::snprintf(message, sizeof message, "cannot allocate %.0f bytes",
-                      static_cast<double>(size));
-        fail(result, message);
-        return false;
-      }
-      case kWholeReadInterrupted:
-        result->interrupted = 1;
-        return false;
-      case kWholeReadDone:
-        *head = whole->data;
-        break;
-    }
+    case kFileReadInterrupted:
+      result->interrupted = 1;
+      return false;
+    case kFileReadError:
+      fail(result, "read error");
+      return false;
+    case kFileReadDone:
+      break;
   }
-  if (std::ferror(file)) {
-    fail(result, "read error");
-    return false;
-  }
+  *head = request.buffer->data;
   return true;
 }
 
 // The reads a head cannot replace, after the sniff of the head: the content types of a ZIP
 // package beyond the head, extension rows beyond it, and the directory of a compound file
 // wherever it lies.
-void deep_reads(FILE* file, uint64_t size, const uint8_t* head, uint64_t n,
+void deep_reads(int fd, uint64_t size, const uint8_t* head, uint64_t n,
                 const SniffOptions& working, bool zip_window, SniffResult* sniff) {
   if (zip_window) {
     // Macro-enabled and template packages declare themselves in "[Content_Types].xml".
-    TypeId declared = read_zip_content_types(file, static_cast<int64_t>(size), head, n, working,
+    TypeId declared = read_zip_content_types(fd, static_cast<int64_t>(size), head, n, working,
                                              sniff->type);
     if (declared >= 0) sniff->type = declared;
   }
   if (sniff->type == types::application_octet_stream) {
-    TypeId found = match_beyond_head(file, size, n);
+    TypeId found = match_beyond_head(fd, size, n);
     if (found != kNoType) {
       sniff->type = found;
       sniff->confidence = kConfidenceDefinite;
     }
   }
   if (sniff->type == types::application_x_ole_storage) {
-    FileSource source = {file, static_cast<int64_t>(size)};
+    FileSource source = {fd, static_cast<int64_t>(size)};
     int32_t encrypted = -1;
     TypeId found = tarvok_read_ole2_at(file_read_at, &source, &encrypted);
     if (found >= 0) sniff->type = found;
@@ -194,18 +170,19 @@ int32_t sniff_file(const FileRequest& request, FileSniffResult* result) {
   result->sniff.encrypted = -1;
 
   NativePath native;
-  FileCloser file(nullptr);
+  FileCloser file(-1);
   uint64_t size = 0;
   if (!measure(request, &native, &file, &size, result)) return 0;
 
-  HeapBuffer whole;
   const uint8_t* head = nullptr;
-  uint64_t n = 0;
-  if (!read_head(request, file.file, size, &whole, &head, &n, result)) return 0;
+  FileBytes got;
+  if (!read_head(request, file.fd, size, &head, &got, result)) return 0;
+  const uint64_t n = got.count;
 
   const SniffOptions* options = request.options;
   SniffOptions working = *options;
-  working.partial = n < size ? 1 : 0;
+  // A file that measured 0 bytes is cut short when its read stopped before its end.
+  working.partial = (size > 0 ? n < size : !got.reached_end) ? 1 : 0;
   working.skip_finish = 1;
 
   if (request.predicate != nullptr) {
@@ -219,18 +196,18 @@ int32_t sniff_file(const FileRequest& request, FileSniffResult* result) {
   const bool deep = options->context == 0 && !options->skip_refine && working.partial;
   HeapBuffer window;
   if (deep && n > 3 && std::memcmp(head, kZipLocalHeader, sizeof kZipLocalHeader) == 0) {
-    window.data = read_zip_window(file.file, size, n, &working);
+    window.data = read_zip_window(file.fd, size, n, &working);
   }
 
   tarvok_sniff(head, n, &working, &result->sniff);
   SniffResult& sniff = result->sniff;
   if (deep && sniff.type != kSuppliedStands) {
-    deep_reads(file.file, size, head, n, working, window.data != nullptr, &sniff);
+    deep_reads(file.fd, size, head, n, working, window.data != nullptr, &sniff);
   }
   tarvok_sniff_finish(head, n, &working, &sniff);
 
   if (request.want_complete && sniff.type != kSuppliedStands) {
-    result->complete = check_completeness(file.file, size, head, n, &sniff, &result->interrupted);
+    result->complete = check_completeness(file.fd, size, head, n, &sniff, &result->interrupted);
   }
   return 0;
 }

@@ -24,7 +24,7 @@ int32_t set_contains(const TypeSet* set, TypeId id) {
 int32_t any_set_contains(void* set_list, TypeId id) {
   const TypeSetList* list = static_cast<const TypeSetList*>(set_list);
   for (uint64_t i = 0; i < list->count; i++) {
-    work_counters.prefilter_lookups += 1;
+    work_counters.prefilter_lookups.fetch_add(1, std::memory_order_relaxed);
     if (set_contains(&list->sets[i], id)) return 1;
   }
   return 0;

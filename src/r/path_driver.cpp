@@ -46,7 +46,8 @@ R_xlen_t run_paths(const PathRun& run, PathSink sink, void* sink_data) {
   const R_xlen_t n = XLENGTH(run.paths);
   const uint64_t units = path_units(run.limit);
   const bool has_progress = TYPEOF(run.progress) == CLOSXP;
-  ReadBuffer buffer = {nullptr, 0};
+  // One buffer for every head and whole-file read of the call, grown as needed.
+  ReadBuffer buffer;
   FileSniffResult result;
   uint64_t since_poll = 0;
   uint64_t since_progress = 0;
@@ -73,21 +74,9 @@ R_xlen_t run_paths(const PathRun& run, PathSink sink, void* sink_data) {
       request.want_complete = run.want_complete;
       request.predicate = run.predicate;
       request.predicate_context = run.predicate_context;
-      int32_t rejected = 0;
-      if (run.limit != 0) {
-        const uint64_t before = buffer.capacity;
-        PathQuery query;
-        ensure_read_buffer(&buffer, path, run.limit, &query);
-        request.head = buffer.data;
-        request.head_capacity = buffer.capacity;
-        request.query = &query;
-        rejected = sniff_file(request, &result);
-        // A grown buffer must outlive this path, and with it what was taken after the mark.
-        if (buffer.capacity == before) vmaxset(mark);
-      } else {
-        rejected = sniff_file(request, &result);
-        vmaxset(mark);
-      }
+      request.buffer = &buffer;
+      const int32_t rejected = sniff_file(request, &result);
+      vmaxset(mark);
       // An interrupt inside a long read: the file is closed; this path is not done.
       if (result.interrupted) return i;
       sink(sink_data, i,

@@ -102,33 +102,46 @@ bool set_charset_name(SniffResult* result, const uint8_t* label, uint64_t len) {
 }
 }  // namespace tarvok
 
-extern "C" void tarvok_charset(const uint8_t* data, uint64_t len, int partial, int is_xml,
-                               int is_html, SniffResult* result) {
+namespace tarvok {
+bool charset_by_marks(const uint8_t* data, uint64_t len, bool is_xml, bool is_html,
+                      SniffResult* result) {
   if (len >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
     result->charset = kCharsetUtf8;
     result->charset_from = kCharsetFromBom;
-    return;
+    return true;
   }
-  if (tarvok::has_bom(data, len, 0xFE, 0xFF)) {
+  if (has_bom(data, len, 0xFE, 0xFF)) {
     result->charset = kCharsetUtf16Be;
     result->charset_from = kCharsetFromBom;
-    return;
+    return true;
   }
-  if (tarvok::has_bom(data, len, 0xFF, 0xFE)) {
+  if (has_bom(data, len, 0xFF, 0xFE)) {
     result->charset = kCharsetUtf16Le;
     result->charset_from = kCharsetFromBom;
-    return;
+    return true;
   }
-  if (is_xml && tarvok::read_xml_declaration_charset(data, len, result)) return;
-  if (is_html && tarvok::prescan_meta_charset(data, len, result)) return;
-  if (tarvok::is_utf8(data, len, partial != 0)) {
+  if (is_xml && read_xml_declaration_charset(data, len, result)) return true;
+  if (is_html && prescan_meta_charset(data, len, result)) return true;
+  return false;
+}
+
+void charset_by_bytes(bool utf8, bool c1, SniffResult* result) {
+  if (utf8) {
     result->charset = kCharsetUtf8;
     result->charset_from = kCharsetFromValidUtf8;
     return;
   }
   // Not UTF-8: bytes 80-9F are printable only in windows-1252. Either way this is a guess, so a
   // definite type answer is no longer definite about the whole.
-  result->charset = tarvok::has_c1_byte(data, len) ? kCharsetWindows1252 : kCharsetIso88591;
+  result->charset = c1 ? kCharsetWindows1252 : kCharsetIso88591;
   result->charset_from = kCharsetFromGuess;
   if (result->confidence > kConfidenceProbable) result->confidence = kConfidenceProbable;
+}
+}  // namespace tarvok
+
+extern "C" void tarvok_charset(const uint8_t* data, uint64_t len, int partial, int is_xml,
+                               int is_html, SniffResult* result) {
+  if (tarvok::charset_by_marks(data, len, is_xml != 0, is_html != 0, result)) return;
+  const bool utf8 = tarvok::is_utf8(data, len, partial != 0);
+  tarvok::charset_by_bytes(utf8, !utf8 && tarvok::has_c1_byte(data, len), result);
 }

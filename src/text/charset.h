@@ -19,5 +19,11 @@ bool set_charset_name(SniffResult* result, const uint8_t* label, uint64_t len);
 bool read_xml_declaration_charset(const uint8_t* data, uint64_t len, SniffResult* result);
 // The charset named by a meta element in the first 1024 bytes of HTML; true when written.
 bool prescan_meta_charset(const uint8_t* data, uint64_t len, SniffResult* result);
+// The charset a byte order mark or (for XML and HTML) a declaration names; true when written.
+bool charset_by_marks(const uint8_t* data, uint64_t len, bool is_xml, bool is_html,
+                      SniffResult* result);
+// The charset of unmarked bytes: UTF-8 when well-formed, else windows-1252 when a byte is in
+// 80-9F, else ISO-8859-1; the last two lower a definite confidence to probable.
+void charset_by_bytes(bool utf8, bool c1, SniffResult* result);
 }  // namespace tarvok
 #endif

@@ -8,6 +8,7 @@
 #include "catalogue/type_ids.h"
 #include "engine/engine.h"
 #include "test_support.h"
+#include "text/text_scan.h"
 
 namespace {
 // Newline style by walking byte by byte: a CR that is the last byte stops the walk uncounted;
@@ -131,6 +132,38 @@ TEST(FastPaths, BinaryByteTestMatchesTheByteWalk) {
     test::Bytes b = random_bytes(rng, alphabet, i % 3 ? 24 : 400);
     ASSERT_EQ(tarvok::has_binary_bytes(b.data(), b.size()), walk_binary_bytes(b))
         << std::string(b.begin(), b.end());
+  }
+}
+
+// The one pass over text against the three walks it replaces, over inputs long enough to cross
+// several blocks, with the bytes that end a block's fast step at every place.
+TEST(FastPaths, OneTextPassMatchesTheThreeWalks) {
+  std::mt19937 rng(18);
+  const std::string plain = "the quick brown fox ";
+  const std::string special =
+      "\r\n\t\x0C\x1B\x01\x7F\x80\x9F\xA0\xBF\xC2\xC3\xDF\xE0\xE2\xED\xEF\xF0\xF4\xF5\xFF\xA9\x82";
+  for (int i = 0; i < 100000; i++) {
+    std::string alphabet = plain + plain + plain;
+    // A few special bytes among the text, or special bytes throughout.
+    if (i % 5 == 0) {
+      alphabet = special;
+    } else {
+      for (int k = 0; k < 1 + i % 4; k++) alphabet += special[(i / 5 + 7 * k) % special.size()];
+    }
+    test::Bytes b = random_bytes(rng, alphabet, i % 3 ? 40 : 300);
+    b.insert(b.begin(), 'x');  // no byte order mark: the charset comes from the bytes alone
+    for (int partial = 0; partial < 2; partial++) {
+      const tarvok::TextScan scan = tarvok::scan_text(b.data(), b.size(), partial != 0);
+      ASSERT_EQ(scan.binary, walk_binary_bytes(b)) << i;
+      const tarvok::TextScan portable = tarvok::scan_text_portable(b.data(), b.size(), partial != 0);
+      ASSERT_EQ(std::memcmp(&scan, &portable, sizeof scan), 0) << i;
+      if (scan.binary) continue;
+      SniffResult r;
+      std::memset(&r, 0, sizeof r);
+      tarvok::finish_text(b.data(), b.size(), partial != 0, false, false, &r);
+      ASSERT_EQ(r.charset, walk_charset(b, partial != 0)) << i << " partial " << partial;
+      ASSERT_EQ(r.newline, walk_newline_style(b)) << i;
+    }
   }
 }
 

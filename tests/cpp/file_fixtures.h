@@ -183,20 +183,17 @@ inline Sniffed sniff_path(const std::string& path, uint64_t limit, int context =
                           int32_t want_complete = 0, TypePredicate predicate = nullptr,
                           void* predicate_context = nullptr) {
   SniffOptions options = test::options_for(context);
-  tarvok::ReadBuffer buffer = {nullptr, 0};
-  if (limit) tarvok::ensure_read_buffer(&buffer, path.c_str(), limit);
+  tarvok::ReadBuffer buffer;
   tarvok::FileRequest request;
   request.path = path.c_str();
   request.options = &options;
   request.limit = limit;
   request.want_complete = want_complete;
-  request.head = buffer.data;
-  request.head_capacity = buffer.capacity;
+  request.buffer = &buffer;
   request.predicate = predicate;
   request.predicate_context = predicate_context;
   Sniffed s;
   s.rejected = tarvok::sniff_file(request, &s.r);
-  host_stub::release_all();
   return s;
 }
 }  // namespace filetest

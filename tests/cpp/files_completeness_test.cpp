@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -21,14 +24,14 @@ Outcome completeness(const test::Bytes& bytes, TypeId type) {
   filetest::TempDir dir;
   const std::string path = dir.file("f");
   if (!filetest::write_file(path, bytes)) return {-9, -9, -9};
-  FILE* f = std::fopen(path.c_str(), "rb");
+  int fd = open(path.c_str(), O_RDONLY);
   SniffResult result = {};
   result.type = type;
   result.encrypted = -1;
   int32_t interrupted = 0;
-  int32_t complete = tarvok::check_completeness(f, bytes.size(), bytes.data(), bytes.size(),
+  int32_t complete = tarvok::check_completeness(fd, bytes.size(), bytes.data(), bytes.size(),
                                                 &result, &interrupted);
-  std::fclose(f);
+  close(fd);
   return {complete, result.encrypted, interrupted};
 }
 

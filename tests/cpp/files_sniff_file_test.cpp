@@ -1,13 +1,16 @@
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "archive_builders.h"
 #include "catalogue/type_ids.h"
@@ -117,12 +120,94 @@ TEST(FilesSniffFile, FailuresCarryTheirText) {
   }
 }
 
-TEST(FilesSniffFile, ReadErrorIsReported) {
-  // The memory file of a process measures as empty and refuses to be read at offset 0.
-  if (access("/proc/self/mem", R_OK) != 0) GTEST_SKIP() << "no /proc";
-  Sniffed s = sniff_path("/proc/self/mem", 4096);
-  EXPECT_EQ(s.r.failed, 1);
-  EXPECT_STREQ(s.r.message, "read error");
+// Files of /proc measure 0 bytes: they are read to their end, so every limit that holds them
+// gives the same answer; the memory file refuses to be read at offset 0.
+TEST(FilesSniffFile, FilesThatMeasureEmptyAreReadToTheirEnd) {
+  if (access("/proc/self/status", R_OK) != 0) GTEST_SKIP() << "no /proc";
+  for (uint64_t limit : {uint64_t{0}, uint64_t{4096}, uint64_t{1} << 40}) {
+    Sniffed s = sniff_path("/proc/self/status", limit);
+    EXPECT_EQ(s.r.failed, 0) << limit;
+    EXPECT_EQ(test::type_name(s.r.sniff.type), "text/plain") << limit;
+    EXPECT_EQ(s.r.sniff.newline, kNewlineLf) << limit;
+    EXPECT_EQ(s.r.sniff.charset, kCharsetUtf8) << limit;
+
+    Sniffed mem = sniff_path("/proc/self/mem", limit);
+    EXPECT_EQ(mem.r.failed, 1) << limit;
+    EXPECT_STREQ(mem.r.message, "read error");
+  }
+}
+
+// A head too large for memory fails that file only; the next file in the same buffer is read.
+TEST(FilesSniffFile, AHeadThatCannotBeAllocatedFailsItsFileOnly) {
+  filetest::TempDir dir;
+  const uint64_t huge = uint64_t{1} << 43;  // 8 TiB, far beyond memory
+  const std::string big = dir.file("big");
+  if (!filetest::write_sparse(big, huge, {{0, test::bytes("hello")}})) {
+    GTEST_SKIP() << "no sparse files of 8 TiB here";
+  }
+  ASSERT_TRUE(filetest::write_file(dir.file("small"), test::bytes("%PDF-1.7\n")));
+  SniffOptions options = test::options_for(0);
+  tarvok::ReadBuffer buffer;
+  FileSniffResult r;
+  for (uint64_t limit : {UINT64_MAX, uint64_t{0}}) {
+    tarvok::FileRequest request;
+    request.options = &options;
+    request.limit = limit;
+    request.buffer = &buffer;
+    request.path = big.c_str();
+    tarvok::sniff_file(request, &r);
+    EXPECT_EQ(r.failed, 1);
+    EXPECT_EQ(std::string(r.message), "cannot allocate 8796093022208 bytes");
+    const std::string small = dir.file("small");
+    request.path = small.c_str();
+    tarvok::sniff_file(request, &r);
+    EXPECT_EQ(r.failed, 0);
+    EXPECT_EQ(test::type_name(r.sniff.type), "application/pdf");
+  }
+}
+
+// A path that turns into a FIFO between its status query and its open: opening must not wait
+// for a writer, and the open descriptor names what was opened. A thread flips a symlink between
+// a file and a FIFO while the reader sniffs it; without the fix the reader blocks in open().
+TEST(FilesSniffFile, PathSwappedForAFifoUnderTheReaderDoesNotBlock) {
+  filetest::TempDir dir;
+  ASSERT_TRUE(filetest::write_file(dir.file("file"), test::bytes("plain text\n")));
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("file", dir.file("to-file").c_str()), 0);
+  ASSERT_EQ(symlink("fifo", dir.file("to-fifo").c_str()), 0);
+  ASSERT_EQ(symlink("file", dir.file("link").c_str()), 0);
+  std::atomic<bool> stop{false};
+  std::atomic<long> flips{0};
+  std::thread flipper([&] {
+    // Renames replace the link in one step: every lookup sees the file or the FIFO.
+    const std::string link = dir.file("link");
+    const std::string spare[2] = {dir.file("spare-file"), dir.file("spare-fifo")};
+    const char* target[2] = {"file", "fifo"};
+    for (long i = 0; !stop.load(); i++) {
+      const int k = static_cast<int>(i % 2);
+      if (symlink(target[k], spare[k].c_str()) != 0) continue;
+      if (rename(spare[k].c_str(), link.c_str()) != 0) unlink(spare[k].c_str());
+      flips++;
+    }
+  });
+  while (flips.load() < 2) std::this_thread::yield();  // the flipper is under way
+  constexpr int kSniffs = 20000;
+  int fifo = 0, file = 0;
+  for (int i = 0; i < kSniffs; i++) {
+    Sniffed s = sniff_path(dir.file("link"), i % 2 ? 4096 : 0);
+    ASSERT_EQ(s.r.failed, 0) << s.r.message;
+    const std::string type = test::type_name(s.r.sniff.type);
+    if (type == "inode/fifo") {
+      fifo++;
+    } else {
+      ASSERT_EQ(type, "text/plain");
+      file++;
+    }
+  }
+  stop = true;
+  flipper.join();
+  EXPECT_GT(flips.load(), 0);
+  EXPECT_EQ(fifo + file, kSniffs);
 }
 
 TEST(FilesSniffFile, EmptyFileIsAnEmptyWholeBuffer) {
@@ -239,11 +324,11 @@ TEST(FilesSniffFile, FarCentralDirectoryIsReadThroughItsWindow) {
     const std::string path = dir.file("far" + std::to_string(c.cd_offset) + ".zip");
     ASSERT_TRUE(filetest::write_sparse(path, size, filetest::zip_layout(parts, c.cd_offset, size)));
 
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
-    ASSERT_NE(f, nullptr);
+    tarvok::FileCloser f(open(path.c_str(), O_RDONLY));
+    ASSERT_GE(f.fd, 0);
     SniffOptions options = test::options_for(0);
     std::unique_ptr<uint8_t, void (*)(void*)> window(
-        tarvok::read_zip_window(f.get(), size, 4096, &options), std::free);
+        tarvok::read_zip_window(f.fd, size, 4096, &options), std::free);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(options.window, window.get());
     EXPECT_EQ(options.window_offset, c.window_offset);

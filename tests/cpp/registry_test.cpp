@@ -188,3 +188,37 @@ TEST_F(Registry, PendingSignatures) {
   EXPECT_FALSE(tarvok::registered_pending(50, 1000, types::application_gzip));
 }
 }  // namespace
+
+// The walks stop at the highest slot in use: a type registered after others were freed, and
+// one left alone at the top, are still found and still refine.
+TEST_F(Registry, WalksReachTheHighestSlotInUse) {
+  const Bytes magic = test::bytes("MAGIC");
+  Bytes data = magic;
+  data.resize(16, 'x');
+  TypeId a = add("application/x-a", types::text_plain);
+  TypeId b = add("application/x-b", types::text_plain);
+  TypeId top = add("application/x-top", types::text_plain, &magic);
+  tarvok_reg_remove(a);
+  tarvok_reg_remove(b);
+  EXPECT_EQ(tarvok_type_lookup("application/x-top"), top);
+  EXPECT_EQ(applied(data, types::text_plain).type, top);
+  TypeId again = add("application/x-again", types::text_plain);
+  EXPECT_EQ(again, a);  // the lowest free slot
+  tarvok_reg_remove(top);
+  EXPECT_EQ(tarvok::registry_slots_used(), 1);
+  EXPECT_EQ(tarvok_type_lookup("application/x-top"), tarvok::kNoType);
+  EXPECT_EQ(tarvok_type_lookup("application/x-again"), again);
+  EXPECT_EQ(applied(data, types::text_plain).type, types::text_plain);
+}
+
+TEST_F(Registry, NoChangesWhileHeldByAThreadedCall) {
+  TypeId a = add("application/x-a", types::text_plain);
+  tarvok::hold_registry();
+  EXPECT_EQ(add("application/x-b", types::text_plain), tarvok::kNoType);
+  tarvok_reg_remove(a);
+  EXPECT_EQ(tarvok_type_lookup("application/x-a"), a);
+  tarvok::release_registry();
+  EXPECT_NE(add("application/x-b", types::text_plain), tarvok::kNoType);
+  tarvok_reg_remove(a);
+  EXPECT_EQ(tarvok_type_lookup("application/x-a"), tarvok::kNoType);
+}

@@ -1,0 +1,58 @@
+// Sniffing many paths: the per-file sniff over a list of paths on one or more threads. Worker
+// threads run only the R-free core; the calling thread polls for interrupts and receives the rows
+// in input order, a block at a time, so that memory stays bounded however long the list.
+#ifndef TARVOK_FILES_BATCH_H
+#define TARVOK_FILES_BATCH_H
+#include <cstdint>
+
+#include "tarvok.h"
+
+namespace tarvok {
+// Most threads a call runs.
+constexpr int32_t kMaxBatchThreads = 64;
+// Rows handed to the caller at once, and taken by a worker at once.
+constexpr uint64_t kBatchBlock = 64;
+
+// One path's row.
+struct BatchRow {
+  FileSniffResult result;
+  int32_t rejected;  // the predicate rejected the quick answer
+  int32_t skipped;   // the path was null: nothing was done
+};
+
+// Polled on the calling thread: false when the user interrupted.
+typedef bool (*BatchPoll)(void* context);
+// Receives rows [first, first + count) on the calling thread, in order; false stops the call.
+typedef bool (*BatchDeliver)(void* context, uint64_t first, const BatchRow* rows, uint64_t count);
+
+struct BatchJob {
+  const char* const* paths;  // UTF-8; a null path gives a skipped row
+  uint64_t count;
+  uint64_t limit;  // as sniff_file takes it: 0 reads whole files
+  int32_t want_complete;
+  const SniffOptions* options;
+  TypePredicate predicate;  // may be null; must be safe to call from several threads
+  void* predicate_context;
+  int32_t threads;  // 1 runs everything on the calling thread; clamped to 1..kMaxBatchThreads
+  BatchPoll poll;
+  BatchDeliver deliver;
+  void* context;  // of poll and deliver
+};
+
+enum BatchOutcome : int32_t {
+  kBatchDone,
+  kBatchInterrupted,  // a poll said so; rows up to `delivered` were handed over
+  kBatchStopped,      // deliver returned false
+  kBatchNoMemory,     // the rows of a block could not be allocated
+};
+
+struct BatchReport {
+  BatchOutcome outcome;
+  uint64_t delivered;  // rows handed over and accepted, from the first
+};
+
+// Runs the job. Rows go to `deliver` in input order; an interrupted file is never delivered.
+// While it runs with more than one thread, the registry of run-time types refuses changes.
+BatchReport run_batch(const BatchJob& job);
+}  // namespace tarvok
+#endif
