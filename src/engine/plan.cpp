@@ -118,8 +118,14 @@ SniffPlan sniff_plan(const SniffOptions* options) {
     }
   }
   if (!options->skip_finish) add(&plan, Step::kFinish);
-  // The extra rules refine the finished answer, in the extended context, when asked for.
-  if (options->context == 0 && options->extra && !options->skip_refine && !options->skip_finish) {
+  // The extra rules refine the finished answer, in the extended context, when asked for, and only
+  // when the content alone decided it: with a supplied type the answer is that type, one of its
+  // family, or the text/plain-or-binary choice of the apache-bug check, which a guess from the
+  // content must not overturn (a text/plain page is never to be read as HTML).
+  const bool content_decides =
+      options->supplied_type == nullptr || is_unknown_name(options->supplied_type);
+  if (options->context == 0 && options->extra && content_decides && !options->skip_refine &&
+      !options->skip_finish) {
     add(&plan, Step::kExtra);
   }
   return plan;
