@@ -175,5 +175,5 @@ extern "C" void tarvok_sniff(const uint8_t* data, uint64_t len, const SniffOptio
     tarvok_refine(data, len, options, result);
   }
   if (!options->skip_finish) tarvok_sniff_finish(data, len, options, result);
-  tarvok::extra_refine(data, len, options, result);
+  if (!options->skip_finish) tarvok::extra_refine(data, len, options, result);
 }

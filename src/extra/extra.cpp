@@ -137,9 +137,7 @@ void refine_binary(const uint8_t* data, uint64_t n, const SniffOptions* options,
 
 void extra_refine(const uint8_t* data, uint64_t len, const SniffOptions* options,
                   SniffResult* result) {
-  if (!options->extra || options->context != 0 || options->skip_refine || options->skip_finish) {
-    return;
-  }
+  if (!options->extra || options->context != 0 || options->skip_refine) return;
   if (result->type < 0) return;  // a supplied type stands, or nothing was found
   const uint64_t n = len < kExtraReach ? len : kExtraReach;
   if (tarvok_type_is(result->type, t::text_plain)) {

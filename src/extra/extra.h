@@ -16,7 +16,8 @@ namespace tarvok {
 constexpr uint64_t kExtraReach = 65536;
 
 // Refines the finished result of a sniff over data[0..len); a no-op unless options->extra is set,
-// the context is extended and no supplied type stands.
+// the context is extended, no supplied type stands and refinement is not skipped. Callers that
+// finish a sniff themselves call it right after finishing.
 void extra_refine(const uint8_t* data, uint64_t len, const SniffOptions* options,
                   SniffResult* result);
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "catalogue/type_ids.h"
+#include "extra/extra.h"
 #include "files/files.h"
 #include "files/platform.h"
 
@@ -205,6 +206,7 @@ void sniff_file(const char* path, uint64_t limit, int32_t want_complete,
   }
 
   tarvok_sniff_finish(head, n, &working, &sniff);
+  extra_refine(head, n, &working, &sniff);
 
   if (want_complete && sniff.type != kSuppliedStands) {
     result->complete = check_completeness(file.file, size, head, n, &sniff, &result->interrupted);

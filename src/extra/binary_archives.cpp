@@ -1,0 +1,217 @@
+// Readers of archives and packages: cpio (binary and ASCII headers), ARJ, SZDD, Java modules,
+// compiled HTML help, TNEF and Symbian installers.
+#include "catalogue/type_ids.h"
+#include "extra/extra_binary.h"
+#include "extra/extra_bytes.h"
+#include "probes/byte_readers.h"
+
+namespace tarvok {
+namespace {
+namespace t = types;
+using extra_bytes::same;
+
+TypeId answer(int32_t* confidence, TypeId type, bool definite) {
+  *confidence = definite ? kConfidenceDefinite : kConfidenceProbable;
+  return type;
+}
+
+// --- cpio: a header, then the member's name ending in a NUL at the place namesize gives.
+constexpr uint16_t kCpioBinaryMagic = 070707;
+constexpr uint64_t kCpioBinaryHeader = 26;
+constexpr uint64_t kCpioBinaryNameSize = 20;
+constexpr uint64_t kCpioNewcHeader = 110;
+constexpr uint64_t kCpioNewcNameSize = 94;
+constexpr uint64_t kCpioNewcField = 8;
+constexpr uint64_t kCpioOdcHeader = 76;
+constexpr uint64_t kCpioOdcNameSize = 59;
+constexpr uint64_t kCpioOdcField = 6;
+constexpr uint64_t kCpioMagicLength = 6;
+constexpr uint64_t kCpioNameMax = 4096;
+
+bool hex_field(const uint8_t* p, uint64_t len, uint64_t* value) {
+  uint64_t v = 0;
+  for (uint64_t i = 0; i < len; i++) {
+    const uint8_t c = p[i];
+    uint64_t d;
+    if (c >= '0' && c <= '9') {
+      d = c - '0';
+    } else if (c >= 'A' && c <= 'F') {
+      d = c - 'A' + 10;
+    } else if (c >= 'a' && c <= 'f') {
+      d = c - 'a' + 10;
+    } else {
+      return false;
+    }
+    v = v * 16 + d;
+  }
+  *value = v;
+  return true;
+}
+
+bool octal_field(const uint8_t* p, uint64_t len, uint64_t* value) {
+  uint64_t v = 0;
+  for (uint64_t i = 0; i < len; i++) {
+    if (p[i] < '0' || p[i] > '7') return false;
+    v = v * 8 + (p[i] - '0');
+  }
+  *value = v;
+  return true;
+}
+
+// The name of namesize bytes at `at` ends in its only NUL.
+bool cpio_name_ends(const uint8_t* data, uint64_t n, uint64_t at, uint64_t name_size) {
+  if (name_size < 1 || name_size > kCpioNameMax || at + name_size > n) return false;
+  for (uint64_t i = at; i + 1 < at + name_size; i++) {
+    if (data[i] == 0x00) return false;
+  }
+  return data[at + name_size - 1] == 0x00;
+}
+
+// --- ARJ: 60 EA, the basic header's size, the header, its CRC-32.
+constexpr uint64_t kArjSizeOffset = 2;
+constexpr uint64_t kArjHeaderStart = 4;
+constexpr uint64_t kArjBasicMax = 2600;
+constexpr uint64_t kArjFirstHeaderMin = 30;
+constexpr uint64_t kArjHostOffset = 7;
+constexpr uint8_t kArjHostMax = 11;
+constexpr uint64_t kArjTypeOffset = 10;
+constexpr uint8_t kArjMainHeader = 2;
+constexpr uint32_t kCrc32Polynomial = 0xEDB88320;
+
+uint32_t crc32(const uint8_t* p, uint64_t len) {
+  uint32_t crc = 0xFFFFFFFF;
+  for (uint64_t i = 0; i < len; i++) {
+    crc ^= p[i];
+    for (int k = 0; k < 8; k++) crc = (crc >> 1) ^ (kCrc32Polynomial & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// --- SZDD (the MS-DOS COMPRESS.EXE format): an 8-byte magic and the compression mode 'A'.
+constexpr uint8_t kSzddMagic[8] = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x33};
+constexpr uint64_t kSzddModeOffset = 8;
+constexpr uint64_t kSzddHeaderSize = 14;
+
+// --- Java module: "JM", version 1.0, then a ZIP archive's first local header.
+constexpr uint8_t kJmodMagic[4] = {'J', 'M', 0x01, 0x00};
+constexpr uint8_t kZipLocal[4] = {'P', 'K', 0x03, 0x04};
+
+// --- Compiled HTML help: "ITSF", version, header length, then the format's GUID.
+constexpr uint64_t kItsfHeaderV2 = 0x58;
+constexpr uint64_t kItsfHeaderV3 = 0x60;
+constexpr uint64_t kItsfGuidOffset = 24;
+constexpr uint8_t kItsfGuid[16] = {0x10, 0xFD, 0x01, 0x7C, 0xAA, 0x7B, 0xD0, 0x11,
+                                   0x9E, 0x0C, 0x00, 0xA0, 0xC9, 0x22, 0xE6, 0xEC};
+
+// --- TNEF: the signature, a key, then attributes of level 1 (message) or 2 (attachment).
+constexpr uint32_t kTnefSignature = 0x223E9F78;
+constexpr uint64_t kTnefLevelOffset = 6;
+constexpr uint64_t kTnefIdOffset = 7;
+constexpr uint64_t kTnefLengthOffset = 11;
+constexpr uint64_t kTnefFirstAttributeEnd = 15;
+constexpr uint32_t kTnefVersionAttribute = 0x00089006;
+
+// --- Symbian installers: Symbian 9 has its own first UID; earlier ones a fixed third UID.
+constexpr uint32_t kSis9Uid1 = 0x10201A7A;
+constexpr uint32_t kSisOldUid2a = 0x1000006D;
+constexpr uint32_t kSisOldUid2b = 0x10003A12;
+constexpr uint32_t kSisOldUid3 = 0x10000419;
+constexpr uint64_t kSisUidsSize = 16;
+}  // namespace
+
+TypeId read_cpio(const uint8_t* data, uint64_t n, int32_t* confidence) {
+  if (n >= kCpioBinaryHeader &&
+      (load_le16(data) == kCpioBinaryMagic || extra_bytes::be16(data) == kCpioBinaryMagic)) {
+    const bool little = load_le16(data) == kCpioBinaryMagic;
+    const uint64_t name_size = little ? load_le16(data + kCpioBinaryNameSize)
+                                     : extra_bytes::be16(data + kCpioBinaryNameSize);
+    if (!cpio_name_ends(data, n, kCpioBinaryHeader, name_size)) return kNoType;
+    return answer(confidence, t::application_x_cpio, true);
+  }
+  if (n < kCpioOdcHeader || !same(data, 0, "07070", 5)) return kNoType;
+  uint64_t name_size = 0;
+  if (data[5] == '1' || data[5] == '2') {
+    if (n < kCpioNewcHeader) return kNoType;
+    for (uint64_t at = kCpioMagicLength; at < kCpioNewcHeader; at += kCpioNewcField) {
+      uint64_t ignored;
+      if (!hex_field(data + at, kCpioNewcField, &ignored)) return kNoType;
+    }
+    hex_field(data + kCpioNewcNameSize, kCpioNewcField, &name_size);
+    if (!cpio_name_ends(data, n, kCpioNewcHeader, name_size)) return kNoType;
+  } else if (data[5] == '7') {
+    for (uint64_t at = kCpioMagicLength; at < kCpioOdcHeader; at++) {
+      if (data[at] < '0' || data[at] > '7') return kNoType;
+    }
+    octal_field(data + kCpioOdcNameSize, kCpioOdcField, &name_size);
+    if (!cpio_name_ends(data, n, kCpioOdcHeader, name_size)) return kNoType;
+  } else {
+    return kNoType;
+  }
+  return answer(confidence, t::application_x_cpio, true);
+}
+
+TypeId read_arj(const uint8_t* data, uint64_t n, int32_t* confidence) {
+  if (n < kArjHeaderStart + kArjFirstHeaderMin || data[0] != 0x60 || data[1] != 0xEA) {
+    return kNoType;
+  }
+  const uint64_t size = load_le16(data + kArjSizeOffset);
+  if (size < kArjFirstHeaderMin || size > kArjBasicMax) return kNoType;
+  const uint64_t first = data[kArjHeaderStart];
+  if (first < kArjFirstHeaderMin || first > size) return kNoType;
+  if (data[kArjHostOffset] > kArjHostMax || data[kArjTypeOffset] != kArjMainHeader) return kNoType;
+  if (kArjHeaderStart + size + 4 > n) return answer(confidence, t::application_x_arj, false);
+  const bool crc_agrees =
+      crc32(data + kArjHeaderStart, size) == load_le32(data + kArjHeaderStart + size);
+  return crc_agrees ? answer(confidence, t::application_x_arj, true) : kNoType;
+}
+
+TypeId read_szdd(const uint8_t* data, uint64_t n, int32_t* confidence) {
+  if (n < kSzddHeaderSize || !same(data, 0, reinterpret_cast<const char*>(kSzddMagic), 8)) {
+    return kNoType;
+  }
+  if (data[kSzddModeOffset] != 'A') return kNoType;
+  return answer(confidence, t::application_x_ms_compress_szdd, false);
+}
+
+TypeId read_jmod(const uint8_t* data, uint64_t n, int32_t* confidence) {
+  if (n < 8 || !same(data, 0, reinterpret_cast<const char*>(kJmodMagic), 4)) return kNoType;
+  if (!same(data, 4, reinterpret_cast<const char*>(kZipLocal), 4)) return kNoType;
+  return answer(confidence, t::application_x_java_jmod, true);
+}
+
+TypeId read_chm(const uint8_t* data, uint64_t n, int32_t* confidence) {
+  if (n < kItsfGuidOffset + sizeof kItsfGuid || !same(data, 0, "ITSF", 4)) return kNoType;
+  const uint32_t version = load_le32(data + 4);
+  const uint32_t header = load_le32(data + 8);
+  const bool agrees = (version == 2 && header == kItsfHeaderV2) ||
+                      (version == 3 && header == kItsfHeaderV3);
+  if (!agrees) return kNoType;
+  if (!same(data, kItsfGuidOffset, reinterpret_cast<const char*>(kItsfGuid), sizeof kItsfGuid)) {
+    return kNoType;
+  }
+  return answer(confidence, t::application_vnd_ms_htmlhelp, true);
+}
+
+TypeId read_tnef(const uint8_t* data, uint64_t n, int32_t* confidence) {
+  if (n < kTnefFirstAttributeEnd || load_le32(data) != kTnefSignature) return kNoType;
+  const uint8_t level = data[kTnefLevelOffset];
+  if (level != 1 && level != 2) return kNoType;
+  const bool version_first = load_le32(data + kTnefIdOffset) == kTnefVersionAttribute &&
+                             load_le32(data + kTnefLengthOffset) == 4;
+  return answer(confidence, t::application_vnd_ms_tnef, version_first);
+}
+
+TypeId read_sis(const uint8_t* data, uint64_t n, int32_t* confidence) {
+  if (n < kSisUidsSize) return kNoType;
+  const uint32_t uid1 = load_le32(data);
+  const uint32_t uid2 = load_le32(data + 4);
+  const uint32_t uid3 = load_le32(data + 8);
+  if (uid1 == kSis9Uid1 && uid2 == 0) {
+    return answer(confidence, t::application_vnd_symbian_install, false);
+  }
+  if (uid3 == kSisOldUid3 && (uid2 == kSisOldUid2a || uid2 == kSisOldUid2b)) {
+    return answer(confidence, t::application_vnd_symbian_install, false);
+  }
+  return kNoType;
+}
+}  // namespace tarvok
