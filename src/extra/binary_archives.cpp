@@ -1,5 +1,4 @@
-// Readers of archives and packages: cpio (binary and ASCII headers), ARJ, SZDD, Java modules,
-// compiled HTML help, TNEF and Symbian installers.
+// Readers of archives and packages: cpio (binary and ASCII headers), ARJ, SZDD and Java modules.
 #include "catalogue/type_ids.h"
 #include "extra/extra_binary.h"
 #include "extra/extra_bytes.h"
@@ -96,27 +95,6 @@ constexpr uint64_t kSzddHeaderSize = 14;
 constexpr uint8_t kJmodMagic[4] = {'J', 'M', 0x01, 0x00};
 constexpr uint8_t kZipLocal[4] = {'P', 'K', 0x03, 0x04};
 
-// --- Compiled HTML help: "ITSF", version, header length, then the format's GUID.
-constexpr uint64_t kItsfHeaderV2 = 0x58;
-constexpr uint64_t kItsfHeaderV3 = 0x60;
-constexpr uint64_t kItsfGuidOffset = 24;
-constexpr uint8_t kItsfGuid[16] = {0x10, 0xFD, 0x01, 0x7C, 0xAA, 0x7B, 0xD0, 0x11,
-                                   0x9E, 0x0C, 0x00, 0xA0, 0xC9, 0x22, 0xE6, 0xEC};
-
-// --- TNEF: the signature, a key, then attributes of level 1 (message) or 2 (attachment).
-constexpr uint32_t kTnefSignature = 0x223E9F78;
-constexpr uint64_t kTnefLevelOffset = 6;
-constexpr uint64_t kTnefIdOffset = 7;
-constexpr uint64_t kTnefLengthOffset = 11;
-constexpr uint64_t kTnefFirstAttributeEnd = 15;
-constexpr uint32_t kTnefVersionAttribute = 0x00089006;
-
-// --- Symbian installers: Symbian 9 has its own first UID; earlier ones a fixed third UID.
-constexpr uint32_t kSis9Uid1 = 0x10201A7A;
-constexpr uint32_t kSisOldUid2a = 0x1000006D;
-constexpr uint32_t kSisOldUid2b = 0x10003A12;
-constexpr uint32_t kSisOldUid3 = 0x10000419;
-constexpr uint64_t kSisUidsSize = 16;
 }  // namespace
 
 TypeId read_cpio(const uint8_t* data, uint64_t n, int32_t* confidence) {
@@ -179,39 +157,4 @@ TypeId read_jmod(const uint8_t* data, uint64_t n, int32_t* confidence) {
   return answer(confidence, t::application_x_java_jmod, true);
 }
 
-TypeId read_chm(const uint8_t* data, uint64_t n, int32_t* confidence) {
-  if (n < kItsfGuidOffset + sizeof kItsfGuid || !same(data, 0, "ITSF", 4)) return kNoType;
-  const uint32_t version = load_le32(data + 4);
-  const uint32_t header = load_le32(data + 8);
-  const bool agrees = (version == 2 && header == kItsfHeaderV2) ||
-                      (version == 3 && header == kItsfHeaderV3);
-  if (!agrees) return kNoType;
-  if (!same(data, kItsfGuidOffset, reinterpret_cast<const char*>(kItsfGuid), sizeof kItsfGuid)) {
-    return kNoType;
-  }
-  return answer(confidence, t::application_vnd_ms_htmlhelp, true);
-}
-
-TypeId read_tnef(const uint8_t* data, uint64_t n, int32_t* confidence) {
-  if (n < kTnefFirstAttributeEnd || load_le32(data) != kTnefSignature) return kNoType;
-  const uint8_t level = data[kTnefLevelOffset];
-  if (level != 1 && level != 2) return kNoType;
-  const bool version_first = load_le32(data + kTnefIdOffset) == kTnefVersionAttribute &&
-                             load_le32(data + kTnefLengthOffset) == 4;
-  return answer(confidence, t::application_vnd_ms_tnef, version_first);
-}
-
-TypeId read_sis(const uint8_t* data, uint64_t n, int32_t* confidence) {
-  if (n < kSisUidsSize) return kNoType;
-  const uint32_t uid1 = load_le32(data);
-  const uint32_t uid2 = load_le32(data + 4);
-  const uint32_t uid3 = load_le32(data + 8);
-  if (uid1 == kSis9Uid1 && uid2 == 0) {
-    return answer(confidence, t::application_vnd_symbian_install, false);
-  }
-  if (uid3 == kSisOldUid3 && (uid2 == kSisOldUid2a || uid2 == kSisOldUid2b)) {
-    return answer(confidence, t::application_vnd_symbian_install, false);
-  }
-  return kNoType;
-}
 }  // namespace tarvok

@@ -90,7 +90,7 @@ constexpr uint32_t kKeystoreMaxEntries = 1u << 20;
 // --- OpenPGP: the packet header of a key, its version and algorithm, then the next packet.
 constexpr uint8_t kPgpTagSecretKey = 5;
 constexpr uint8_t kPgpTagPublicKey = 6;
-constexpr uint8_t kPgpKeyVersionMin = 3;
+constexpr uint8_t kPgpKeyVersionMin = 2;
 constexpr uint8_t kPgpKeyVersionMax = 6;
 constexpr uint64_t kPgpKeyBodyMin = 6;
 constexpr uint64_t kPgpKeyBodyMax = 65536;
@@ -326,8 +326,8 @@ TypeId read_openpgp_keys(const uint8_t* data, uint64_t n, int32_t* confidence) {
   }
   const uint8_t version = data[key.header];
   if (version < kPgpKeyVersionMin || version > kPgpKeyVersionMax) return kNoType;
-  // Version 3 keys carry a validity period before the algorithm.
-  const uint64_t algorithm_at = key.header + (version == 3 ? 7 : 5);
+  // Version 2 and 3 keys carry a validity period before the algorithm.
+  const uint64_t algorithm_at = key.header + (version <= 3 ? 7 : 5);
   if (algorithm_at >= n || !pgp_public_key_algorithm(data[algorithm_at])) return kNoType;
   PgpPacket next;
   const uint64_t next_at = key.header + key.body;

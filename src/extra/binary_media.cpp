@@ -1,4 +1,4 @@
-// Readers of images and media: MPEG program and video streams, ASF, binary netpbm, GIMP XCF.
+// Readers of images and media: MPEG program and video streams, ASF and binary netpbm.
 #include "catalogue/type_ids.h"
 #include "extra/extra_binary.h"
 #include "extra/extra_bytes.h"
@@ -65,12 +65,6 @@ bool pnm_number(const uint8_t* data, uint64_t n, uint64_t* at, uint64_t* value) 
   return true;
 }
 
-// --- GIMP XCF: "gimp xcf " and a version, a NUL, then width, height and base colour type.
-constexpr uint64_t kXcfVersionOffset = 9;
-constexpr uint64_t kXcfNulOffset = 13;
-constexpr uint64_t kXcfBaseTypeOffset = 22;
-constexpr uint32_t kXcfBaseTypeMax = 2;  // RGB, grey, indexed
-constexpr uint32_t kXcfDimensionMax = 524288;
 }  // namespace
 
 TypeId read_mpeg_stream(const uint8_t* data, uint64_t n, int32_t* confidence) {
@@ -140,21 +134,4 @@ TypeId read_netpbm(const uint8_t* data, uint64_t n, int32_t* confidence) {
                 data[1] == '5' ? t::image_x_portable_graymap : t::image_x_portable_pixmap, false);
 }
 
-TypeId read_xcf(const uint8_t* data, uint64_t n, int32_t* confidence) {
-  if (n < kXcfBaseTypeOffset + 4 || !same(data, 0, "gimp xcf ", kXcfVersionOffset)) {
-    return kNoType;
-  }
-  const bool version = same(data, kXcfVersionOffset, "file", 4) ||
-                       (data[kXcfVersionOffset] == 'v' && data[10] >= '0' && data[10] <= '9' &&
-                        data[11] >= '0' && data[11] <= '9' && data[12] >= '0' && data[12] <= '9');
-  if (!version || data[kXcfNulOffset] != 0x00) return kNoType;
-  const uint32_t width = load_be32(data + 14);
-  const uint32_t height = load_be32(data + 18);
-  const uint32_t base = load_be32(data + kXcfBaseTypeOffset);
-  if (width == 0 || height == 0 || width > kXcfDimensionMax || height > kXcfDimensionMax ||
-      base > kXcfBaseTypeMax) {
-    return kNoType;
-  }
-  return answer(confidence, t::image_x_xcf, true);
-}
 }  // namespace tarvok

@@ -32,14 +32,10 @@ TypeId read_cpio(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_arj(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_szdd(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_jmod(const uint8_t* data, uint64_t n, int32_t* confidence);
-TypeId read_chm(const uint8_t* data, uint64_t n, int32_t* confidence);
-TypeId read_tnef(const uint8_t* data, uint64_t n, int32_t* confidence);
-TypeId read_sis(const uint8_t* data, uint64_t n, int32_t* confidence);
 // Images and media (binary_media.cpp).
 TypeId read_mpeg_stream(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_asf(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_netpbm(const uint8_t* data, uint64_t n, int32_t* confidence);
-TypeId read_xcf(const uint8_t* data, uint64_t n, int32_t* confidence);
 
 // Font and icon structure checks: true when the table directory (the icon directory) holds up.
 bool truetype_directory_holds(const uint8_t* data, uint64_t n);
