@@ -5,7 +5,8 @@
 # Every class below names where its files lie and a check of their bytes, written here on its own
 # from the formats' descriptions (no code of tarvok): a candidate whose bytes fail the check is
 # left out, never relabelled. Each class keeps at most `cap` files, spread evenly over the sorted
-# paths, so that no single format outweighs the others.
+# paths, so that no single format outweighs the others. `also` lists other names in use for the
+# same format (`file` says font/sfnt for TrueType), which count as right for every answerer.
 
 cap <- 40L
 
@@ -35,7 +36,7 @@ files_under <- function(dirs, pattern = NULL) {
 
 classes <- list(
   # --- formats the extra rules name
-  list(type = "application/x-terminfo", family = "binary: extra formats",
+  list(type = "application/x-terminfo", family = "binary: extra formats", also = "application/x-terminfo2",
        files = function() files_under(c("/usr/share/terminfo", "/lib/terminfo")),
        check = function(b) length(b) >= 12 && u16le(b, 0) %in% c(0x011A, 0x021E)),
   list(type = "application/x-gettext-translation", family = "binary: extra formats",
@@ -63,6 +64,7 @@ classes <- list(
        check = function(b) length(b) >= 33 && b[1] %in% as.raw(c(0x03, 0x83, 0x30, 0x8B, 0xF5)) &&
          (u16le(b, 8) - 1) %% 32 %in% c(0, 263 %% 32) && b[u16le(b, 8)] == as.raw(0x0D)),
   list(type = "image/x-portable-graymap", family = "binary: extra formats",
+       also = "image/x-portable-greymap",
        files = function() files_under(c("/usr/lib/python3.11/test", "/usr/share/doc"), "\\.pgm$"),
        check = function(b) ascii(b, 0, "P5")),
   list(type = "image/x-portable-pixmap", family = "binary: extra formats",
@@ -86,10 +88,11 @@ classes <- list(
        files = function() files_under(c("/usr/share", "/usr/lib/python3.11", "/usr/lib/R"), "\\.ico$"),
        check = function(b) starts(b, "00 00 01 00") && u16le(b, 4) >= 1 && length(b) >= 22 &&
          u32le(b, 18) >= 6 + 16 * u16le(b, 4)),
-  list(type = "font/ttf", family = "binary: published formats",
+  list(type = "font/ttf", family = "binary: published formats", also = "font/sfnt",
        files = function() files_under(c("/usr/share/fonts", "/usr/share/doc", "/usr/lib/R"), "\\.ttf$"),
        check = function(b) starts(b, "00 01 00 00") && u16le(rev(b[5:6]), 0) %in% 1:64),
   list(type = "font/otf", family = "binary: published formats",
+       also = "application/vnd.ms-opentype",
        files = function() files_under(c("/usr/share/fonts", "/usr/share/doc"), "\\.otf$"),
        check = function(b) ascii(b, 0, "OTTO")),
   list(type = "application/pdf", family = "binary: published formats",
@@ -114,6 +117,14 @@ classes <- list(
        files = function() files_under("/usr/lib/locale/C.utf8", "^LC_"),
        # glibc locale data: a magic number of 0x2003.... or 0x2005.... (little-endian)
        check = function(b) length(b) >= 4 && b[4] == as.raw(0x20) && b[3] %in% as.raw(c(0x03, 0x05, 0x09))),
+  list(type = "application/octet-stream", family = "binary: no name (kept generic)",
+       files = function() files_under("/usr/lib/R", "\\.rdb$"),
+       # R's lazy-load databases: a 4-byte length, then a zlib stream
+       check = function(b) length(b) > 5 && b[5] == as.raw(0x78)),
+  list(type = "application/octet-stream", family = "binary: no name (kept generic)",
+       files = function() files_under("/var/cache/fontconfig", "\\.cache-[0-9]+$"),
+       # fontconfig's caches: 0xFC02FC04 (little-endian)
+       check = function(b) starts(b, "04 FC 02 FC")),
   list(type = "application/octet-stream", family = "binary: no name (kept generic)",
        files = function() files_under("/usr/lib/x86_64-linux-gnu/girepository-1.0", "\\.typelib$"),
        check = function(b) ascii(b, 0, "GOBJ\nMETADATA\r\n\032")),
@@ -141,3 +152,14 @@ for (cl in classes) {
 out <- do.call(rbind, rows)
 write.table(out, "tools/accuracy/labels-binary.tsv", sep = "\t", quote = FALSE, row.names = FALSE)
 message(nrow(out), " labels written")
+
+# The packages that ship the labelled files (through links resolved), for install.sh. Files that
+# Debian's own tools make at install time (byte-compiled Python, man-db's index, the linker and
+# iconv caches, icon caches) belong to no package; the packages whose scripts make them are
+# listed by hand in packages-binary.txt after this list.
+owners <- suppressWarnings(system2("dpkg", c("-S", shQuote(normalizePath(out$path))), stdout = TRUE,
+                                   stderr = FALSE))
+pkgs <- sort(unique(sub(":.*$", "", unlist(strsplit(sub(": /.*$", "", owners), ", ")))))
+made_at_install <- c("python3", "man-db", "libc-bin", "gtk-update-icon-cache", "shared-mime-info")
+writeLines(c(pkgs, setdiff(made_at_install, pkgs)), "tools/accuracy/packages-binary.txt")
+message(length(pkgs), " packages listed")
