@@ -8,7 +8,8 @@ catalogue_size <- 2632L
 registry_slots <- 256L
 # Built-in extra types take the ids after the registry slots.
 extra_first <- catalogue_size + registry_slots
-type_id_limit <- extra_first + length(extra_type_names)
+# A function: the extra type names are defined in a file collated after this one.
+type_id_limit <- function() extra_first + length(extra_type_names)
 
 type_id <- function(name) {
   id <- match(name, catalogue_names) - 1L
@@ -114,7 +115,7 @@ type_is <- function(type, kind) {
   out[is.na(type)] <- NA
   if (is.na(target)) return(out)
   id <- type_id(type)
-  limit <- type_id_limit
+  limit <- type_id_limit()
   for (step in seq_len(limit)) {
     live <- !is.na(id)
     if (!any(live)) break

@@ -12,7 +12,7 @@ known_ids <- function() {
 
 type_ancestors <- function(id) {
   out <- integer(0)
-  for (step in seq_len(type_id_limit)) {
+  for (step in seq_len(type_id_limit())) {
     id <- type_parent(id)
     if (is.na(id) || id %in% out) break
     out <- c(out, id)
