@@ -102,7 +102,7 @@ TypeId read_cpio(const uint8_t* data, uint64_t n, int32_t* confidence) {
       (load_le16(data) == kCpioBinaryMagic || extra_bytes::be16(data) == kCpioBinaryMagic)) {
     const bool little = load_le16(data) == kCpioBinaryMagic;
     const uint64_t name_size = little ? load_le16(data + kCpioBinaryNameSize)
-                                     : extra_bytes::be16(data + kCpioBinaryNameSize);
+                                      : extra_bytes::be16(data + kCpioBinaryNameSize);
     if (!cpio_name_ends(data, n, kCpioBinaryHeader, name_size)) return kNoType;
     return answer(confidence, t::application_x_cpio, true);
   }

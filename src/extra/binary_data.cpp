@@ -19,8 +19,8 @@ TypeId answer(int32_t* confidence, TypeId type, bool definite) {
 }
 
 // --- terminfo: a header of six counts, the names, the flags, the numbers, the string offsets.
-constexpr uint16_t kTerminfoMagic = 0x011A;          // numbers of 2 bytes
-constexpr uint16_t kTerminfoMagicWide = 0x021E;      // numbers of 4 bytes
+constexpr uint16_t kTerminfoMagic = 0x011A;      // numbers of 2 bytes
+constexpr uint16_t kTerminfoMagicWide = 0x021E;  // numbers of 4 bytes
 constexpr uint64_t kTerminfoHeaderSize = 12;
 constexpr uint16_t kTerminfoNamesMax = 4096;
 constexpr uint16_t kTerminfoBoolsMax = 256;
@@ -46,13 +46,12 @@ uint32_t swap32(uint32_t v) {
 // --- Python bytecode: a 2-byte version magic, "\r\n", then fields up to the marshalled code.
 constexpr uint16_t kPy3First = 3000;
 constexpr uint16_t kPy3Last = 3999;
-constexpr uint16_t kPy3FlagsFrom = 3390;   // 3.7: a 16-byte header with a flags word
-constexpr uint16_t kPy3SizeFrom = 3230;    // 3.3: a 12-byte header with the source size
-constexpr uint16_t kPy2Magics[] = {20121, 50428, 50823, 60202, 60717, 62011, 62021, 62041,
-                                   62051, 62061, 62071, 62081, 62091, 62092, 62101, 62111,
-                                   62121, 62131, 62151, 62161, 62171, 62181, 62191, 62201,
-                                   62211};
-constexpr uint8_t kMarshalCode = 0x63;     // 'c'
+constexpr uint16_t kPy3FlagsFrom = 3390;  // 3.7: a 16-byte header with a flags word
+constexpr uint16_t kPy3SizeFrom = 3230;   // 3.3: a 12-byte header with the source size
+constexpr uint16_t kPy2Magics[] = {20121, 50428, 50823, 60202, 60717, 62011, 62021, 62041, 62051,
+                                   62061, 62071, 62081, 62091, 62092, 62101, 62111, 62121, 62131,
+                                   62151, 62161, 62171, 62181, 62191, 62201, 62211};
+constexpr uint8_t kMarshalCode = 0x63;  // 'c'
 constexpr uint8_t kMarshalFlagRef = 0x80;
 constexpr uint32_t kPyFlagsMax = 3;
 
@@ -201,7 +200,9 @@ TypeId read_gettext_mo(const uint8_t* data, uint64_t n, int32_t* confidence) {
   const uint32_t raw = load_le32(data);
   if (raw != kMoMagic && raw != kMoMagicSwapped) return kNoType;
   const bool swapped = raw == kMoMagicSwapped;
-  auto u32 = [&](uint64_t at) { return swapped ? swap32(load_le32(data + at)) : load_le32(data + at); };
+  auto u32 = [&](uint64_t at) {
+    return swapped ? swap32(load_le32(data + at)) : load_le32(data + at);
+  };
   const uint32_t revision = u32(4);
   const uint32_t count = u32(8);
   const uint64_t originals = u32(12);
@@ -250,7 +251,9 @@ TypeId read_gdbm(const uint8_t* data, uint64_t n, int32_t* confidence) {
     if (raw == swap32(m)) known = swapped = true;
   }
   if (!known) return kNoType;
-  auto u32 = [&](uint64_t at) { return swapped ? swap32(load_le32(data + at)) : load_le32(data + at); };
+  auto u32 = [&](uint64_t at) {
+    return swapped ? swap32(load_le32(data + at)) : load_le32(data + at);
+  };
   const uint32_t block = u32(4);
   if (block < kGdbmBlockMin || block > kGdbmBlockMax || (block & (block - 1)) != 0) {
     return kNoType;

@@ -45,8 +45,7 @@ bool extra_binary_in_play(TypeId type) {
   return false;
 }
 
-TypeId extra_binary_type(const uint8_t* data, uint64_t len, TypeId published,
-                         int32_t* confidence) {
+TypeId extra_binary_type(const uint8_t* data, uint64_t len, TypeId published, int32_t* confidence) {
   const uint64_t n = len < kExtraBinaryReach ? len : kExtraBinaryReach;
   switch (published) {
     case t::font_ttf:

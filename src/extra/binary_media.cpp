@@ -39,7 +39,9 @@ constexpr uint64_t kAsfReservedOffset = 28;
 constexpr uint64_t kPnmNumberDigitsMax = 10;
 constexpr uint64_t kPnmMaxValue = 65535;
 
-bool pnm_space(uint8_t b) { return b == ' ' || b == '\t' || b == '\n' || b == '\r' || b == '\f' || b == '\v'; }
+bool pnm_space(uint8_t b) {
+  return b == ' ' || b == '\t' || b == '\n' || b == '\r' || b == '\f' || b == '\v';
+}
 
 // Reads the next number of the header at *at; false when it is not there or not a number.
 bool pnm_number(const uint8_t* data, uint64_t n, uint64_t* at, uint64_t* value) {

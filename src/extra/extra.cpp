@@ -36,9 +36,10 @@ Utf32 utf32_order(const uint8_t* data, uint64_t n, bool partial) {
   if (n % kUtf32Unit != 0 && !partial) return Utf32::kNone;
   for (uint64_t i = kUtf32Unit; i + kUtf32Unit <= n; i += kUtf32Unit) {
     const uint8_t* u = data + i;
-    uint32_t v = order == Utf32::kLe
-                     ? (uint32_t{u[3]} << 24) | (uint32_t{u[2]} << 16) | (uint32_t{u[1]} << 8) | u[0]
-                     : (uint32_t{u[0]} << 24) | (uint32_t{u[1]} << 16) | (uint32_t{u[2]} << 8) | u[3];
+    uint32_t v =
+        order == Utf32::kLe
+            ? (uint32_t{u[3]} << 24) | (uint32_t{u[2]} << 16) | (uint32_t{u[1]} << 8) | u[0]
+            : (uint32_t{u[0]} << 24) | (uint32_t{u[1]} << 16) | (uint32_t{u[2]} << 8) | u[3];
     if (v >= kUnicodeLimit || (v >= kSurrogateFirst && v <= kSurrogateLast)) return Utf32::kNone;
     if (v < 0x20 && v != 0x09 && v != 0x0A && v != 0x0D && v != 0x0C) return Utf32::kNone;
   }
@@ -59,15 +60,15 @@ struct ExtraInterpreter {
 };
 
 constexpr ExtraInterpreter kExtraInterpreters[] = {
-    {"ruby", true, t::text_x_ruby},      {"jruby", false, t::text_x_ruby},
-    {"awk", false, t::text_x_awk},       {"gawk", false, t::text_x_awk},
-    {"mawk", false, t::text_x_awk},      {"nawk", false, t::text_x_awk},
-    {"make", false, t::text_x_makefile}, {"gmake", false, t::text_x_makefile},
+    {"ruby", true, t::text_x_ruby},       {"jruby", false, t::text_x_ruby},
+    {"awk", false, t::text_x_awk},        {"gawk", false, t::text_x_awk},
+    {"mawk", false, t::text_x_awk},       {"nawk", false, t::text_x_awk},
+    {"make", false, t::text_x_makefile},  {"gmake", false, t::text_x_makefile},
     {"escript", false, t::text_x_erlang}, {"r", false, t::text_x_r},
     {"tcsh", false, t::application_x_sh}, {"csh", false, t::application_x_sh},
     {"fish", false, t::application_x_sh}, {"pwsh", false, t::application_x_powershell},
-    {"guile", true, t::text_x_scheme},   {"racket", false, t::text_x_scheme},
-    {"sbcl", false, t::text_x_lisp},     {"clisp", false, t::text_x_lisp},
+    {"guile", true, t::text_x_scheme},    {"racket", false, t::text_x_scheme},
+    {"sbcl", false, t::text_x_lisp},      {"clisp", false, t::text_x_lisp},
     {"m4", false, t::text_x_m4},
 };
 

@@ -33,7 +33,6 @@ TypeId extra_text_type(const uint8_t* data, uint64_t len, TypeId published, int3
 // The binary side: a more specific kind of `published` for the bytes, or kNoType; sets
 // *confidence (definite only when a structure was checked). May also answer the guard's
 // application/octet-stream for a font or icon whose structure fails.
-TypeId extra_binary_type(const uint8_t* data, uint64_t len, TypeId published,
-                         int32_t* confidence);
+TypeId extra_binary_type(const uint8_t* data, uint64_t len, TypeId published, int32_t* confidence);
 }  // namespace tarvok
 #endif

@@ -138,7 +138,8 @@ TEST(ExtraBinary, EachFormatAndItsNearMiss) {
     EXPECT_EQ(on.confidence, c.confidence) << c.fixture;
     EXPECT_TRUE(tarvok_type_is(on.type, off.type)) << c.fixture;
     const SniffResult miss = sniff(patched(b, c.miss_at, c.miss_patch), 1, c.partial);
-    EXPECT_EQ(test::type_name(miss.type), test::type_name(c.published)) << c.fixture << " near miss";
+    EXPECT_EQ(test::type_name(miss.type), test::type_name(c.published))
+        << c.fixture << " near miss";
   }
 }
 
