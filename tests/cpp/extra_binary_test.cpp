@@ -269,3 +269,59 @@ TEST(ExtraBinary, StreamDecisionWaitsForTheExtraRules) {
   EXPECT_EQ(first_final(1), font.size());
 }
 }  // namespace
+
+namespace {
+// Prefix lengths to look at: every one up to 512, then every 61st up to 8 KiB, then 64 spread
+// over the rest, and the whole.
+std::vector<size_t> some_prefixes(size_t n) {
+  constexpr size_t kDense = 512;
+  constexpr size_t kStep = 61;
+  constexpr size_t kStepped = 8192;
+  constexpr size_t kSpread = 64;
+  std::vector<size_t> out;
+  for (size_t k = 0; k <= n && k < kDense; k++) out.push_back(k);
+  for (size_t k = kDense; k <= n && k < kStepped; k += kStep) out.push_back(k);
+  for (size_t k = kStepped; k <= n; k += n / kSpread + 1) out.push_back(k);
+  out.push_back(n);
+  return out;
+}
+}  // namespace
+
+// The corpus, streamed with the extra rules on: once a prefix is declared final, no longer
+// prefix and not the whole file gives another type, confidence, charset or interpreter.
+TEST(ExtraCorpus, FinalMeansNoLongerPrefixDiffersWithTheExtraRules) {
+  TARVOK_REQUIRE_CORPUS();
+  size_t files = 0;
+  for (const test::TruthRow& row : test::truth_rows()) {
+    const Bytes b = test::read_file(test::corpus_dir() + "/" + row.file);
+    SniffOptions o = extended(1);
+    const SniffResult whole = sniff(b, 1, 0);
+    for (uint64_t total : {uint64_t{0}, static_cast<uint64_t>(b.size())}) {
+      bool decided = false;
+      SniffResult first{};
+      size_t at = 0;
+      for (size_t k : some_prefixes(b.size())) {
+        o.partial = total != 0 && k >= total ? 0 : 1;
+        SniffResult r;
+        tarvok_sniff(b.data(), k, &o, &r);
+        if (!decided && tarvok_can_decide(b.data(), k, total, &o, &r)) {
+          decided = true;
+          first = r;
+          at = k;
+        }
+        if (!decided) continue;
+        const std::string where = row.file + " final at " + std::to_string(at) + ", at " +
+                                  std::to_string(k);
+        ASSERT_EQ(test::type_name(r.type), test::type_name(first.type)) << where;
+        ASSERT_EQ(r.confidence, first.confidence) << where;
+        ASSERT_EQ(r.charset, first.charset) << where;
+        ASSERT_STREQ(r.interpreter, first.interpreter) << where;
+      }
+      if (decided) {
+        EXPECT_EQ(test::type_name(first.type), test::type_name(whole.type)) << row.file;
+      }
+    }
+    files++;
+  }
+  EXPECT_GT(files, 0u);
+}
