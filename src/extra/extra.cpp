@@ -85,8 +85,11 @@ TypeId extra_interpreter_type(const char* name) {
   return kNoType;
 }
 
-bool is_more_specific(TypeId answer, TypeId published) {
-  return answer >= 0 && answer != published && tarvok_type_is(answer, published) != 0;
+bool is_text_outside_text(TypeId type) {
+  for (TypeId t : t::kTextOutsideText) {
+    if (t == type) return true;
+  }
+  return false;
 }
 
 void refine_text(const uint8_t* data, uint64_t n, const SniffOptions* options,
@@ -100,7 +103,7 @@ void refine_text(const uint8_t* data, uint64_t n, const SniffOptions* options,
   int32_t confidence = kConfidenceProbable;
   if (result->interpreter[0] != '\0') answer = extra_interpreter_type(result->interpreter);
   if (answer == kNoType) answer = extra_text_type(data, n, published, &confidence);
-  if (!is_more_specific(answer, published)) return;
+  if (!extra_may_answer(answer, published)) return;
   result->type = answer;
   // Text answers are judgements, never proofs.
   result->confidence = confidence < kConfidenceProbable ? confidence : kConfidenceProbable;
@@ -130,11 +133,17 @@ void refine_binary(const uint8_t* data, uint64_t n, const SniffOptions* options,
     result->confidence = kConfidenceNone;
     return;
   }
-  if (!is_more_specific(answer, published)) return;
+  if (!extra_may_answer(answer, published)) return;
   result->type = answer;
   result->confidence = confidence;
 }
 }  // namespace
+
+bool extra_may_answer(TypeId answer, TypeId published) {
+  if (answer < 0 || published < 0 || answer == published) return false;
+  if (tarvok_type_is(answer, published)) return true;
+  return is_text_outside_text(answer) && tarvok_type_is(published, t::text_plain);
+}
 
 void extra_refine(const uint8_t* data, uint64_t len, const SniffOptions* options,
                   SniffResult* result) {
@@ -154,7 +163,7 @@ int extra_needs_more(const uint8_t* data, uint64_t have, uint64_t total,
   if (!options->extra || options->context != 0 || result->type < 0) return 0;
   const uint64_t end = total != 0 && total < kExtraReach ? total : kExtraReach;
   if (have >= end) return 0;
-  if (tarvok_type_is(result->type, t::text_plain)) return 1;
+  if (tarvok_type_is(result->type, t::text_plain) || is_text_outside_text(result->type)) return 1;
   const uint64_t binary_end = end < kExtraBinaryReach ? end : kExtraBinaryReach;
   return have < binary_end && extra_binary_in_play(result->type) ? 1 : 0;
 }
