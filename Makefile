@@ -6,7 +6,7 @@ JOBS ?= 2
 BUILD_DIR ?= build/sanitize
 
 # The shared test data (corpus, web-platform-tests) beside the project, where there is one.
-TARVOK_SHARED ?= $(firstword $(wildcard $(CURDIR)/../shared /work/shared))
+TARVOK_SHARED ?= $(firstword $(wildcard $(CURDIR)/../shared))
 export TARVOK_SHARED
 # The source tree, for tests of files that are not part of the built package (README.md).
 TARVOK_SOURCE_DIR := $(CURDIR)

@@ -19,13 +19,11 @@ using Bytes = std::vector<uint8_t>;
 
 inline bool file_exists(const std::string& path) { return std::ifstream(path).good(); }
 
-// The shared data: $TARVOK_SHARED, else ../shared beside the project, else /work/shared.
+// The shared data: $TARVOK_SHARED, else ../shared beside the project.
 inline std::string shared_dir() {
   const char* env = std::getenv("TARVOK_SHARED");
   if (env && *env) return env;
-  std::string beside = std::string(TARVOK_SOURCE_DIR) + "/../shared";
-  if (file_exists(beside + "/corpus/truth.tsv")) return beside;
-  return "/work/shared";
+  return std::string(TARVOK_SOURCE_DIR) + "/../shared";
 }
 
 inline std::string corpus_dir() { return shared_dir() + "/corpus"; }

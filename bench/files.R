@@ -24,7 +24,7 @@ n_files <- as.integer(opt("files", "10000"))
 rounds <- as.integer(opt("rounds", "7"))
 chunk_size <- 1000L
 max_bytes <- 4096L
-shared <- Sys.getenv("TARVOK_SHARED", "/work/shared")
+shared <- Sys.getenv("TARVOK_SHARED", file.path(getwd(), "..", "shared"))
 corpus <- opt("corpus", file.path(shared, "corpus"))
 
 tree <- tempfile("tarvok-bench-tree-")

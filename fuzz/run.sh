@@ -19,11 +19,10 @@ make -s -f fuzz/Makefile -j "$jobs" FUZZ_BUILD="$build" all
 all_targets=$(make -s -f fuzz/Makefile FUZZ_BUILD="$build" print-targets)
 targets=${*:-$all_targets}
 
-# The shared corpus: $TARVOK_SHARED/corpus, else ../shared/corpus beside the project, else
-# /work/shared/corpus. Without it the targets still run from their regressions and what they
+# The shared corpus: $TARVOK_SHARED/corpus, else ../shared/corpus beside the project. Without it the targets still run from their regressions and what they
 # found before, except under CI=true, where a missing corpus is a failure.
 corpus=""
-for dir in ${TARVOK_SHARED:+"$TARVOK_SHARED/corpus"} ../shared/corpus /work/shared/corpus; do
+for dir in ${TARVOK_SHARED:+"$TARVOK_SHARED/corpus"} ../shared/corpus; do
   if [ -f "$dir/truth.tsv" ]; then corpus=$(cd "$dir" && pwd); break; fi
 done
 if [ -z "$corpus" ]; then

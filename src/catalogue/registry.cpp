@@ -15,9 +15,12 @@ constexpr int kMaxRegisteredPasses = 8;
 bool slot_matches(const RegisteredType& slot, TypeId current, const uint8_t* data, uint64_t len) {
   // A type whose parent was not found (-1) refines nothing, not even a result without a type.
   if (!slot.in_use || !slot.has_pattern || slot.parent < 0 || slot.parent != current) return false;
-  if (slot.offset > len || len - slot.offset < slot.length) return false;
-  for (uint32_t k = 0; k < slot.length; k++) {
-    if ((data[slot.offset + k] & slot.mask[k]) != slot.pattern[k]) return false;
+  // Positions are 64-bit: an offset near 2^32 plus a pattern index must not wrap to the start.
+  const uint64_t offset = slot.offset;
+  if (offset > len || len - offset < slot.length) return false;
+  const uint8_t* at = data + offset;
+  for (uint64_t k = 0; k < slot.length; k++) {
+    if ((at[k] & slot.mask[k]) != slot.pattern[k]) return false;
   }
   return true;
 }

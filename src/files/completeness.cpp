@@ -30,6 +30,16 @@ int64_t find_last(const uint8_t* data, uint64_t from, uint64_t to, const char* n
   return -1;
 }
 
+// Where `needle` first lies wholly within data[from, to); -1 when nowhere.
+int64_t find_first(const uint8_t* data, uint64_t from, uint64_t to, const char* needle) {
+  const uint64_t n = std::strlen(needle);
+  if (to < from || to - from < n) return -1;
+  for (uint64_t p = from; p + n <= to; p++) {
+    if (std::memcmp(data + p, needle, n) == 0) return static_cast<int64_t>(p);
+  }
+  return -1;
+}
+
 bool occurs(const uint8_t* data, uint64_t from, uint64_t to, const char* needle) {
   return find_last(data, from, to, needle) >= 0;
 }
@@ -59,9 +69,11 @@ int32_t pdf_encrypted(const uint8_t* tail, uint64_t c) {
   int64_t xref = find_last(tail, 0, c, "/XRef");
   if (xref >= 0) {
     const uint64_t x = static_cast<uint64_t>(xref);
-    // The object that holds the cross-reference stream: from its "obj" to its "stream".
+    // The dictionary of the object that holds the cross-reference stream: from its "obj" to its
+    // own "stream" keyword. The stream data and its "endstream" come after that keyword, and an
+    // "/Encrypt" among the data bytes says nothing.
     int64_t obj = find_last(tail, 0, x, "obj");
-    int64_t stream = find_last(tail, x, c, "stream");
+    int64_t stream = find_first(tail, x, c, "stream");
     uint64_t o = obj >= 0 ? static_cast<uint64_t>(obj) : 0;
     uint64_t s = stream >= 0 ? static_cast<uint64_t>(stream) : c;
     return occurs(tail, o, s, "/Encrypt");

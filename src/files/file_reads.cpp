@@ -1,11 +1,12 @@
-// Reads at chosen places of an open file: the OLE2 probe's sectors, the gzip test's input and
-// the two ZIP windows.
+// Reads at chosen places of an open file: the OLE2 probe's sectors, the gzip test's input, the
+// two ZIP windows and the ZIP entry that declares an Office package's content type.
 #include <cstdint>
 #include <cstdlib>
 
 #include "files/files.h"
 #include "files/host.h"
 #include "files/platform.h"
+#include "probes/zip_records.h"
 
 namespace tarvok {
 const uint8_t* file_read_at(void* source, uint64_t offset, uint64_t length, uint8_t* destination) {
@@ -71,5 +72,14 @@ uint8_t* read_zip_window(FILE* file, uint64_t size, uint64_t head_len, SniffOpti
   options->window_len = read_span(file, cd_offset, cd_len, cd);
   options->window_offset = cd_offset;
   return cd;
+}
+
+TypeId read_zip_content_types(FILE* file, int64_t size, const uint8_t* head, uint64_t head_len,
+                              const SniffOptions& options, TypeId current) {
+  if (size < 0) return kNoType;
+  FileSource source = {file, size};
+  return zip_content_types_at(current, head, head_len, options.window, options.window_len,
+                              options.window_offset, static_cast<uint64_t>(size), file_read_at,
+                              &source);
 }
 }  // namespace tarvok

@@ -81,6 +81,12 @@ uint64_t gzip_file_refill(void* source, uint8_t* buffer, uint64_t capacity);
 // frees it after the sniff.
 uint8_t* read_zip_window(FILE* file, uint64_t size, uint64_t head_len, SniffOptions* options);
 
+// An Office package named `current` by its part names alone, with "[Content_Types].xml" beyond
+// the head: the type that entry declares, read where it lies (from the window of `options` or
+// the file). -1 when nothing changes the answer.
+TypeId read_zip_content_types(FILE* file, int64_t size, const uint8_t* head, uint64_t head_len,
+                              const SniffOptions& options, TypeId current);
+
 // 1 complete, 0 cut short, -1 not determined, for ZIP, PDF, Parquet and gzip files. The PDF test
 // also writes `encrypted`; the gzip test reports an interrupt through `interrupted`.
 int32_t check_completeness(FILE* file, uint64_t size, const uint8_t* head, uint64_t head_len,

@@ -188,6 +188,11 @@ void sniff_file(const char* path, uint64_t limit, int32_t want_complete,
   SniffResult& sniff = result->sniff;
 
   if (deep && sniff.type != kSuppliedStands) {
+    if (window.data != nullptr) {
+      // Macro-enabled and template packages declare themselves in "[Content_Types].xml".
+      TypeId declared = read_zip_content_types(file.file, end, head, n, working, sniff.type);
+      if (declared >= 0) sniff.type = declared;
+    }
     if (sniff.type == types::application_octet_stream) {
       TypeId found = match_beyond_head(file.file, size, n);
       if (found != kNoType) {

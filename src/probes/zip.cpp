@@ -17,6 +17,10 @@ constexpr uint32_t kMaxDirectoryEntries = 65535;
 constexpr uint32_t kMaxLocalHeaders = 4096;
 constexpr uint64_t kMaxMimetypeLength = 80;
 constexpr uint64_t kContentTypesPrefix = 8192;  // decoded bytes of "[Content_Types].xml" searched
+// Deflated input that can decode to kContentTypesPrefix bytes: a code costs at most 15 bits per
+// literal and 48 bits per match of 3 or more bytes, so at most two input bytes per decoded byte,
+// plus room for block headers.
+constexpr uint64_t kContentTypesDeflatedReach = 2 * kContentTypesPrefix + 1024;
 constexpr uint16_t kFlagEncrypted = 0x0001;
 constexpr uint16_t kFlagDataDescriptor = 0x0008;
 constexpr uint16_t kMethodStored = 0;
@@ -256,22 +260,12 @@ bool contains(const uint8_t* hay, uint64_t hay_len, const char* needle) {
   return false;
 }
 
-// The first content type row found in the decoded start of "[Content_Types].xml", or -1.
-TypeId read_content_types(const ZipScan& scan, Span head) {
-  if (scan.content_types_offset < 0) return kNoType;
-  const uint64_t pos = static_cast<uint64_t>(scan.content_types_offset);
-  if (pos > head.len || head.len - pos < kZipLocalHeaderSize) return kNoType;
-  const uint8_t* rec = head.data + pos;
-  if (zip_u32(rec) != kZipLocalHeaderSignature) return kNoType;
-  const uint64_t data_start = pos + kZipLocalHeaderSize + zip_u16(rec + kLocalNameLength) +
-                              zip_u16(rec + kLocalExtraLength);
-  if (data_start >= head.len) return kNoType;
-  const uint8_t* src = head.data + data_start;
-  const uint64_t src_len = head.len - data_start;
+// The first content type row found in the start of an entry's data (stored or deflated), or -1.
+TypeId content_type_in(uint16_t method, const uint8_t* src, uint64_t src_len) {
   uint8_t decoded[kContentTypesPrefix];
   const uint8_t* text = nullptr;
   uint64_t text_len = 0;
-  switch (zip_u16(rec + kLocalMethod)) {
+  switch (method) {
     case kMethodDeflated:
       text_len = tarvok_inflate(src, src_len, decoded, kContentTypesPrefix);
       text = decoded;
@@ -287,6 +281,20 @@ TypeId read_content_types(const ZipScan& scan, Span head) {
     if (contains(text, text_len, row.text)) return row.type;
   }
   return kNoType;
+}
+
+// The first content type row found in the decoded start of "[Content_Types].xml", or -1.
+TypeId read_content_types(const ZipScan& scan, Span head) {
+  if (scan.content_types_offset < 0) return kNoType;
+  const uint64_t pos = static_cast<uint64_t>(scan.content_types_offset);
+  if (pos > head.len || head.len - pos < kZipLocalHeaderSize) return kNoType;
+  const uint8_t* rec = head.data + pos;
+  if (zip_u32(rec) != kZipLocalHeaderSignature) return kNoType;
+  const uint64_t data_start = pos + kZipLocalHeaderSize + zip_u16(rec + kLocalNameLength) +
+                              zip_u16(rec + kLocalExtraLength);
+  if (data_start >= head.len) return kNoType;
+  return content_type_in(zip_u16(rec + kLocalMethod), head.data + data_start,
+                         head.len - data_start);
 }
 
 TypeId name_by_entries(const ZipScan& scan, Span head) {
@@ -319,7 +327,78 @@ TypeId name_by_entries(const ZipScan& scan, Span head) {
   return kNoType;
 }
 
+// Gathers the entries as the probe does: the directory in the extra buffer (the head as
+// fallback) or in a whole head, else the local headers of the head.
+void gather_entries(ZipScan* scan, Span head, int32_t head_is_whole, const uint8_t* extra,
+                    uint64_t extra_len, uint64_t extra_offset) {
+  bool found = false;
+  if (extra != nullptr) {
+    found = scan_directory(scan, {extra, extra_len}, extra_offset, head);
+  } else if (head_is_whole) {
+    found = scan_directory(scan, head, 0, {nullptr, 0});
+  }
+  if (!found && head.len >= kZipLocalHeaderSize) walk_local_headers(scan, head);
+}
+
+// The answers of the part names alone: what the probe gives when no content type row was found.
+bool named_by_parts(TypeId type) {
+  return type == types::application_vnd_openxmlformats_officedocument_wordprocessingml_document ||
+         type == types::application_vnd_ms_word_document_macroenabled_12 ||
+         type == types::application_vnd_openxmlformats_officedocument_spreadsheetml_sheet ||
+         type == types::application_vnd_ms_excel_sheet_macroenabled_12 ||
+         type == types::application_vnd_openxmlformats_officedocument_presentationml_presentation ||
+         type == types::application_vnd_ms_powerpoint_presentation_macroenabled_12;
+}
+
+// `len` bytes at file offset `pos` from a buffer that starts at file offset `start`, or null.
+const uint8_t* held(Span buf, uint64_t start, uint64_t pos, uint64_t len) {
+  if (buf.data == nullptr || pos < start || pos - start > buf.len) return nullptr;
+  return buf.len - (pos - start) >= len ? buf.data + (pos - start) : nullptr;
+}
 }  // namespace
+
+TypeId zip_content_types_at(TypeId current, const uint8_t* head, uint64_t head_len,
+                            const uint8_t* extra, uint64_t extra_len, uint64_t extra_offset,
+                            uint64_t file_size, ReadAtCallback read_at, void* user) {
+  if (!named_by_parts(current) || head == nullptr || extra == nullptr) return kNoType;
+  const Span head_span = {head, head_len};
+  const Span extra_span = {extra, extra_len};
+  if (read_mimetype(head_span) >= 0) return kNoType;
+  ZipScan scan;
+  gather_entries(&scan, head_span, 0, extra, extra_len, extra_offset);
+  if (!scan.content_types || scan.content_types_offset < 0) return kNoType;
+  if (!scan.word_part && !scan.xl_part && !scan.ppt_part) return kNoType;
+
+  // The local header: from the head, the extra buffer, or the file.
+  const uint64_t pos = static_cast<uint64_t>(scan.content_types_offset);
+  uint8_t header_copy[kZipLocalHeaderSize];
+  const uint8_t* rec = held(head_span, 0, pos, kZipLocalHeaderSize);
+  if (rec == nullptr) rec = held(extra_span, extra_offset, pos, kZipLocalHeaderSize);
+  if (rec == nullptr && read_at != nullptr && pos <= file_size &&
+      file_size - pos >= kZipLocalHeaderSize) {
+    rec = read_at(user, pos, kZipLocalHeaderSize, header_copy);
+  }
+  if (rec == nullptr || zip_u32(rec) != kZipLocalHeaderSignature) return kNoType;
+  const uint16_t method = zip_u16(rec + kLocalMethod);
+  if (method != kMethodStored && method != kMethodDeflated) return kNoType;
+  const uint64_t data_start = pos + kZipLocalHeaderSize + zip_u16(rec + kLocalNameLength) +
+                              zip_u16(rec + kLocalExtraLength);
+  // No more than the rule decodes: the stored prefix it searches, or the deflated input that can
+  // decode to it; the compressed size, when the header gives one, may shorten that.
+  uint64_t want = method == kMethodStored ? kContentTypesPrefix : kContentTypesDeflatedReach;
+  const uint64_t compressed = zip_u32(rec + kLocalCompressedSize);
+  if (compressed != 0 && compressed < want) want = compressed;
+  if (data_start >= file_size) return kNoType;
+  if (file_size - data_start < want) want = file_size - data_start;
+
+  // Wholly in the head, the probe has searched it already.
+  if (held(head_span, 0, data_start, want) != nullptr) return kNoType;
+  const uint8_t* data = held(extra_span, extra_offset, data_start, want);
+  uint8_t data_copy[kContentTypesDeflatedReach];
+  if (data == nullptr && read_at != nullptr) data = read_at(user, data_start, want, data_copy);
+  if (data == nullptr) return kNoType;
+  return content_type_in(method, data, want);
+}
 }  // namespace tarvok
 
 extern "C" TypeId tarvok_read_zip(const uint8_t* head, uint64_t head_len, int32_t head_is_whole,
@@ -330,13 +409,7 @@ extern "C" TypeId tarvok_read_zip(const uint8_t* head, uint64_t head_len, int32_
   const TypeId by_mimetype = read_mimetype(head_span);
 
   ZipScan scan;
-  bool found = false;
-  if (extra != nullptr) {
-    found = scan_directory(&scan, {extra, extra_len}, extra_offset, head_span);
-  } else if (head_is_whole) {
-    found = scan_directory(&scan, head_span, 0, {nullptr, 0});
-  }
-  if (!found && head_span.len >= kZipLocalHeaderSize) walk_local_headers(&scan, head_span);
+  gather_entries(&scan, head_span, head_is_whole, extra, extra_len, extra_offset);
 
   if (encrypted_out != nullptr) *encrypted_out = scan.entries == 0 ? -1 : scan.encrypted;
   if (by_mimetype >= 0) return by_mimetype;

@@ -3,6 +3,8 @@
 #define TARVOK_PROBES_ZIP_RECORDS_H
 #include <cstdint>
 
+#include "tarvok.h"
+
 namespace tarvok {
 
 constexpr uint32_t kZipLocalHeaderSignature = 0x04034B50;
@@ -31,6 +33,14 @@ inline uint32_t zip_u32(const uint8_t* p) {
 // Position of the end of central directory record in buf, or -1. Prefers, nearest the end, the
 // record whose comment ends exactly at the end of the buffer; else the signature nearest the end.
 int64_t zip_find_end_record(const uint8_t* buf, uint64_t len);
+
+// For an archive held only in part: when the probe named it `current` by its part names alone,
+// because "[Content_Types].xml" was not in the head, the content type that entry declares. The
+// entry is taken from the extra buffer when it holds it, else read through `read_at` (its local
+// header, then at most the bytes the content type search decodes). -1 when none applies.
+TypeId zip_content_types_at(TypeId current, const uint8_t* head, uint64_t head_len,
+                            const uint8_t* extra, uint64_t extra_len, uint64_t extra_offset,
+                            uint64_t file_size, ReadAtCallback read_at, void* user);
 
 }  // namespace tarvok
 #endif

@@ -44,9 +44,10 @@ uint64_t mime_parse_scratch_words(uint64_t count);
 
 // Parses code points as a media type string. On success fills `record` (its texts point into
 // `scratch`, which must hold mime_parse_scratch_words(count) words) and returns true; returns
-// false when the string is not a media type. Linear in `count`.
+// false when the string is not a media type. Linear in `count`: `steps`, when given, receives the
+// work done (code points read plus name index nodes passed), which tests compare across sizes.
 bool parse_mime_type(const uint32_t* code_points, uint64_t count, uint64_t* scratch,
-                     MimeRecord* record);
+                     MimeRecord* record, uint64_t* steps = nullptr);
 
 // Bytes that serialize_mime_type writes for `record`.
 uint64_t mime_serialized_length(const MimeRecord& record);

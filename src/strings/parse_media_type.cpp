@@ -56,13 +56,28 @@ MimeText text_from(const TextWriter& w, uint64_t start) {
   return MimeText{w.text + start, w.length - start};
 }
 
-// Records `index` under `name` unless a parameter of that name was kept before.
-bool claim_name(NameTrie& trie, const MimeText& name, uint32_t index) {
+// The code points as the parser reads them, counting every read.
+struct CountedInput {
+  const uint32_t* cp;
+  uint64_t reads;
+  uint32_t operator[](uint64_t i) {
+    ++reads;
+    return cp[i];
+  }
+};
+
+// Records `index` under `name` unless a parameter of that name was kept before; every node it
+// passes adds one to `steps`.
+bool claim_name(NameTrie& trie, const MimeText& name, uint32_t index, uint64_t* steps) {
   uint32_t at = 0;
   for (uint64_t i = 0; i < name.length; i++) {
     const uint8_t b = name.data[i];
     uint32_t child = trie.nodes[at].first_child;
-    while (child != 0 && trie.nodes[child].byte != b) child = trie.nodes[child].next_sibling;
+    ++*steps;
+    while (child != 0 && trie.nodes[child].byte != b) {
+      child = trie.nodes[child].next_sibling;
+      ++*steps;
+    }
     if (child == 0) {
       if (trie.used == trie.capacity) return false;  // cannot happen: capacity covers every byte
       child = static_cast<uint32_t>(trie.used++);
@@ -84,8 +99,18 @@ uint64_t mime_parse_scratch_words(uint64_t count) {
          (text_capacity(count) + 7) / 8;
 }
 
-bool parse_mime_type(const uint32_t* cp, uint64_t count, uint64_t* scratch, MimeRecord* record) {
+bool parse_mime_type(const uint32_t* code_points, uint64_t count, uint64_t* scratch,
+                     MimeRecord* record, uint64_t* steps) {
   if (count > kMimeMaxCodePoints) return false;
+  CountedInput cp{code_points, 0};
+  // Reports the work on every way out.
+  struct StepReport {
+    const CountedInput& input;
+    uint64_t* out;
+    ~StepReport() {
+      if (out != nullptr) *out = input.reads;
+    }
+  } report{cp, steps};
   const uint64_t max_parameters = parameter_capacity(count);
   MimeParameter* parameters = reinterpret_cast<MimeParameter*>(scratch);
   uint64_t* after_parameters = scratch + max_parameters * (sizeof(MimeParameter) / sizeof(uint64_t));
@@ -198,7 +223,7 @@ bool parse_mime_type(const uint32_t* cp, uint64_t count, uint64_t* scratch, Mime
     }
 
     if (!name_ok || !value_ok || kept == max_parameters ||
-        !claim_name(names, name, static_cast<uint32_t>(kept))) {
+        !claim_name(names, name, static_cast<uint32_t>(kept), &cp.reads)) {
       w.length = name_at;
       continue;
     }

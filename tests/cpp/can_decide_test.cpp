@@ -1,7 +1,6 @@
 #include "engine/can_decide.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -317,7 +316,6 @@ std::vector<size_t> prefixes_to_check(size_t n) {
 // not the whole file gives another answer.
 TEST(CanDecideCorpus, FinalMeansNoLongerPrefixDiffers) {
   TARVOK_REQUIRE_CORPUS();
-  const auto started = std::chrono::steady_clock::now();
   size_t files = 0, prefixes = 0, decided_early = 0;
   for (const test::TruthRow& row : test::truth_rows()) {
     const Bytes b = test::read_file(test::corpus_dir() + "/" + row.file);
@@ -357,10 +355,8 @@ TEST(CanDecideCorpus, FinalMeansNoLongerPrefixDiffers) {
       }
     }
   }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::printf("[ figures  ] %zu files, %zu prefixes sniffed, %zu early decisions, %.1f s\n", files,
-              prefixes, decided_early, seconds);
+  std::printf("[ figures  ] %zu files, %zu prefixes sniffed, %zu early decisions\n", files,
+              prefixes, decided_early);
 }
 
 // A stream pushed in chunks, then closed, answers what a sniff of the whole file answers.

@@ -58,6 +58,10 @@ TEST(FilesCompleteness, PdfEndOfFileAndEncryption) {
        pdf("4 0 obj\n<< /Encrypt 5 0 R >>\nendobj\n9 0 obj\n<< /Type /XRef >>\nstream\nx\n"
            "endstream\nendobj\n%%EOF\n"),
        1, 0},
+      {"/Encrypt only among the cross-reference stream's data bytes",
+       pdf("9 0 obj\n<< /Type /XRef /Length 12 >>\nstream\n/Encrypt 5 0\nendstream\nendobj\n"
+           "%%EOF\n"),
+       1, 0},
       {"no trailer and no /XRef: /Encrypt anywhere", pdf("<< /Encrypt 5 0 R >>\n%%EOF"), 1, 1},
       {"a tail of 4 bytes", test::bytes("%%EO"), 0, 0},
   };

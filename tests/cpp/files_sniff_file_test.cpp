@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "archive_builders.h"
 #include "catalogue/type_ids.h"
 #include "file_fixtures.h"
 #include "files/files.h"
@@ -273,4 +274,73 @@ TEST(FilesSniffFile, FarCentralDirectoryIsReadThroughItsWindow) {
     EXPECT_EQ(s.r.complete, 1);
     EXPECT_EQ(test::type_name(s.r.sniff.type), c.type) << c.cd_offset;
   }
+}
+
+// Office packages whose "[Content_Types].xml" lies beyond a 4096-byte head: the entry is read where
+// it lies, from the tail window when that holds it and from the file otherwise, so a small head
+// and the whole file name the package alike. Without it each would be named as its plain parent.
+TEST(FilesSniffFile, ContentTypesBeyondTheHeadNameThePackage) {
+  struct Case {
+    const char* part;
+    const char* declared;
+    bool deflate;
+    const char* want;
+  } cases[] = {
+      {"word/document.xml", "vnd.ms-word.document.macroEnabled.main+xml", true,
+       "application/vnd.ms-word.document.macroenabled.12"},
+      {"word/document.xml", "vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml",
+       false, "application/vnd.openxmlformats-officedocument.wordprocessingml.template"},
+      {"xl/workbook.xml", "vnd.ms-excel.sheet.macroEnabled.main+xml", false,
+       "application/vnd.ms-excel.sheet.macroenabled.12"},
+      {"xl/workbook.xml", "vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml", true,
+       "application/vnd.openxmlformats-officedocument.spreadsheetml.template"},
+      {"ppt/presentation.xml", "vnd.ms-powerpoint.presentation.macroEnabled.main+xml", true,
+       "application/vnd.ms-powerpoint.presentation.macroenabled.12"},
+      {"ppt/presentation.xml", "vnd.openxmlformats-officedocument.presentationml.template.main+xml",
+       true, "application/vnd.openxmlformats-officedocument.presentationml.template"},
+  };
+  filetest::TempDir dir;
+  int k = 0;
+  for (const Case& c : cases) {
+    const std::string xml =
+        "<?xml version=\"1.0\"?><Types><Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Override PartName=\"/" + std::string(c.part) + "\" ContentType=\"application/" +
+        c.declared + "\"/></Types>";
+    // After the entry, nothing (the tail window holds it) or a 70000-byte part (it does not).
+    for (size_t after : {size_t{0}, size_t{70000}}) {
+      test::ZipEntry content_types = test::zip_entry("[Content_Types].xml", xml);
+      content_types.deflate = c.deflate;
+      test::ZipLayout layout;
+      const std::vector<test::ZipEntry> entries = {
+          test::zip_entry(c.part, std::string(6000, 'p')), content_types,
+          test::zip_entry("docProps/app.xml", std::string(after, 'a'))};
+      test::Bytes zip = test::zip_archive(entries, {}, &layout);
+      const std::string what = std::string(c.want) + ", " + std::to_string(after) + " after";
+      const std::string path = dir.file("office" + std::to_string(k++) + ".zip");
+      ASSERT_TRUE(filetest::write_file(path, zip));
+      EXPECT_EQ(test::type_name(sniff_path(path, 4096).r.sniff.type), c.want) << what;
+      EXPECT_EQ(test::type_name(sniff_path(path, 0).r.sniff.type), c.want) << what;
+
+      // An entry that is not where the directory says leaves the part-name answer.
+      zip[layout.local_offsets[1]] ^= 0xFF;
+      ASSERT_TRUE(filetest::write_file(path, zip));
+      EXPECT_NE(test::type_name(sniff_path(path, 4096).r.sniff.type), c.want) << what;
+    }
+  }
+}
+
+// The corpus's ZIP-based files are named alike from a 4096-byte head and from the whole file.
+TEST(FilesSniffFile, CorpusZipPackagesFromASmallHead) {
+  TARVOK_REQUIRE_CORPUS();
+  int checked = 0;
+  for (const test::TruthRow& row : test::truth_rows()) {
+    const TypeId truth = tarvok_type_lookup(row.truth.c_str());
+    if (truth < 0 || !tarvok_type_is(truth, types::application_zip)) continue;
+    const std::string path = test::corpus_dir() + "/" + row.file;
+    const Sniffed whole = sniff_path(path, 0);
+    const Sniffed head = sniff_path(path, 4096);
+    EXPECT_EQ(test::type_name(head.r.sniff.type), test::type_name(whole.r.sniff.type)) << row.file;
+    checked++;
+  }
+  EXPECT_GT(checked, 0);
 }

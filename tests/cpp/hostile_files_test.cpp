@@ -7,8 +7,9 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
+#include <fstream>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -33,6 +34,18 @@ int open_fds() {
   while (readdir(dir) != nullptr) n++;
   closedir(dir);
   return n;
+}
+
+// Bytes this process has asked the system to read so far (its "rchar"), or -1 where the system
+// does not say. A count of work, not of time: the same on a busy machine as on an idle one.
+int64_t bytes_read_so_far() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  int64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return -1;
 }
 
 struct Outcome {
@@ -165,8 +178,9 @@ TEST(HostileFiles, FileRewrittenAndDeletedWhileBeingRead) {
   ASSERT_TRUE(filetest::write_file(path, zip));
   const int fds = open_fds();
   std::atomic<bool> stop(false);
+  std::atomic<uint64_t> changes(0);
   std::thread mover([&] {
-    for (uint64_t i = 0; !stop.load(); i++) {
+    for (uint64_t i = 0; !stop.load(); i++, changes++) {
       switch (i % 5) {
         case 0: (void)truncate(path.c_str(), 0); break;
         case 1: (void)filetest::write_file(path, i % 2 ? zip : gz); break;
@@ -176,18 +190,19 @@ TEST(HostileFiles, FileRewrittenAndDeletedWhileBeingRead) {
       }
     }
   });
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-  int runs = 0;
-  while (std::chrono::steady_clock::now() < until) {
+  // A fixed number of reads, however fast either thread runs; the reads start once the file
+  // has begun to change.
+  constexpr int kRuns = 200;
+  while (changes.load() == 0) std::this_thread::yield();
+  for (int run = 0; run < kRuns; run++) {
     for (uint64_t limit : {uint64_t{0}, uint64_t{4096}}) {
       const Outcome o = sniff_path(path, limit, 1);
       expect_sane(o, "moving file, limit " + std::to_string(limit));
-      runs++;
     }
   }
   stop.store(true);
   mover.join();
-  EXPECT_GT(runs, 10);
+  EXPECT_GT(changes.load(), 1u);
   EXPECT_EQ(open_fds(), fds);
 }
 
@@ -208,10 +223,11 @@ TEST(HostileFiles, SizeThatDisagreesWithTheContent) {
 }
 
 TEST(HostileFiles, SparseFileOfEightGiBThroughASmallHead) {
-  // Only the head, the ZIP tail window, a few OLE2 sectors and the file's tail are read: each
-  // answer comes at once, whatever the size.
+  // Only the head, the ZIP tail window, a few OLE2 sectors, the file's tail and the start of a
+  // gzip stream are read: the bytes asked for stay far below the size.
   filetest::TempDir dir;
   const uint64_t size = 8 * kGiB;
+  constexpr int64_t kMostBytesRead = 1 << 20;
   struct Case {
     const char* name;
     test::Bytes head;
@@ -228,15 +244,18 @@ TEST(HostileFiles, SparseFileOfEightGiBThroughASmallHead) {
   for (const Case& c : cases) {
     const std::string path = dir.file(c.name);
     if (!filetest::write_sparse(path, size, {{0, c.head}})) GTEST_SKIP() << "no sparse files here";
-    const auto start = std::chrono::steady_clock::now();
+    const int64_t before = bytes_read_so_far();
     const Outcome o = sniff_path(path, 4096, 1);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const int64_t after = bytes_read_so_far();
     expect_sane(o, c.name);
     EXPECT_EQ(o.r.failed, 0) << c.name << ": " << o.r.message;
     EXPECT_EQ(o.r.sniff.type, c.type) << c.name;
     EXPECT_EQ(o.r.complete, c.complete) << c.name;
-    EXPECT_LT(seconds, 5.0) << c.name;
+    if (before >= 0 && after >= 0) {
+      EXPECT_LT(after - before, kMostBytesRead) << c.name;
+      std::printf("[ figures  ] %s: %lld bytes read\n", c.name,
+                  static_cast<long long>(after - before));
+    }
     std::remove(path.c_str());
   }
 }

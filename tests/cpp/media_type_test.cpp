@@ -1,7 +1,6 @@
 // The media type parser and serialiser: decoding, the parsing steps, quoting, and hostile input.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -156,55 +155,84 @@ TEST(MediaTypeSerialize, WritesTypeAloneAndParametersInOrder) {
   EXPECT_EQ(test::serialize_type(p), "a/b;z=1;a=2");
 }
 
-double seconds_to_parse(const std::string& input, test::ParsedType* out) {
-  const auto start = std::chrono::steady_clock::now();
-  *out = test::parse_type(input);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// The parser's counted work (code points read plus name index nodes passed) on a UTF-8 string.
+uint64_t parse_steps(const std::string& utf8, test::ParsedType* out) {
+  std::vector<uint32_t> cps(utf8.size() + 1);
+  const uint64_t n =
+      tarvok::decode_utf8(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size(), cps.data());
+  std::vector<uint64_t> scratch(tarvok::mime_parse_scratch_words(n));
+  tarvok::MimeRecord record;
+  uint64_t steps = 0;
+  out->ok = tarvok::parse_mime_type(cps.data(), n, scratch.data(), &record, &steps);
+  out->parameters.clear();
+  for (uint64_t i = 0; out->ok && i < record.parameter_count; i++) {
+    out->parameters.emplace_back(test::text_string(record.parameters[i].name),
+                                 test::text_string(record.parameters[i].value));
+  }
+  return steps;
 }
 
-// One megabyte of hostile text in several shapes. A quadratic step would take minutes on these;
-// the bound is loose enough for a sanitizer build on a busy machine.
-TEST(MediaTypeParse, HostileInputTakesLinearTime) {
-  constexpr size_t kSize = 1 << 20;
-  constexpr double kSecondsBound = 5.0;
-  std::string distinct = "text/plain";
-  for (int i = 0; distinct.size() < kSize; i++) distinct += ";p" + std::to_string(i) + "=v";
-  std::string same = "text/plain";
-  while (same.size() < kSize) same += ";a=1";
-  std::string shared_prefix = "text/plain";
-  const std::string prefix(200, 'n');
-  for (int i = 0; shared_prefix.size() < kSize; i++) {
-    shared_prefix += ";" + prefix + std::to_string(i) + "=v";
-  }
-  std::string escapes = "text/plain;a=\"";
-  while (escapes.size() < kSize) escapes += "\\\"";
-  std::string controls = "text/plain";
-  while (controls.size() < kSize) controls += ";a=\x01\x02;b=\x7F";
+// `s` followed by copies of `unit` until it holds at least `size` bytes.
+std::string repeated(std::string s, const std::string& unit, size_t size) {
+  while (s.size() < size) s += unit;
+  return s;
+}
+
+// Hostile text in several shapes, at 128 KiB and at 1 MiB: eight times the input may cost about
+// eight times the work (a quadratic step would cost 64 times), and never more than a small
+// constant per code point (a name index step per token character at most, and a few reads).
+TEST(MediaTypeParse, HostileInputTakesLinearWork) {
+  constexpr size_t kSmall = 1 << 17;
+  constexpr double kMostGrowth = 12.0;    // for eight times the input
+  constexpr uint64_t kMostPerByte = 100;  // steps per input byte
   struct Case {
     const char* label;
-    std::string input;
-    size_t parameters;
-  } cases[] = {
-      {"long value", "text/plain;a=" + std::string(kSize, 'v'), 1},
-      {"long quoted value", "text/plain;a=\"" + std::string(kSize, 'v') + "\"", 1},
-      {"long subtype", "text/" + std::string(kSize, 's'), 0},
-      {"whitespace", std::string(kSize, ' ') + "a/b" + std::string(kSize, '\t'), 0},
-      {"whitespace before the end", "a/b;a=b" + std::string(kSize, ' ') + ";", 1},
-      {"semicolons", "a/b" + std::string(kSize, ';'), 0},
-      {"invalid UTF-8", "a/b;a=" + std::string(kSize, '\xFF'), 0},
-      {"distinct names", distinct, 0},
-      {"one name repeated", same, 1},
-      {"names with a long shared prefix", shared_prefix, 0},
-      {"escapes", escapes, 1},
-      {"control characters", controls, 0},
+    std::string (*make)(size_t);
+    size_t parameters;  // 0: not checked
   };
-  for (Case& c : cases) {
-    test::ParsedType p;
-    const double seconds = seconds_to_parse(c.input, &p);
-    EXPECT_LT(seconds, kSecondsBound) << c.label;
-    ASSERT_TRUE(p.ok) << c.label;
+  const Case cases[] = {
+      {"long value", [](size_t n) { return "text/plain;a=" + std::string(n, 'v'); }, 1},
+      {"long quoted value",
+       [](size_t n) { return "text/plain;a=\"" + std::string(n, 'v') + "\""; }, 1},
+      {"long subtype", [](size_t n) { return "text/" + std::string(n, 's'); }, 0},
+      {"whitespace",
+       [](size_t n) { return std::string(n, ' ') + "a/b" + std::string(n, '\t'); }, 0},
+      {"whitespace before the end",
+       [](size_t n) { return "a/b;a=b" + std::string(n, ' ') + ";"; }, 1},
+      {"semicolons", [](size_t n) { return "a/b" + std::string(n, ';'); }, 0},
+      {"invalid UTF-8", [](size_t n) { return "a/b;a=" + std::string(n, '\xFF'); }, 0},
+      {"distinct names",
+       [](size_t n) {
+         std::string s = "text/plain";
+         for (int i = 0; s.size() < n; i++) s += ";p" + std::to_string(i) + "=v";
+         return s;
+       },
+       0},
+      {"one name repeated", [](size_t n) { return repeated("text/plain", ";a=1", n); }, 1},
+      {"names with a long shared prefix",
+       [](size_t n) {
+         std::string s = "text/plain";
+         const std::string prefix(200, 'n');
+         for (int i = 0; s.size() < n; i++) s += ";" + prefix + std::to_string(i) + "=v";
+         return s;
+       },
+       0},
+      {"escapes", [](size_t n) { return repeated("text/plain;a=\"", "\\\"", n); }, 1},
+      {"control characters",
+       [](size_t n) { return repeated("text/plain", ";a=\x01\x02;b=\x7F", n); }, 0},
+  };
+  for (const Case& c : cases) {
+    test::ParsedType small, large;
+    const std::string large_input = c.make(8 * kSmall);
+    const uint64_t small_steps = parse_steps(c.make(kSmall), &small);
+    const uint64_t large_steps = parse_steps(large_input, &large);
+    ASSERT_TRUE(small.ok && large.ok) << c.label;
+    ASSERT_GT(small_steps, 0u) << c.label;
+    const double growth = static_cast<double>(large_steps) / static_cast<double>(small_steps);
+    EXPECT_LT(growth, kMostGrowth) << c.label << ": " << small_steps << " -> " << large_steps;
+    EXPECT_LE(large_steps, kMostPerByte * large_input.size()) << c.label;
     if (c.parameters != 0) {
-      EXPECT_EQ(p.parameters.size(), c.parameters) << c.label;
+      EXPECT_EQ(large.parameters.size(), c.parameters) << c.label;
     }
   }
 }

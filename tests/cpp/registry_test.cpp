@@ -1,5 +1,7 @@
 #include "catalogue/registry.h"
 
+#include <sys/mman.h>
+
 #include <string>
 
 #include "catalogue/type_ids.h"
@@ -130,6 +132,51 @@ TEST_F(Registry, CatalogueNamesKeepTheirCatalogueId) {
   TypeId slot = add("image/png", types::application_octet_stream);
   EXPECT_EQ(slot, 2632);
   EXPECT_EQ(tarvok_type_lookup("image/png"), types::image_png);
+}
+
+// A buffer longer than 2^32 bytes, reserved but backed only where written: the pages touched cost
+// memory, the rest reads as zeros. Null where the system refuses such a reservation.
+struct SparseBuffer {
+  uint8_t* data = nullptr;
+  uint64_t len = 0;
+  explicit SparseBuffer(uint64_t n) {
+    void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                   -1, 0);
+    if (p != MAP_FAILED) {
+      data = static_cast<uint8_t*>(p);
+      len = n;
+    }
+  }
+  ~SparseBuffer() {
+    if (data != nullptr) munmap(data, len);
+  }
+};
+
+// With 32-bit positions the pattern's last bytes would be read at the start of the buffer.
+TEST_F(Registry, OffsetNearTwoToThe32DoesNotWrapToTheStart) {
+  if (sizeof(void*) < 8) GTEST_SKIP() << "needs a 64-bit address space";
+  constexpr uint64_t kOffset = (uint64_t{1} << 32) - 2;
+  SparseBuffer buf(kOffset + 4096);
+  if (buf.data == nullptr) GTEST_SKIP() << "cannot reserve 4 GiB of address space";
+  Bytes sig = test::bytes("ABCD");
+  TypeId id = add("x/far", types::application_octet_stream, &sig, static_cast<uint32_t>(kOffset));
+  struct Case {
+    const char* at_offset;  // written at the offset
+    const char* at_start;   // written at byte 0
+    TypeId want;
+  } cases[] = {
+      {"ABCD", "\0\0", id},                                   // the real match
+      {"AB\0\0", "CD", types::application_octet_stream},      // only a wrapped read would match
+  };
+  for (const Case& c : cases) {
+    std::memcpy(buf.data + kOffset, c.at_offset, 4);
+    std::memcpy(buf.data, c.at_start, 2);
+    SniffResult r;
+    std::memset(&r, 0, sizeof r);
+    r.type = types::application_octet_stream;
+    tarvok_apply_registered(buf.data, buf.len, &r);
+    EXPECT_EQ(r.type, c.want) << c.at_offset;
+  }
 }
 
 TEST_F(Registry, PendingSignatures) {

@@ -13,14 +13,13 @@
 
 namespace {
 
-// The data: $TARVOK_SHARED/wpt, else ../shared/wpt beside the project, else /work/shared/wpt.
+// The data: $TARVOK_SHARED/wpt, else ../shared/wpt beside the project.
 std::string wpt_resources() {
   const std::string tail = "/mimesniff/mime-types/resources/";
   const char* env = std::getenv("TARVOK_SHARED");
   std::vector<std::string> roots;
   if (env && *env) roots.push_back(std::string(env) + "/wpt");
   roots.push_back(std::string(TARVOK_SOURCE_DIR) + "/../shared/wpt");
-  roots.push_back("/work/shared/wpt");
   for (const std::string& root : roots) {
     if (test::file_exists(root + tail + "mime-types.json")) return root + tail;
   }

@@ -1,10 +1,9 @@
-# The shared corpus: $TARVOK_SHARED/corpus, else ../shared/corpus beside the project, else
-# /work/shared/corpus. Tests skip without it, except under CI=true, where that fails.
+# The shared corpus: $TARVOK_SHARED/corpus, else ../shared/corpus beside the project. Tests skip
+# without it, except under CI=true, where that fails.
 corpus_dir <- function() {
-  candidates <- c(file.path(Sys.getenv("TARVOK_SHARED"), "corpus"),
-                  file.path(testthat::test_path(), "..", "..", "..", "shared", "corpus"),
-                  "/work/shared/corpus")
-  candidates <- candidates[nzchar(Sys.getenv("TARVOK_SHARED")) | seq_along(candidates) > 1L]
+  shared <- Sys.getenv("TARVOK_SHARED")
+  candidates <- c(if (nzchar(shared)) file.path(shared, "corpus"),
+                  file.path(testthat::test_path(), "..", "..", "..", "shared", "corpus"))
   for (d in candidates) if (file.exists(file.path(d, "truth.tsv"))) return(normalizePath(d))
   NULL
 }

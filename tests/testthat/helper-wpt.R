@@ -1,9 +1,8 @@
-# The web-platform-tests data: $TARVOK_SHARED/wpt, else ../shared/wpt beside the project, else
-# /work/shared/wpt. Tests skip without it, except under CI=true, where that fails.
+# The web-platform-tests data: $TARVOK_SHARED/wpt, else ../shared/wpt beside the project. Tests
+# skip without it, except under CI=true, where that fails.
 wpt_resources <- function() {
   roots <- c(if (nzchar(Sys.getenv("TARVOK_SHARED"))) file.path(Sys.getenv("TARVOK_SHARED"), "wpt"),
-             file.path(testthat::test_path(), "..", "..", "..", "shared", "wpt"),
-             "/work/shared/wpt")
+             file.path(testthat::test_path(), "..", "..", "..", "shared", "wpt"))
   for (root in roots) {
     dir <- file.path(root, "mimesniff", "mime-types", "resources")
     if (file.exists(file.path(dir, "mime-types.json"))) return(normalizePath(dir))

@@ -18,12 +18,6 @@ missing_file_text <- function(path) {
   sub(".*: ", "", w)
 }
 
-# Corpus files whose type read from a 4096-byte head differs from the whole-file answer, each for
-# a reason that lies in the format, not in the reader. Office Open XML packages written by
-# LibreOffice store "[Content_Types].xml" last; the ZIP probe reads content types only from the
-# head, so without them a template or macro-enabled package is named by its plain parent type.
-head_limited_differences <- c("A-potx-1.potx", "A-pptm-1.pptm", "A-xlsm-1.xlsm", "A-xltx-1.xltx")
-
 test_that("the result is a data frame with one row per path", {
   res <- sniff_files(character())
   expect_s3_class(res, "data.frame")
@@ -123,11 +117,11 @@ test_that("a head of 4096 bytes gives the type of the whole file, for every corp
   paths <- file.path(corpus_dir(), truth$file)
   head <- sniff_files(paths, max_bytes = 4096)
   whole <- vapply(truth$file, function(f) sniff_raw(corpus_bytes(f))$type, "")
-  # Every difference has to be listed with its reason, and may only be less specific.
+  # Office packages that store "[Content_Types].xml" last are among them: that entry is read
+  # where it lies.
   differ <- head$type != whole
-  expect_identical(truth$file[differ], head_limited_differences, info = paste(
+  expect_identical(truth$file[differ], character(), info = paste(
     sprintf("%s: head %s, whole %s", truth$file, head$type, whole)[differ], collapse = "\n"))
-  expect_true(all(mapply(type_is, whole[differ], head$type[differ])))
 })
 
 test_that("completeness and PDF encryption of the corpus files", {

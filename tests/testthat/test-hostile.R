@@ -62,11 +62,13 @@ test_that("degenerate buffers and limits are answered", {
   }
 })
 
-test_that("a large buffer is sniffed in linear time", {
+test_that("a large buffer is answered as its head is", {
+  # The work's linear growth is counted in the C++ tests; here the answer for 32 MiB must be the
+  # one for its first kilobytes.
   big <- raw(32 * 1024^2)
-  elapsed <- system.time(res <- sniff_raw(big))[["elapsed"]]
+  res <- sniff_raw(big)
   expect_identical(res$type, "application/octet-stream")
-  expect_lt(elapsed, 10)
+  expect_identical(res, sniff_raw(big[seq_len(4096)]))
 })
 
 test_that("paths that are not valid text are answered, not raised", {

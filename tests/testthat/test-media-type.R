@@ -92,7 +92,7 @@ test_that("arguments are checked with errors that name them", {
                "`x\\[\\[1\\]\\]`")
 })
 
-test_that("hostile strings are handled in linear time", {
+test_that("hostile strings of a megabyte are parsed and written back", {
   big <- 2^20
   inputs <- c(
     long_value = paste0("text/plain;a=", strrep("v", big)),
@@ -105,13 +105,11 @@ test_that("hostile strings are handled in linear time", {
   invalid <- paste0("text/plain;a=", strrep("\xff\xc3", big / 2))
   Encoding(invalid) <- "UTF-8"
   inputs <- c(inputs, invalid = invalid)
-  # quadratic work on a megabyte takes hours; a linear pass takes well under a second
-  elapsed <- system.time(recs <- parse_media_type(inputs))[["elapsed"]]
-  expect_lt(elapsed, 10)
+  # The parser's steps are counted, and their linear growth checked, in the C++ tests.
+  recs <- parse_media_type(inputs)
   expect_identical(lengths(lapply(recs, `[[`, "parameters")),
                    c(long_value = 1L, many_names = 100000L, one_name = 1L, controls = 0L,
                      escapes = 1L, whitespace = 0L, invalid = 0L))
-  elapsed <- system.time(out <- format_media_type(recs))[["elapsed"]]
-  expect_lt(elapsed, 10)
+  out <- format_media_type(recs)
   expect_identical(nchar(out[["escapes"]]), nchar(inputs[["escapes"]]) + 1L)
 })
