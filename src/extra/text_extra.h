@@ -1,0 +1,74 @@
+// The rules of the extra text classifier, one unit per family, and the line reader they share.
+#ifndef TARVOK_EXTRA_TEXT_EXTRA_H
+#define TARVOK_EXTRA_TEXT_EXTRA_H
+#include <cstdint>
+#include <cstring>
+
+#include "extra/text_kinds.h"
+
+namespace tarvok {
+// Text that announces its format in its first bytes or lines (troff, TeX, gettext, images
+// drawn in text, "<?php" ...), or kTextNone.
+TextKind classify_marked_text(const uint8_t* data, uint64_t len);
+// Text beginning with "<" that the published rules left as text/plain: an HTML fragment or
+// template, an XML document without a declaration, a DTD; or kTextNone.
+TextKind classify_tagged_text(const uint8_t* data, uint64_t len);
+// A document the published rules call application/xml: a DTD or XHTML without its namespace.
+TextKind classify_declared_xml(const uint8_t* data, uint64_t len);
+// Data whose every line keeps to a strict structure, and R Markdown by its code chunks: YAML,
+// TOML, CSV, TSV; or kTextNone. Program text fails these checks, so they run first.
+TextKind classify_structured_text(const uint8_t* data, uint64_t len);
+// Documents by their markup over many lines (Markdown, reStructuredText) and PEM bundles with
+// text before the first block; or kTextNone. These yield to a program the model names.
+TextKind classify_shaped_text(const uint8_t* data, uint64_t len);
+// The program language of a text by the language model, or kTextNone when unsure.
+TextKind classify_program_text(const uint8_t* data, uint64_t len);
+
+// Lines of a span, LF or CR LF ended, without their line break.
+struct LineReader {
+  const uint8_t* data;
+  uint64_t len;
+  uint64_t pos;
+};
+struct Line {
+  const uint8_t* p;
+  uint64_t n;
+  bool complete;  // ended by a line break, not by the end of the span
+};
+inline bool next_line(LineReader* r, Line* line) {
+  if (r->pos >= r->len) return false;
+  uint64_t s = r->pos;
+  const void* nl = std::memchr(r->data + s, '\n', r->len - s);
+  uint64_t e = nl ? static_cast<uint64_t>(static_cast<const uint8_t*>(nl) - r->data) : r->len;
+  line->p = r->data + s;
+  line->complete = e < r->len;
+  r->pos = line->complete ? e + 1 : e;
+  if (e > s && r->data[e - 1] == '\r') e--;
+  line->n = e - s;
+  return true;
+}
+inline bool line_is_blank(const Line& l) {
+  for (uint64_t i = 0; i < l.n; i++) {
+    if (l.p[i] != ' ' && l.p[i] != '\t') return false;
+  }
+  return true;
+}
+inline bool starts_with(const uint8_t* p, uint64_t n, const char* lit) {
+  for (uint64_t i = 0;; i++) {
+    if (lit[i] == '\0') return true;
+    if (i >= n || p[i] != static_cast<uint8_t>(lit[i])) return false;
+  }
+}
+inline bool starts_with(const Line& l, const char* lit) { return starts_with(l.p, l.n, lit); }
+// ASCII case-insensitive; `lit` is lower case.
+inline bool starts_with_ci(const uint8_t* p, uint64_t n, const char* lit) {
+  for (uint64_t i = 0;; i++) {
+    if (lit[i] == '\0') return true;
+    if (i >= n) return false;
+    uint8_t b = p[i];
+    if (b >= 'A' && b <= 'Z') b = static_cast<uint8_t>(b + 32);
+    if (b != static_cast<uint8_t>(lit[i])) return false;
+  }
+}
+}  // namespace tarvok
+#endif
