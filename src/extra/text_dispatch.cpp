@@ -124,10 +124,7 @@ TypeId extra_text_candidate(const uint8_t* data, uint64_t len, TypeId published)
 
 TypeId extra_text_type(const uint8_t* data, uint64_t len, TypeId published, int32_t* confidence) {
   TypeId answer = extra_text_candidate(data, len, published);
-  // Only ever a more specific kind of the published answer, so kind-of questions still hold.
-  if (answer == kNoType || answer == published || !tarvok_type_is(answer, published)) {
-    return kNoType;
-  }
+  if (!extra_may_answer(answer, published)) return kNoType;
   if (confidence != nullptr) *confidence = kConfidenceProbable;
   return answer;
 }
