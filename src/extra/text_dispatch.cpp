@@ -118,6 +118,10 @@ TypeId extra_text_candidate(const uint8_t* data, uint64_t len, TypeId published)
       len -= 3;
     }
     answer = text_kind_type(classify_declared_xml(data, len));
+  } else if (published == t::text_html) {
+    // A DTD or external entity opening with a comment, which the published rules call HTML.
+    const TypeId kind = text_kind_type(classify_plain(data, len));
+    if (kind == t::application_xml_dtd) answer = kind;
   }
   return answer;
 }

@@ -90,6 +90,7 @@ const char* const kPlain[] = {"plain-license", "plain-settings.ini", "plain-copy
 // answering only descendants of the published type.
 const Case kOutsideTheTree[] = {
     {"entities.dtd", "application/xml-dtd"},
+    {"gdb-syscalls.dtd", "application/xml-dtd"},  // opens with a comment: published text/html
     {"icon.xbm", "image/x-xbitmap"},
     {"icon.xpm", "image/x-xpixmap"},
 };
@@ -133,6 +134,9 @@ TEST(ExtraText, NamesTextFormatsFiledOutsideTextPlain) {
       {"P1\n4 1\n0101\n", "image/x-portable-bitmap"},
       {"<!ENTITY % common \"id ID #IMPLIED\">\n<!ELEMENT doc (p*)>\n", "application/xml-dtd"},
   };
+  // A page opening with a comment stays HTML.
+  const std::vector<uint8_t> page = bytes_of("<!-- header -->\n<html><body><p>x</p></body></html>\n");
+  EXPECT_EQ(name_of(sniff(page, true).type), "text/html");
   for (const Case& c : inline_cases) {
     std::vector<uint8_t> b = bytes_of(c.fixture);
     EXPECT_EQ(name_of(tarvok::extra_text_candidate(b.data(), b.size(), types::text_plain)),
