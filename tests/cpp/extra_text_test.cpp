@@ -135,7 +135,8 @@ TEST(ExtraText, NamesTextFormatsFiledOutsideTextPlain) {
       {"<!ENTITY % common \"id ID #IMPLIED\">\n<!ELEMENT doc (p*)>\n", "application/xml-dtd"},
   };
   // A page opening with a comment stays HTML.
-  const std::vector<uint8_t> page = bytes_of("<!-- header -->\n<html><body><p>x</p></body></html>\n");
+  const std::vector<uint8_t> page =
+      bytes_of("<!-- header -->\n<html><body><p>x</p></body></html>\n");
   EXPECT_EQ(name_of(sniff(page, true).type), "text/html");
   for (const Case& c : inline_cases) {
     std::vector<uint8_t> b = bytes_of(c.fixture);
