@@ -71,7 +71,7 @@ accuracy:
 
 bench:
 	@bash bench/deps.sh
-	cmake -S bench -B build/bench -DCMAKE_BUILD_TYPE=Release > /dev/null
+	cmake -S . -B build/bench -DTARVOK_BENCH=ON -DTARVOK_TESTS=OFF -DCMAKE_BUILD_TYPE=Release > /dev/null
 	cmake --build build/bench -j $(JOBS)
 	bash bench/run.sh build/bench
 

@@ -4,7 +4,7 @@ registry <- new.env(parent = emptyenv())
 registry$names <- character(0)   # slot i + 1 holds the name of id 2632 + i (NA when free)
 registry$parents <- integer(0)
 
-catalogue_size <- 2632L
+catalogue_size <- 2632L  # written by tools/generate.R
 registry_slots <- 256L
 # Built-in extra types take the ids after the registry slots.
 extra_first <- catalogue_size + registry_slots

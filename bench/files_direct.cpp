@@ -66,8 +66,14 @@ double run_sniff(const std::vector<std::string>& paths, size_t from, size_t to,
     const std::string& p = paths[i];
     tarvok::PathQuery query;
     tarvok::ensure_read_buffer(&buffer, p.c_str(), max_bytes, &query);
-    tarvok::sniff_file(p.c_str(), max_bytes, 0, &options, buffer.data, buffer.capacity, &result,
-                       nullptr, nullptr, nullptr, &query);
+    tarvok::FileRequest request;
+    request.path = p.c_str();
+    request.options = &options;
+    request.limit = max_bytes;
+    request.head = buffer.data;
+    request.head_capacity = buffer.capacity;
+    request.query = &query;
+    tarvok::sniff_file(request, &result);
     if (result.failed) ++*failed;
     bench::keep(result.sniff.type);
   }

@@ -15,8 +15,13 @@ build=${FUZZ_BUILD:-build/fuzz}
 jobs=${JOBS:-2}
 
 bash tools/install-fuzz-deps.sh
-make -s -f fuzz/Makefile -j "$jobs" FUZZ_BUILD="$build" all
-all_targets=$(make -s -f fuzz/Makefile FUZZ_BUILD="$build" print-targets)
+mkdir -p "$build"
+# The root CMake build with the fuzz option: the core target with libFuzzer and the sanitizers.
+cmake -S . -B "$build" -DTARVOK_FUZZ=ON -DTARVOK_TESTS=OFF \
+  -DCMAKE_CXX_COMPILER="${FUZZ_CXX:-clang++-14}" > "$build.configure.log" 2>&1 ||
+  { cat "$build.configure.log" >&2; exit 1; }
+cmake --build "$build" -j "$jobs" > "$build.build.log" 2>&1 || { tail -50 "$build.build.log" >&2; exit 1; }
+all_targets=$(tr '\n' ' ' < "$build/targets.txt")
 targets=${*:-$all_targets}
 
 # The shared corpus: $TARVOK_SHARED/corpus, else ../shared/corpus beside the project. Without it the targets still run from their regressions and what they

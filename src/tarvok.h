@@ -6,20 +6,19 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tarvok_counts.h"  // the counts of types, signature rows and extra types, generated
+
 // ---------------------------------------------------------------------------------------------
 // Sizes and markers shared by every room
 // ---------------------------------------------------------------------------------------------
 namespace tarvok {
-constexpr int32_t kCatalogueSize = 2632;
 constexpr int32_t kRegistrySlots = 256;
 // Built-in extra types (the names the extra rules answer that the catalogue lacks) take the ids
 // after the registry slots, so neither the catalogue's nor the registry's numbering moves.
 constexpr int32_t kExtraFirst = kCatalogueSize + kRegistrySlots;
-constexpr int32_t kExtraTypeCount = 28;
 constexpr int32_t kTypeIdLimit = kExtraFirst + kExtraTypeCount;  // bounds every walk up the tree
 constexpr int32_t kNoType = -1;
 constexpr int32_t kSuppliedStands = -2;  // only in SniffResult::type
-constexpr int32_t kSignatureCount = 144;
 constexpr uint64_t kHeaderSize = 1445;  // the resource header of the sniff
 }  // namespace tarvok
 

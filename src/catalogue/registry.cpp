@@ -83,4 +83,17 @@ bool registered_pending(uint64_t have, uint64_t limit, TypeId parent) {
   }
   return false;
 }
+
+bool registered_may_refine(uint64_t have, uint64_t limit, TypeId signature_type, TypeId answer) {
+  if (registered_pending(have, limit, signature_type)) return true;
+  // Every registered generation between them too: an earlier sibling slot would win over the one
+  // that matched.
+  TypeId p = answer;
+  for (int step = 0; step <= kMaxRegisteredPasses && p >= 0; step++) {
+    if (registered_pending(have, limit, p)) return true;
+    if (p < kCatalogueSize) break;
+    p = tarvok_type_parent(p);
+  }
+  return false;
+}
 }  // namespace tarvok

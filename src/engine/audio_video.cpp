@@ -1,5 +1,8 @@
 // MP4, WebM and MP3 (without ID3) checks, and the audio/video matching that combines them with
 // the group 3 signature rows.
+#include <cstring>
+
+#include "bytes.h"
 #include "catalogue/type_ids.h"
 #include "engine/engine.h"
 #include "tarvok.h"
@@ -8,6 +11,10 @@ namespace types = tarvok::types;
 
 namespace {
 constexpr uint64_t kMp4MinLength = 12;
+constexpr uint64_t kBoxTypeOffset = 4;
+// Up to this many bytes the WebM check depends on the length itself (size field clipping and
+// the room left after it); beyond it only a run of zero padding still reaching the end can.
+constexpr uint64_t kWebmShortPrefix = 63;
 constexpr uint64_t kWebmLastScanPosition = 37;
 constexpr uint64_t kVintMaxSize = 8;
 constexpr uint32_t kMpeg1FrameScale = 144;
@@ -21,19 +28,18 @@ constexpr uint32_t kMpeg2BitRates[16] = {0,     8000,  16000, 24000,  32000,  40
                                          48000, 56000, 64000, 80000,  96000,  112000,
                                          128000, 144000, 160000, 0};
 
-uint32_t read_be32(const uint8_t* p) {
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-         (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
+const uint8_t kWebm[4] = {'w', 'e', 'b', 'm'};
+const uint8_t kFtyp[4] = {'f', 't', 'y', 'p'};
+const uint8_t kEbmlMagic[4] = {0x1A, 0x45, 0xDF, 0xA3};
 
 bool is_mp4_brand(const uint8_t* p) { return p[0] == 'm' && p[1] == 'p' && p[2] == '4'; }
 }  // namespace
 
 extern "C" int tarvok_match_mp4(const uint8_t* data, uint64_t len) {
   if (len < kMp4MinLength) return 0;
-  uint64_t box_size = read_be32(data);
+  uint64_t box_size = tarvok::load_be32(data);
   if (len < box_size || box_size % 4 != 0) return 0;
-  if (data[4] != 'f' || data[5] != 't' || data[6] != 'y' || data[7] != 'p') return 0;
+  if (std::memcmp(data + kBoxTypeOffset, kFtyp, sizeof kFtyp) != 0) return 0;
   if (is_mp4_brand(data + 8)) return 1;
   // box_size <= len, so p + 2 < box_size keeps every read inside the buffer
   for (uint64_t p = 16; p < box_size; p += 4) {
@@ -42,13 +48,18 @@ extern "C" int tarvok_match_mp4(const uint8_t* data, uint64_t len) {
   return 0;
 }
 
-extern "C" int tarvok_match_webm(const uint8_t* data, uint64_t len) {
-  if (len < 5 || data[0] != 0x1A || data[1] != 0x45 || data[2] != 0xDF || data[3] != 0xA3) return 0;
+namespace tarvok {
+// The WebM scan over len bytes. Skipping the zero padding before "webm" is a look-ahead: a failed
+// test goes on one byte after the size field. *open, when given, says whether a DocType value
+// is still zero padding up to len (or "webm" cut by len), so that more bytes could complete it.
+bool scan_webm(const uint8_t* data, uint64_t len, bool* open) {
+  if (open) *open = false;
+  if (len < 5 || std::memcmp(data, kEbmlMagic, sizeof kEbmlMagic) != 0) return false;
   uint64_t iter = 4;
   while (iter + 1 < len && iter <= kWebmLastScanPosition) {
     if (data[iter] == 0x42 && data[iter + 1] == 0x82) {
       iter += 2;
-      if (iter >= len) return 0;
+      if (iter >= len) return false;
       uint8_t first = data[iter];
       uint64_t size = 1;
       for (uint8_t mask = 0x80; size <= kVintMaxSize && !(first & mask) && mask; mask >>= 1) size++;
@@ -56,16 +67,25 @@ extern "C" int tarvok_match_webm(const uint8_t* data, uint64_t len) {
       uint64_t remaining = len - iter;
       if (size > remaining - 1) size = remaining - 1;
       iter += size;
-      if (iter + 4 >= len) return 0;
-      while (iter < len && data[iter] == 0x00) iter++;
-      if (len - iter >= 4 && data[iter] == 'w' && data[iter + 1] == 'e' && data[iter + 2] == 'b' &&
-          data[iter + 3] == 'm') {
-        return 1;
+      if (iter + 4 >= len) return false;
+      uint64_t value = iter;
+      while (value < len && data[value] == 0x00) value++;
+      if (len - value >= sizeof kWebm && std::memcmp(data + value, kWebm, sizeof kWebm) == 0) {
+        return true;
+      }
+      if (open && len - value < sizeof kWebm &&
+          std::memcmp(data + value, kWebm, len - value) == 0) {
+        *open = true;
       }
     }
     iter++;
   }
-  return 0;
+  return false;
+}
+}  // namespace tarvok
+
+extern "C" int tarvok_match_webm(const uint8_t* data, uint64_t len) {
+  return tarvok::scan_webm(data, len, nullptr) ? 1 : 0;
 }
 
 namespace tarvok {
@@ -98,11 +118,40 @@ extern "C" int tarvok_match_mp3(const uint8_t* data, uint64_t len) {
 
 namespace tarvok {
 TypeId match_audio_video(const uint8_t* data, uint64_t len) {
-  TypeId hit = scan_group(3, data, len);
-  if (hit >= 0) return hit;
+  const TypeId hit = scan_group(kGroupAudioVideo, data, len);
+  return hit >= 0 ? hit : audio_video_checks(data, len);
+}
+
+TypeId audio_video_checks(const uint8_t* data, uint64_t len) {
   if (len > 11 && tarvok_match_mp4(data, len)) return types::video_mp4;
   if (tarvok_match_webm(data, len)) return types::video_webm;
   if (tarvok_match_mp3(data, len)) return types::audio_mpeg;
   return kNoType;
+}
+}  // namespace tarvok
+
+namespace tarvok {
+bool audio_video_checks_may_match(const uint8_t* data, uint64_t have, uint64_t limit) {
+  const uint64_t lim = limit < kHeaderSize ? limit : kHeaderSize;
+  const uint64_t n = have < lim ? have : lim;
+  if (n <= kBoxTypeOffset) return true;
+  if (n < kBoxTypeOffset + sizeof kFtyp) {
+    if (std::memcmp(data + kBoxTypeOffset, kFtyp, n - kBoxTypeOffset) == 0) return true;
+  } else if (std::memcmp(data + kBoxTypeOffset, kFtyp, sizeof kFtyp) == 0) {
+    // The check reads 12 bytes even for a shorter box: a box of 0, 4 or 8 bytes can still match
+    // at 12. Any other size below 12 is not a multiple of 4 and never matches.
+    uint64_t need = load_be32(data);
+    if (need < kMp4MinLength && need % 4 == 0) need = kMp4MinLength;
+    if (need >= kMp4MinLength && n < need && lim >= need) return true;
+  }
+  if (std::memcmp(data, kEbmlMagic, sizeof kEbmlMagic) == 0 && n < lim) {
+    if (n <= kWebmShortPrefix) return true;
+    bool open = false;
+    scan_webm(data, n, &open);
+    if (open) return true;
+  }
+  // A Layer III header whose second frame has not arrived.
+  return data[0] == 0xFF && !tarvok_match_mp3(data, n) && (data[1] & 0xE0) == 0xE0 &&
+         ((data[1] >> 1) & 0x03) == 1 && n < lim;
 }
 }  // namespace tarvok

@@ -1,6 +1,7 @@
 // Finishing: registered signatures (context 0), then charset and newline style for text.
 #include <cstring>
 
+#include "bytes.h"
 #include "catalogue/type_ids.h"
 #include "engine/engine.h"
 #include "tarvok.h"
@@ -31,10 +32,7 @@ extern "C" void tarvok_sniff_finish(const uint8_t* data, uint64_t len, const Sni
     if (supplied == nullptr) return;
     bool is_xml = tarvok::is_xml_mime_type(supplied);
     bool is_html = std::strcmp(supplied, "text/html") == 0;
-    bool is_text = options->supplied_id >= 0
-                       ? tarvok_type_is(options->supplied_id, types::text_plain) != 0
-                       : std::strncmp(supplied, "text/", 5) == 0;
-    if (is_text) text_rule(data, len, options, is_xml, is_html, result);
+    if (tarvok::supplied_is_text(*options)) text_rule(data, len, options, is_xml, is_html, result);
     return;
   }
   if (result->type < 0) return;

@@ -1,7 +1,7 @@
 // Structure checks behind two short signatures that other data also starts with: 00 01 00 00
 // (a TrueType font, but also a GTK icon cache) and 00 00 01 00 (an icon, but also a JBIG image).
 #include "extra/extra_binary.h"
-#include "probes/byte_readers.h"
+#include "bytes.h"
 
 namespace tarvok {
 namespace {

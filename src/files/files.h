@@ -92,13 +92,25 @@ TypeId read_zip_content_types(FILE* file, int64_t size, const uint8_t* head, uin
 int32_t check_completeness(FILE* file, uint64_t size, const uint8_t* head, uint64_t head_len,
                            SniffResult* result, int32_t* interrupted);
 
-// Examines one file. `limit` 0 reads it whole; otherwise at most min(limit, capacity) bytes go
-// into `buffer`. `options` carries only the caller's supplied type, flags and context.
-// `predicate` may be null; when it rejects the quick answer, `*rejected` becomes 1.
-void sniff_file(const char* path, uint64_t limit, int32_t want_complete,
-                const SniffOptions* options, uint8_t* buffer, uint64_t capacity,
-                FileSniffResult* result, TypePredicate predicate, void* predicate_context,
-                int32_t* rejected, const PathQuery* query = nullptr);
+// What to examine of one file, and how.
+struct FileRequest {
+  const char* path = nullptr;
+  const SniffOptions* options = nullptr;  // only the caller's supplied type, flags and context
+  uint64_t limit = 0;                     // 0 reads the file whole
+  int32_t want_complete = 0;              // run the completeness check
+  // The head buffer: with a limit, at most min(limit, head_capacity) bytes are read into it.
+  uint8_t* head = nullptr;
+  uint64_t head_capacity = 0;
+  // A pre-filter on the quick answer (signatures only), or null.
+  TypePredicate predicate = nullptr;
+  void* predicate_context = nullptr;
+  const PathQuery* query = nullptr;  // the status of the path when already queried, or null
+};
+
+// Examines one file: measures it, reads its head (or all of it), sniffs it with the deep reads a
+// head cannot replace, and checks completeness. Returns 1 when the pre-filter rejected the quick
+// answer (result then holds that answer), else 0.
+int32_t sniff_file(const FileRequest& request, FileSniffResult* result);
 
 // Type sets of the declared-type check: ids sorted ascending, membership by binary search.
 struct TypeSet {

@@ -69,27 +69,19 @@ TypeId match_beyond_head(FILE* file, uint64_t size, uint64_t n) {
   }
   return kNoType;
 }
-}  // namespace
-
-void sniff_file(const char* path, uint64_t limit, int32_t want_complete,
-                const SniffOptions* options, uint8_t* buffer, uint64_t capacity,
-                FileSniffResult* result, TypePredicate predicate, void* predicate_context,
-                int32_t* rejected, const PathQuery* query) {
-  std::memset(result, 0, sizeof *result);
-  result->complete = -1;
-  result->sniff.encrypted = -1;
+// The file opened for reading and its size; false with result failed (or answered by the kind
+// of a directory or device, which reading could block on) when there is nothing to read.
+bool measure(const FileRequest& request, NativePath* native, FileCloser* file, uint64_t* size,
+             FileSniffResult* result) {
   errno = 0;
-
-  NativePath native;
-  if (!native_path(path, &native)) {
+  if (!native_path(request.path, native)) {
     open_failed(result);
-    return;
+    return false;
   }
-
-  // Directories and devices are answered by their kind; reading them could block or fail.
   PathQuery own;
+  const PathQuery* query = request.query;
   if (query == nullptr) {
-    own.ok = stat_path(native.path, &own.status) == 0;
+    own.ok = stat_path(native->path, &own.status) == 0;
     query = &own;
   }
   const PathStatus& status = query->status;
@@ -98,84 +90,131 @@ void sniff_file(const char* path, uint64_t limit, int32_t want_complete,
     if (inode != kNoType) {
       result->sniff.type = inode;
       result->sniff.confidence = kConfidenceDefinite;
-      return;
+      return false;
     }
   }
 
   errno = 0;
-  FileCloser file(open_for_reading(native.path));
-  if (file.file == nullptr) {
+  file->file = open_for_reading(native->path);
+  if (file->file == nullptr) {
     open_failed(result);
-    return;
+    return false;
   }
   // Reads go straight to the file: a stdio buffer would cost a status call to set up, and its
   // block-aligned seeks read bytes that are thrown away. Every read here is a large one or a
   // positioned one anyway.
-  std::setvbuf(file.file, nullptr, _IONBF, 0);
+  std::setvbuf(file->file, nullptr, _IONBF, 0);
 
-  int64_t end = -1;
   if (query->ok && status.kind == kFileRegular && status.size >= 0) {
     // The status of a regular file already gives its size; the seeks would give the same.
-    end = status.size;
-  } else {
-    if (seek_file(file.file, 0, SEEK_END) != 0) {
-      fail(result, "cannot seek");
-      return;
-    }
-    end = tell_file(file.file);
-    if (end < 0 || seek_file(file.file, 0, SEEK_SET) != 0) {
-      fail(result, "cannot seek");
-      return;
-    }
+    *size = static_cast<uint64_t>(status.size);
+    return true;
   }
-  const uint64_t size = static_cast<uint64_t>(end);
+  if (seek_file(file->file, 0, SEEK_END) != 0) {
+    fail(result, "cannot seek");
+    return false;
+  }
+  const int64_t end = tell_file(file->file);
+  if (end < 0 || seek_file(file->file, 0, SEEK_SET) != 0) {
+    fail(result, "cannot seek");
+    return false;
+  }
+  *size = static_cast<uint64_t>(end);
+  return true;
+}
 
-  HeapBuffer whole;
-  const uint8_t* head = buffer;
-  uint64_t n = 0;
-  if (limit != 0) {
-    uint64_t want = limit < capacity ? limit : capacity;
+// The head: at most min(limit, capacity) bytes into the caller's buffer, or with no limit the
+// whole file into `whole`. False with result failed or interrupted.
+bool read_head(const FileRequest& request, FILE* file, uint64_t size, HeapBuffer* whole,
+               const uint8_t** head, uint64_t* n, FileSniffResult* result) {
+  *head = request.head;
+  *n = 0;
+  if (request.limit != 0) {
+    uint64_t want = request.limit < request.head_capacity ? request.limit : request.head_capacity;
     // No more than the file holds, so that one read call answers and none is spent on finding
     // the end. Files that measure as empty (those of /proc among them) are read as before.
     if (size > 0 && want > size) want = size;
-    if (buffer != nullptr && want != 0) {
-      n = std::fread(buffer, 1, static_cast<size_t>(want), file.file);
+    if (request.head != nullptr && want != 0) {
+      *n = std::fread(request.head, 1, static_cast<size_t>(want), file);
     }
   } else {
-    switch (read_whole_file(file.file, size, &whole.data, &n)) {
+    switch (read_whole_file(file, size, &whole->data, n)) {
       case kWholeReadNoMemory: {
         char message[kFileMessageSize];
         std::snprintf(message, sizeof message, "cannot allocate %.0f bytes",
                       static_cast<double>(size));
         fail(result, message);
-        return;
+        return false;
       }
       case kWholeReadInterrupted:
         result->interrupted = 1;
-        return;
+        return false;
       case kWholeReadDone:
-        head = whole.data;
+        *head = whole->data;
         break;
     }
   }
-  if (std::ferror(file.file)) {
+  if (std::ferror(file)) {
     fail(result, "read error");
-    return;
+    return false;
   }
+  return true;
+}
 
+// The reads a head cannot replace, after the sniff of the head: the content types of a ZIP
+// package beyond the head, extension rows beyond it, and the directory of a compound file
+// wherever it lies.
+void deep_reads(FILE* file, uint64_t size, const uint8_t* head, uint64_t n,
+                const SniffOptions& working, bool zip_window, SniffResult* sniff) {
+  if (zip_window) {
+    // Macro-enabled and template packages declare themselves in "[Content_Types].xml".
+    TypeId declared = read_zip_content_types(file, static_cast<int64_t>(size), head, n, working,
+                                             sniff->type);
+    if (declared >= 0) sniff->type = declared;
+  }
+  if (sniff->type == types::application_octet_stream) {
+    TypeId found = match_beyond_head(file, size, n);
+    if (found != kNoType) {
+      sniff->type = found;
+      sniff->confidence = kConfidenceDefinite;
+    }
+  }
+  if (sniff->type == types::application_x_ole_storage) {
+    FileSource source = {file, static_cast<int64_t>(size)};
+    int32_t encrypted = -1;
+    TypeId found = tarvok_read_ole2_at(file_read_at, &source, &encrypted);
+    if (found >= 0) sniff->type = found;
+    sniff->encrypted = encrypted;
+  }
+}
+}  // namespace
+
+int32_t sniff_file(const FileRequest& request, FileSniffResult* result) {
+  std::memset(result, 0, sizeof *result);
+  result->complete = -1;
+  result->sniff.encrypted = -1;
+
+  NativePath native;
+  FileCloser file(nullptr);
+  uint64_t size = 0;
+  if (!measure(request, &native, &file, &size, result)) return 0;
+
+  HeapBuffer whole;
+  const uint8_t* head = nullptr;
+  uint64_t n = 0;
+  if (!read_head(request, file.file, size, &whole, &head, &n, result)) return 0;
+
+  const SniffOptions* options = request.options;
   SniffOptions working = *options;
   working.partial = n < size ? 1 : 0;
   working.skip_finish = 1;
 
-  if (predicate != nullptr) {
+  if (request.predicate != nullptr) {
     // The quick answer: signatures only, no probes, no text classification, no charset.
     SniffOptions quick = working;
     quick.skip_refine = 1;
     tarvok_sniff(head, n, &quick, &result->sniff);
-    if (predicate(predicate_context, result->sniff.type) == 0) {
-      *rejected = 1;
-      return;
-    }
+    if (request.predicate(request.predicate_context, result->sniff.type) == 0) return 1;
   }
 
   const bool deep = options->context == 0 && !options->skip_refine && working.partial;
@@ -186,35 +225,15 @@ void sniff_file(const char* path, uint64_t limit, int32_t want_complete,
 
   tarvok_sniff(head, n, &working, &result->sniff);
   SniffResult& sniff = result->sniff;
-
   if (deep && sniff.type != kSuppliedStands) {
-    if (window.data != nullptr) {
-      // Macro-enabled and template packages declare themselves in "[Content_Types].xml".
-      TypeId declared = read_zip_content_types(file.file, end, head, n, working, sniff.type);
-      if (declared >= 0) sniff.type = declared;
-    }
-    if (sniff.type == types::application_octet_stream) {
-      TypeId found = match_beyond_head(file.file, size, n);
-      if (found != kNoType) {
-        sniff.type = found;
-        sniff.confidence = kConfidenceDefinite;
-      }
-    }
-    if (sniff.type == types::application_x_ole_storage) {
-      // The directory of a compound file may lie anywhere; read it where it is.
-      FileSource source = {file.file, end};
-      int32_t encrypted = -1;
-      TypeId found = tarvok_read_ole2_at(file_read_at, &source, &encrypted);
-      if (found >= 0) sniff.type = found;
-      sniff.encrypted = encrypted;
-    }
+    deep_reads(file.file, size, head, n, working, window.data != nullptr, &sniff);
   }
-
   tarvok_sniff_finish(head, n, &working, &sniff);
   extra_refine(head, n, &working, &sniff);
 
-  if (want_complete && sniff.type != kSuppliedStands) {
+  if (request.want_complete && sniff.type != kSuppliedStands) {
     result->complete = check_completeness(file.file, size, head, n, &sniff, &result->interrupted);
   }
+  return 0;
 }
 }  // namespace tarvok

@@ -3,7 +3,8 @@
 #include <cstring>
 
 #include "catalogue/type_ids.h"
-#include "probes/byte_readers.h"
+#include "bytes.h"
+#include "probes/reach.h"
 #include "tarvok.h"
 
 namespace types = tarvok::types;
@@ -95,4 +96,10 @@ extern "C" TypeId tarvok_read_bmff(const uint8_t* data, uint64_t len) {
     if (found != kNoType) return found;
   }
   return kNoType;
+}
+
+bool tarvok::bmff_needs_more(const uint8_t* data, uint64_t have) {
+  if (have < kMinLength) return true;
+  return std::memcmp(data + kBoxTypeOffset, "ftyp", kBrandSize) == 0 &&
+         have < tarvok::load_be32(data);
 }

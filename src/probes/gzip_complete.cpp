@@ -2,6 +2,7 @@
 // with only zero padding between and after them. Structure and ISIZE decide; CRCs are not checked.
 #include <cstdlib>
 
+#include "bytes.h"
 #include "probes/inflate.h"
 #include "tarvok.h"
 
@@ -9,13 +10,6 @@ namespace tarvok {
 namespace {
 
 constexpr uint64_t kRefillCapacity = 65536;
-constexpr uint8_t kGzipId1 = 0x1F;
-constexpr uint8_t kGzipId2 = 0x8B;
-constexpr uint8_t kMethodDeflate = 8;
-constexpr uint8_t kFlagHeaderCrc = 0x02;
-constexpr uint8_t kFlagExtra = 0x04;
-constexpr uint8_t kFlagName = 0x08;
-constexpr uint8_t kFlagComment = 0x10;
 
 bool skip_bytes(InflateState* s, uint64_t n) {
   uint8_t byte = 0;
@@ -35,20 +29,20 @@ bool skip_zero_terminated(InflateState* s) {
 
 // One member whose first byte the caller has already read.
 bool member_is_valid(InflateState* s, uint8_t first) {
-  uint8_t header[10] = {first};
-  for (int i = 1; i < 10; ++i) {
+  uint8_t header[kGzipFixedHeaderSize] = {first};
+  for (uint64_t i = 1; i < kGzipFixedHeaderSize; ++i) {
     if (!inflate_read_byte(s, &header[i])) return false;
   }
-  if (header[0] != kGzipId1 || header[1] != kGzipId2 || header[2] != kMethodDeflate) return false;
+  if (header[0] != kGzipId1 || header[1] != kGzipId2 || header[2] != kGzipMethodDeflate) return false;
   const uint8_t flags = header[3];
-  if (flags & kFlagExtra) {
+  if (flags & kGzipFlagExtra) {
     uint8_t xlen[2] = {};
     if (!inflate_read_byte(s, &xlen[0]) || !inflate_read_byte(s, &xlen[1])) return false;
-    if (!skip_bytes(s, xlen[0] | (xlen[1] << 8))) return false;
+    if (!skip_bytes(s, load_le16(xlen))) return false;
   }
-  if ((flags & kFlagName) && !skip_zero_terminated(s)) return false;
-  if ((flags & kFlagComment) && !skip_zero_terminated(s)) return false;
-  if ((flags & kFlagHeaderCrc) && !skip_bytes(s, 2)) return false;
+  if ((flags & kGzipFlagName) && !skip_zero_terminated(s)) return false;
+  if ((flags & kGzipFlagComment) && !skip_zero_terminated(s)) return false;
+  if ((flags & kGzipFlagHeaderCrc) && !skip_bytes(s, 2)) return false;
 
   s->bit_buffer = 0;
   s->bit_count = 0;
@@ -60,8 +54,7 @@ bool member_is_valid(InflateState* s, uint8_t first) {
   for (uint8_t& byte : trailer) {
     if (!inflate_read_byte(s, &byte)) return false;
   }
-  uint32_t isize = trailer[4] | (trailer[5] << 8) | (trailer[6] << 16) |
-                   (static_cast<uint32_t>(trailer[7]) << 24);
+  const uint32_t isize = load_le32(trailer + 4);
   return isize == static_cast<uint32_t>(s->output_count);
 }
 

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "bytes.h"
 #include "tarvok.h"
 
 namespace tarvok {
@@ -279,14 +280,6 @@ void stored_block(InflateState* s) {
   }
 }
 
-uint64_t load_le64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, sizeof v);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  v = __builtin_bswap64(v);
-#endif
-  return v;
-}
 
 // The symbol the next bits of `ahead` code, with its length in `used`; -1 when 15 bits hold none.
 template <int kSymbols>

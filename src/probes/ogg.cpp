@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "catalogue/type_ids.h"
+#include "probes/reach.h"
 #include "tarvok.h"
 
 namespace types = tarvok::types;
@@ -56,4 +57,8 @@ extern "C" TypeId tarvok_read_ogg(const uint8_t* data, uint64_t len) {
     page = payload_start + payload_size;
   }
   return tarvok::kNoType;
+}
+
+bool tarvok::ogg_needs_more(const uint8_t* data, uint64_t have) {
+  return tarvok_read_ogg(data, have) == tarvok::kNoType;
 }

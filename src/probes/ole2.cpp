@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "catalogue/type_ids.h"
-#include "probes/byte_readers.h"
+#include "bytes.h"
 #include "probes/memory_source.h"
 #include "tarvok.h"
 

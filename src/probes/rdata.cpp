@@ -2,6 +2,7 @@
 // single serialized object. Only the head of the file is needed.
 #include <cstring>
 
+#include "bytes.h"
 #include "catalogue/type_ids.h"
 #include "tarvok.h"
 
@@ -11,16 +12,8 @@ using tarvok::kNoType;
 namespace {
 
 constexpr uint64_t kMinLength = 18;  // the 10-byte header and the shortest useful DEFLATE start
-constexpr uint64_t kFixedHeaderSize = 10;
 constexpr uint64_t kExtraLengthSize = 2;  // XLEN, before the extra field
-constexpr uint8_t kGzipId1 = 0x1F;
-constexpr uint8_t kGzipId2 = 0x8B;
-constexpr uint8_t kMethodDeflate = 8;
 constexpr uint64_t kDecodedPrefix = 16;
-constexpr uint8_t kFlagHeaderCrc = 0x02;
-constexpr uint8_t kFlagExtra = 0x04;
-constexpr uint8_t kFlagName = 0x08;
-constexpr uint8_t kFlagComment = 0x10;
 
 // Moves past a zero-terminated field; with no terminator, past the end of the input.
 uint64_t skip_zero_terminated(const uint8_t* data, uint64_t len, uint64_t pos) {
@@ -32,16 +25,6 @@ uint64_t skip_zero_terminated(const uint8_t* data, uint64_t len, uint64_t pos) {
 
 bool is_version(uint8_t c) { return c == '2' || c == '3'; }
 
-uint32_t big_endian(const uint8_t* p) {
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-         (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
-
-uint32_t little_endian(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 TypeId classify(const uint8_t* d, uint64_t n) {
   if (n < 4) return kNoType;
   if (n >= 5 && d[0] == 'R') {
@@ -52,7 +35,7 @@ TypeId classify(const uint8_t* d, uint64_t n) {
   }
   if (n >= 6 && (d[0] == 'X' || d[0] == 'B')) {
     if (d[1] != '\n') return kNoType;
-    uint32_t version = d[0] == 'X' ? big_endian(d + 2) : little_endian(d + 2);
+    uint32_t version = d[0] == 'X' ? tarvok::load_be32(d + 2) : tarvok::load_le32(d + 2);
     return (version == 2 || version == 3) ? types::application_x_rds : kNoType;
   }
   bool ascii = d[0] == 'A' && d[1] == '\n' && is_version(d[2]) && d[3] == '\n';
@@ -63,16 +46,19 @@ TypeId classify(const uint8_t* d, uint64_t n) {
 
 extern "C" TypeId tarvok_read_gzip_rdata(const uint8_t* data, uint64_t len) {
   if (data == nullptr || len < kMinLength) return kNoType;
-  if (data[0] != kGzipId1 || data[1] != kGzipId2 || data[2] != kMethodDeflate) return kNoType;
-  const uint8_t flags = data[3];
-  uint64_t pos = kFixedHeaderSize;
-  if (flags & kFlagExtra) {
-    pos = kFixedHeaderSize + kExtraLengthSize +
-          (data[kFixedHeaderSize] | (data[kFixedHeaderSize + 1] << 8));
+  if (data[0] != tarvok::kGzipId1 || data[1] != tarvok::kGzipId2 ||
+      data[2] != tarvok::kGzipMethodDeflate) {
+    return kNoType;
   }
-  if (flags & kFlagName) pos = skip_zero_terminated(data, len, pos);
-  if (flags & kFlagComment) pos = skip_zero_terminated(data, len, pos);
-  if (flags & kFlagHeaderCrc) pos += 2;
+  const uint8_t flags = data[3];
+  uint64_t pos = tarvok::kGzipFixedHeaderSize;
+  if (flags & tarvok::kGzipFlagExtra) {
+    pos = tarvok::kGzipFixedHeaderSize + kExtraLengthSize +
+          tarvok::load_le16(data + tarvok::kGzipFixedHeaderSize);
+  }
+  if (flags & tarvok::kGzipFlagName) pos = skip_zero_terminated(data, len, pos);
+  if (flags & tarvok::kGzipFlagComment) pos = skip_zero_terminated(data, len, pos);
+  if (flags & tarvok::kGzipFlagHeaderCrc) pos += 2;
   if (pos >= len) return kNoType;
   uint8_t decoded[kDecodedPrefix];
   uint64_t n = tarvok_inflate(data + pos, len - pos, decoded, kDecodedPrefix);

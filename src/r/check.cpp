@@ -75,16 +75,23 @@ extern "C" SEXP tarvok_check(SEXP x, SEXP max_bytes, SEXP candidate_sets, SEXP a
       const void* mark = vmaxget();
       const char* path = tarvok::system_path(element);
       int32_t rejected = 0;
+      tarvok::FileRequest request;
+      request.path = path;
+      request.options = &options;
+      request.limit = limit;
+      request.predicate = tarvok::any_set_contains;
+      request.predicate_context = &candidates;
       if (limit != 0) {
         const uint64_t before = buffer.capacity;
         tarvok::PathQuery query;
         tarvok::ensure_read_buffer(&buffer, path, limit, &query);
-        tarvok::sniff_file(path, limit, 0, &options, buffer.data, buffer.capacity, &result,
-                           tarvok::any_set_contains, &candidates, &rejected, &query);
+        request.head = buffer.data;
+        request.head_capacity = buffer.capacity;
+        request.query = &query;
+        rejected = tarvok::sniff_file(request, &result);
         if (buffer.capacity == before) vmaxset(mark);
       } else {
-        tarvok::sniff_file(path, 0, 0, &options, nullptr, 0, &result, tarvok::any_set_contains,
-                           &candidates, &rejected);
+        rejected = tarvok::sniff_file(request, &result);
         vmaxset(mark);
       }
       if (result.interrupted) {

@@ -75,17 +75,23 @@ extern "C" SEXP tarvok_sniff_paths(SEXP paths, SEXP max_bytes, SEXP check_comple
     } else {
       const void* mark = vmaxget();
       const char* path = tarvok::system_path(element);
+      tarvok::FileRequest request;
+      request.path = path;
+      request.options = &options;
+      request.limit = limit;
+      request.want_complete = want_complete;
       if (limit != 0) {
         const uint64_t before = buffer.capacity;
         tarvok::PathQuery query;
         tarvok::ensure_read_buffer(&buffer, path, limit, &query);
-        tarvok::sniff_file(path, limit, want_complete, &options, buffer.data, buffer.capacity,
-                           &result, nullptr, nullptr, nullptr, &query);
+        request.head = buffer.data;
+        request.head_capacity = buffer.capacity;
+        request.query = &query;
+        tarvok::sniff_file(request, &result);
         // A grown buffer must outlive this path, and with it what was taken after the mark.
         if (buffer.capacity == before) vmaxset(mark);
       } else {
-        tarvok::sniff_file(path, 0, want_complete, &options, nullptr, 0, &result, nullptr,
-                           nullptr, nullptr);
+        tarvok::sniff_file(request, &result);
         vmaxset(mark);
       }
       if (result.interrupted) {

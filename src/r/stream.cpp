@@ -175,7 +175,7 @@ extern "C" SEXP tarvok_stream_push(SEXP stream, SEXP chunk, SEXP final, SEXP tot
   bool report = tarvok::stream_sniff(data, filled, t, is_final, options, &result);
   if (report && !is_final && !all_declared_in && is_held(result, hold)) report = false;
   if (!report) {
-    if (tarvok::stream_waits_for_end(filled, result)) {
+    if (tarvok::stream_waits_for_end(data, filled, options, result)) {
       SET_VECTOR_ELT(fields, kWaitForEndField, Rf_ScalarInteger(1));
     }
     return R_NilValue;

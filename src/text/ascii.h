@@ -4,11 +4,11 @@
 #define TARVOK_TEXT_ASCII_H
 #include <cstdint>
 
+#include "bytes.h"
+
 namespace tarvok {
 // TAB, LF, FF, CR, SPACE: the HTML and XML sense of whitespace.
-inline bool is_ascii_whitespace(uint8_t b) {
-  return b == 0x09 || b == 0x0A || b == 0x0C || b == 0x0D || b == 0x20;
-}
+inline bool is_ascii_whitespace(uint8_t b) { return is_sniff_whitespace(b); }
 // TAB, LF, CR, SPACE: JSON has no form feed.
 inline bool is_json_whitespace(uint8_t b) {
   return b == 0x09 || b == 0x0A || b == 0x0D || b == 0x20;

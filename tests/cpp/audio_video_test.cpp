@@ -32,6 +32,23 @@ TEST(AudioVideo, Webm) {
   for (size_t n = 0; n <= webm.size(); n++) tarvok_match_webm(webm.data(), n);
 }
 
+// Skipping the zeros of a DocType value only looks ahead: the scan goes on right after the size
+// field, so a DocType element behind a zero value is still read.
+TEST(AudioVideo, WebmDocTypeAfterZeroValue) {
+  const Bytes b = test::concat({{0x1A, 0x45, 0xDF, 0xA3, 0x42, 0x82, 0x81, 0x00, 0x42, 0x82, 0x84},
+                                test::bytes("webm"),
+                                Bytes(4, 0x00)});
+  EXPECT_EQ(tarvok_match_webm(b.data(), b.size()), 1);
+  struct Case {
+    int context;
+    const char* supplied;
+  };
+  for (const Case& c : {Case{1, nullptr}, Case{3, nullptr}, Case{1, "video/mp4"}}) {
+    EXPECT_EQ(test::sniff(b, c.context, c.supplied).type, types::video_webm)
+        << "context " << c.context << " " << (c.supplied ? c.supplied : "-");
+  }
+}
+
 namespace {
 // Two MPEG audio frame headers `frame` bytes apart, in a buffer of `len` bytes.
 Bytes two_frames(Bytes header, size_t frame, size_t len) {

@@ -1,4 +1,5 @@
 #include "engine/can_decide.h"
+#include "engine/plan.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -177,6 +178,10 @@ TEST(CanDecide, LaterBytesThatStillChangeTheAnswer) {
   Bytes padded_webm = {0x1A, 0x45, 0xDF, 0xA3, 0x42, 0x82, 0x88};
   padded_webm.resize(100, 0x00);
   padded_webm = test::concat({padded_webm, test::bytes("webm"), Bytes(4, 0x00)});
+  // A DocType element right behind a zero DocType value, then zero padding before "webm".
+  Bytes second_doc_type = {0x1A, 0x45, 0xDF, 0xA3, 0x42, 0x82, 0x81, 0x00, 0x42, 0x82, 0x88};
+  second_doc_type.resize(100, 0x00);
+  second_doc_type = test::concat({second_doc_type, test::bytes("webm"), Bytes(4, 0x00)});
   Bytes mp3 = {0xFF, 0xFB, 0x90, 0x00};
   mp3.resize(417, 0x00);
   mp3 = test::concat({mp3, {0xFF, 0xFB, 0x90, 0x00}, Bytes(10, 0x00)});
@@ -187,6 +192,8 @@ TEST(CanDecide, LaterBytesThatStillChangeTheAnswer) {
       {"same for a supplied video type", short_box, test::options_for(1, "video/x-foo"),
        types::video_mp4},
       {"webm whose doc type follows zero padding", padded_webm, test::options_for(1),
+       types::video_webm},
+      {"webm whose second doc type follows zero padding", second_doc_type, test::options_for(1),
        types::video_webm},
       {"mp3 once the second frame header is in", mp3, test::options_for(1), types::audio_mpeg},
   };
@@ -199,6 +206,51 @@ TEST(CanDecide, LaterBytesThatStillChangeTheAnswer) {
     Bytes prefix(c.data.begin(), c.data.begin() + k);
     EXPECT_EQ(test::sniff(prefix, o).type, c.whole) << c.what << " decided at " << k;
   }
+}
+
+// An ftyp box that claims fewer than 12 bytes: sizes 0, 4 and 8 can still be MP4 at 12 bytes,
+// any other size never (the check wants a multiple of 4), so those settle at once.
+TEST(CanDecide, ShortFtypBoxes) {
+  const SniffOptions ctx1 = test::options_for(1);
+  for (uint32_t size = 0; size < 12; size++) {
+    const Bytes b = test::concat({be32(size), test::bytes("ftypmp42"), Bytes(8, 0x00)});
+    const size_t expected = size % 4 == 0 ? 12 : 8;
+    EXPECT_EQ(first_final(b, 0, ctx1), expected) << "box size " << size;
+  }
+}
+
+// A WebM answer from the audio and video check is no Matroska signature answer: a registered
+// kind of it settles the stream once its bytes are in, however the bytes were pushed.
+TEST(CanDecide, WebmWithRegisteredChildDoesNotWaitForTheEnd) {
+  constexpr uint32_t kAt = 2000;
+  Bytes b = {0x1A, 0x45, 0xDF, 0xA3, 0x42, 0x82, 0x84, 'w', 'e', 'b', 'm'};
+  b.resize(3000, 0x00);
+  const uint8_t mark[4] = {'M', 'A', 'R', 'K'};
+  std::memcpy(b.data() + kAt, mark, sizeof mark);
+  TypeId child = tarvok_reg_add("video/x-marked", types::video_webm, 1, kAt, mark, nullptr, 4);
+  ASSERT_GE(child, tarvok::kCatalogueSize);
+  const SniffOptions ctx0 = test::options_for(0);
+  for (size_t chunk : {size_t{1}, size_t{512}, size_t{3000}}) {
+    size_t decided_at = 0;
+    SniffResult r;
+    for (size_t filled = chunk; filled <= b.size() && decided_at == 0; filled += chunk) {
+      if (tarvok::stream_sniff(b.data(), filled, 0, false, ctx0, &r)) {
+        decided_at = filled;
+      } else {
+        ASSERT_FALSE(tarvok::stream_waits_for_end(b.data(), filled, ctx0, r))
+            << "chunk " << chunk << " at " << filled;
+      }
+    }
+    EXPECT_EQ(r.type, child) << "chunk " << chunk;
+    EXPECT_LE(decided_at, ((kAt + 4 + chunk - 1) / chunk) * chunk) << "chunk " << chunk;
+  }
+  // A Matroska signature answer does wait: its probe reads the whole resource.
+  Bytes mkv = {0x1A, 0x45, 0xDF, 0xA3, 0x42, 0x82, 0x88, 'm', 'a', 't', 'r', 'o', 's', 'k', 'a'};
+  mkv.resize(3000, 0x00);
+  SniffResult m;
+  ASSERT_FALSE(tarvok::stream_sniff(mkv.data(), mkv.size(), 0, false, ctx0, &m));
+  EXPECT_TRUE(tarvok::stream_waits_for_end(mkv.data(), mkv.size(), ctx0, m));
+  tarvok_reg_remove(child);
 }
 
 TEST(CanDecide, RegisteredSignaturesFurtherOn) {
@@ -250,11 +302,12 @@ TEST(CanDecide, StreamWithEveryDeclaredByteIsWhole) {
   EXPECT_TRUE(same_answer(r, whole)) << describe(r) << " vs " << describe(whole);
   // Without a total the same bytes stay open: more may come.
   EXPECT_FALSE(tarvok::stream_sniff(text.data(), text.size(), 0, false, ctx0, &r));
-  EXPECT_TRUE(tarvok::stream_waits_for_end(tarvok::kHeaderSize, r));
-  EXPECT_FALSE(tarvok::stream_waits_for_end(tarvok::kHeaderSize - 1, r));
+  EXPECT_TRUE(tarvok::stream_waits_for_end(text.data(), tarvok::kHeaderSize, ctx0, r));
+  EXPECT_FALSE(tarvok::stream_waits_for_end(text.data(), tarvok::kHeaderSize - 1, ctx0, r));
 }
 
-TEST(CanDecide, GroupsInPlayFollowTheSniff) {
+// The signature groups a sniff consults under each set of options, read from its plan.
+TEST(CanDecide, PlanGroupsFollowTheOptions) {
   struct Case {
     SniffOptions options;
     const char* groups;  // '1' where in play, groups 0 to 6
@@ -276,13 +329,19 @@ TEST(CanDecide, GroupsInPlayFollowTheSniff) {
       {with_flags(4, nullptr, 0, 0), "0000100", false},
       {with_flags(5, nullptr, 0, 0), "0000100", false},
   };
+  using tarvok::Step;
   for (const Case& c : cases) {
-    tarvok::GroupsInPlay g = tarvok::groups_in_play(&c.options);
-    std::string got;
-    for (int i = 0; i < tarvok::kGroupCount; i++) got += g.group[i] ? '1' : '0';
+    const tarvok::SniffPlan plan = tarvok::sniff_plan(&c.options);
+    std::string got(7, '0');
+    bool audio_video = false;
+    for (int i = 0; i < plan.count; i++) {
+      const tarvok::PlanStep& s = plan.steps[i];
+      if (s.step == Step::kGroup || s.step == Step::kExtensionRows) got[s.group] = '1';
+      if (s.step == Step::kAudioVideo) got[3] = '1', audio_video = true;
+    }
     EXPECT_EQ(got, c.groups) << "context " << c.options.context << " "
                              << (c.options.supplied_type ? c.options.supplied_type : "-");
-    EXPECT_EQ(g.audio_video, c.audio_video);
+    EXPECT_EQ(audio_video, c.audio_video);
   }
 }
 
@@ -379,7 +438,7 @@ TEST(CanDecideCorpus, ChunkedStreamMatchesWholeSniff) {
           if (tarvok::stream_sniff(b.data(), filled, total, final, base, &r)) {
             decided = true;
             answer = r;
-          } else if (tarvok::stream_waits_for_end(filled, r)) {
+          } else if (tarvok::stream_waits_for_end(b.data(), filled, base, r)) {
             wait_for_end = true;
           }
         };

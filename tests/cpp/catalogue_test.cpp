@@ -22,7 +22,7 @@ TEST(Catalogue, LookupIsExact) {
   EXPECT_EQ(tarvok_type_lookup("Text/HTML"), -1);
   EXPECT_EQ(tarvok_type_lookup(""), -1);
   EXPECT_EQ(tarvok_type_name(-1), nullptr);
-  EXPECT_EQ(tarvok_type_name(2632), nullptr);
+  EXPECT_EQ(tarvok_type_name(tarvok::kCatalogueSize), nullptr);
   EXPECT_EQ(tarvok_type_name(tarvok::kTypeIdLimit), nullptr);
 }
 

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "files/files.h"
+#include "host_stub.h"
 #include "test_support.h"
 
 namespace filetest {
@@ -169,6 +171,33 @@ inline Bytes gzip_member(const Bytes& data) {
   put_le(out, 0, 4);
   put_le(out, data.size(), 4);
   return out;
+}
+// What sniff_file gives for a path as the path entry runs it (a head buffer sized for the path,
+// then released), and whether the pre-filter rejected it.
+struct Sniffed {
+  FileSniffResult r;
+  int32_t rejected;
+};
+
+inline Sniffed sniff_path(const std::string& path, uint64_t limit, int context = 0,
+                          int32_t want_complete = 0, TypePredicate predicate = nullptr,
+                          void* predicate_context = nullptr) {
+  SniffOptions options = test::options_for(context);
+  tarvok::ReadBuffer buffer = {nullptr, 0};
+  if (limit) tarvok::ensure_read_buffer(&buffer, path.c_str(), limit);
+  tarvok::FileRequest request;
+  request.path = path.c_str();
+  request.options = &options;
+  request.limit = limit;
+  request.want_complete = want_complete;
+  request.head = buffer.data;
+  request.head_capacity = buffer.capacity;
+  request.predicate = predicate;
+  request.predicate_context = predicate_context;
+  Sniffed s;
+  s.rejected = tarvok::sniff_file(request, &s.r);
+  host_stub::release_all();
+  return s;
 }
 }  // namespace filetest
 #endif

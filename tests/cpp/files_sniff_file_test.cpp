@@ -20,25 +20,8 @@ namespace types = tarvok::types;
 namespace {
 constexpr uint64_t kMiB = 1048576;
 
-struct Sniffed {
-  FileSniffResult r;
-  int32_t rejected;
-};
-
-// sniff_file as the path entry runs it: a head buffer sized for the path, then released.
-Sniffed sniff_path(const std::string& path, uint64_t limit, int context = 0,
-                   int32_t want_complete = 0, TypePredicate predicate = nullptr,
-                   void* predicate_context = nullptr) {
-  SniffOptions options = test::options_for(context);
-  tarvok::ReadBuffer buffer = {nullptr, 0};
-  if (limit) tarvok::ensure_read_buffer(&buffer, path.c_str(), limit);
-  Sniffed s;
-  s.rejected = 0;
-  tarvok::sniff_file(path.c_str(), limit, want_complete, &options, buffer.data, buffer.capacity,
-                     &s.r, predicate, predicate_context, &s.rejected);
-  host_stub::release_all();
-  return s;
-}
+using filetest::sniff_path;
+using filetest::Sniffed;
 
 int32_t g_predicate_calls = 0;
 int32_t reject_all(void*, TypeId) {

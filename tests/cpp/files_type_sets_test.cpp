@@ -14,7 +14,7 @@ TEST(FilesTypeSets, BinarySearchFindsEveryMemberAndNothingElse) {
   const std::vector<int32_t> ids = {3, 8, 250, 346, 2300, 2631};
   tarvok::TypeSet set = set_of(ids);
   for (int32_t id : ids) EXPECT_EQ(tarvok::set_contains(&set, id), 1) << id;
-  for (int32_t id : {-2, -1, 0, 4, 347, 2632, 9999}) EXPECT_EQ(tarvok::set_contains(&set, id), 0) << id;
+  for (int32_t id : {-2, -1, 0, 4, 347, tarvok::kCatalogueSize, 9999}) EXPECT_EQ(tarvok::set_contains(&set, id), 0) << id;
   const std::vector<int32_t> one = {5};
   tarvok::TypeSet single = set_of(one);
   EXPECT_EQ(tarvok::set_contains(&single, 5), 1);

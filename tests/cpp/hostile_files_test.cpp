@@ -48,10 +48,7 @@ int64_t bytes_read_so_far() {
   return -1;
 }
 
-struct Outcome {
-  FileSniffResult r;
-  int32_t rejected;
-};
+using Outcome = filetest::Sniffed;
 
 // What a predicate does to the file once the head is in and before the deep reads begin.
 enum class Change { kNone, kEmpty, kHalf, kHeadOnly, kGrow, kDelete, kOverwrite };
@@ -83,15 +80,7 @@ int32_t change_file(void* context, TypeId) {
 
 Outcome sniff_path(const std::string& path, uint64_t limit, int32_t want_complete,
                    TypePredicate predicate = nullptr, void* context = nullptr) {
-  SniffOptions options = test::options_for(0);
-  tarvok::ReadBuffer buffer = {nullptr, 0};
-  if (limit) tarvok::ensure_read_buffer(&buffer, path.c_str(), limit);
-  Outcome o;
-  o.rejected = 0;
-  tarvok::sniff_file(path.c_str(), limit, want_complete, &options, buffer.data, buffer.capacity,
-                     &o.r, predicate, context, &o.rejected);
-  host_stub::release_all();
-  return o;
+  return filetest::sniff_path(path, limit, 0, want_complete, predicate, context);
 }
 
 // What holds for every answer of the reader.

@@ -43,11 +43,11 @@ Bytes zip_with(const Bytes& at30) {
 
 TEST_F(Registry, SizeLimits) {
   Bytes p64(64, 0xAA), p65(65, 0xAA);
-  EXPECT_EQ(add(std::string(127, 'n').c_str(), -1), 2632);
+  EXPECT_EQ(add(std::string(127, 'n').c_str(), -1), tarvok::kCatalogueSize);
   EXPECT_EQ(add(std::string(128, 'n').c_str(), -1), -1);
-  EXPECT_EQ(add("x/64", -1, &p64), 2633);
+  EXPECT_EQ(add("x/64", -1, &p64), tarvok::kCatalogueSize + 1);
   EXPECT_EQ(add("x/65", -1, &p65), -1);
-  for (int i = 2; i < 256; i++) ASSERT_EQ(add("x/fill", -1), 2632 + i);
+  for (int i = 2; i < 256; i++) ASSERT_EQ(add("x/fill", -1), tarvok::kCatalogueSize + i);
   EXPECT_EQ(add("x/one-too-many", -1), -1);
   // A freed slot is taken again, lowest first.
   tarvok_reg_remove(2640);
@@ -60,7 +60,7 @@ TEST_F(Registry, RemoveClearsOnlyRegistryIds) {
   TypeId id = add("x/a", types::text_plain);
   tarvok_reg_remove(types::text_plain);
   tarvok_reg_remove(-1);
-  tarvok_reg_remove(2632 + 256);
+  tarvok_reg_remove(tarvok::kCatalogueSize + 256);
   EXPECT_EQ(tarvok_type_lookup("x/a"), id);
   tarvok_reg_remove(id);
   EXPECT_EQ(tarvok_type_lookup("x/a"), -1);
@@ -89,7 +89,7 @@ TEST_F(Registry, SignatureRefinesExactlyItsParent) {
 TEST_F(Registry, MaskedPatternAndOffsetAtTheEnd) {
   Bytes pattern = {0x41, 0xF0}, mask = {0xFF, 0xF0};
   TypeId id = add("x/masked", types::application_octet_stream, &pattern, 2, &mask);
-  EXPECT_EQ(tarvok_reg[id - 2632].pattern[1], 0xF0);
+  EXPECT_EQ(tarvok_reg[id - tarvok::kCatalogueSize].pattern[1], 0xF0);
   EXPECT_EQ(applied({0, 0, 0x41, 0xF7}, types::application_octet_stream).type, id);
   EXPECT_EQ(applied({0, 0, 0x41, 0xE7}, types::application_octet_stream).type,
             types::application_octet_stream);
@@ -130,7 +130,7 @@ TEST_F(Registry, GenerationsChainAndTheEarliestSiblingWins) {
 
 TEST_F(Registry, CatalogueNamesKeepTheirCatalogueId) {
   TypeId slot = add("image/png", types::application_octet_stream);
-  EXPECT_EQ(slot, 2632);
+  EXPECT_EQ(slot, tarvok::kCatalogueSize);
   EXPECT_EQ(tarvok_type_lookup("image/png"), types::image_png);
 }
 

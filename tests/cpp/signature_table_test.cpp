@@ -1,4 +1,7 @@
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "catalogue/type_ids.h"
 #include "engine/engine.h"
@@ -29,10 +32,31 @@ Bytes minimal_positive(const SignatureRow& row) {
 }
 }  // namespace
 
+// The compiled table is the data file: as many rows, each with its group, offset and type.
+TEST(SignatureTable, MatchesItsDataFile) {
+  std::ifstream in(std::string(TARVOK_SOURCE_DIR) + "/tools/signatures.tsv");
+  ASSERT_TRUE(in.good());
+  std::string line;
+  std::getline(in, line);  // the column names
+  int32_t rows = 0;
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    std::vector<std::string> fields;
+    std::stringstream split(line);
+    for (std::string f; std::getline(split, f, '\t');) fields.push_back(f);
+    ASSERT_GE(fields.size(), 7u) << line;
+    ASSERT_LT(rows, tarvok_n_sigs) << "the data file has more rows than the table";
+    const SignatureRow& row = tarvok_sigs[rows];
+    EXPECT_EQ(std::stoi(fields[0]), rows);
+    EXPECT_EQ(row.group, std::stoi(fields[1])) << line;
+    EXPECT_EQ(row.offset, std::stoul(fields[2])) << line;
+    EXPECT_STREQ(tarvok_type_name(row.type), fields[6].c_str()) << line;
+    rows++;
+  }
+  EXPECT_EQ(rows, tarvok_n_sigs);
+}
+
 TEST(SignatureTable, HasTheTabledShape) {
-  ASSERT_EQ(tarvok_n_sigs, 144);
-  const int first_of_group[] = {0, 19, 23, 31, 37, 43, 46};
-  for (int g = 0; g < 7; g++) EXPECT_EQ(tarvok_sigs[first_of_group[g]].group, g) << g;
   for (int i = 0; i < tarvok_n_sigs; i++) {
     const SignatureRow& row = tarvok_sigs[i];
     EXPECT_LT(row.disabled, 0) << i;
@@ -113,7 +137,7 @@ TEST(SignatureTable, FarOffsetNeedsTheWholePattern) {
 }
 
 TEST(SignatureTable, TarChecksumAcceptsEitherSum) {
-  const SignatureRow& row = tarvok_sigs[143];
+  const SignatureRow& row = tarvok_sigs[tarvok_n_sigs - 1];  // the tar row stands last
   Bytes block(512, 0);
   EXPECT_EQ(tarvok_match_row(&row, block.data(), block.size()), 0) << "zeros carry no digits";
   std::memcpy(&block[0], "caf\xc3\xa9.txt", 9);  // bytes above 7F make the two sums differ

@@ -23,14 +23,15 @@ test_that("type_is walks up the tree, vectorised", {
   expect_error(type_is("text/plain", c("a", "b")), "`kind`")
 })
 
-test_that("signatures() lists the 144 rows as tabled", {
+test_that("signatures() lists the rows as tabled", {
+  # The row count is checked against tools/signatures.tsv by the C++ tests.
   s <- signatures()
-  expect_identical(nrow(s), 144L)
   expect_identical(s$mask[1], "FF FF DF DF DF DF DF DF DF FF DF DF DF DF FF")
   expect_identical(s$mask[19], "FF FF FF FF FF")
-  expect_identical(s$pattern[144], "")
-  expect_identical(s$flags[144], "tar_checksum")
-  expect_identical(table(s$group)[["6"]], 98L)
+  expect_identical(s$pattern[nrow(s)], "")
+  expect_identical(s$flags[nrow(s)], "tar_checksum")
+  expect_false(is.unsorted(s$group))
+  expect_identical(sort(unique(s$group)), 0:6)
   expect_true(all(s$type %in% media_types()$type))
 })
 
