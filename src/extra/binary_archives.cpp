@@ -1,8 +1,8 @@
 // Readers of archives and packages: cpio (binary and ASCII headers), ARJ, SZDD and Java modules.
+#include "bytes.h"
 #include "catalogue/type_ids.h"
 #include "extra/extra_binary.h"
 #include "extra/extra_bytes.h"
-#include "probes/byte_readers.h"
 
 namespace tarvok {
 namespace {
@@ -99,10 +99,10 @@ constexpr uint8_t kZipLocal[4] = {'P', 'K', 0x03, 0x04};
 
 TypeId read_cpio(const uint8_t* data, uint64_t n, int32_t* confidence) {
   if (n >= kCpioBinaryHeader &&
-      (load_le16(data) == kCpioBinaryMagic || extra_bytes::be16(data) == kCpioBinaryMagic)) {
+      (load_le16(data) == kCpioBinaryMagic || load_be16(data) == kCpioBinaryMagic)) {
     const bool little = load_le16(data) == kCpioBinaryMagic;
     const uint64_t name_size = little ? load_le16(data + kCpioBinaryNameSize)
-                                      : extra_bytes::be16(data + kCpioBinaryNameSize);
+                                      : load_be16(data + kCpioBinaryNameSize);
     if (!cpio_name_ends(data, n, kCpioBinaryHeader, name_size)) return kNoType;
     return answer(confidence, t::application_x_cpio, true);
   }

@@ -2,15 +2,14 @@
 // gdbm databases, dBase tables, Java key stores, OpenPGP key packets and GnuPG key boxes.
 #include <initializer_list>
 
+#include "bytes.h"
 #include "catalogue/type_ids.h"
 #include "extra/extra_binary.h"
 #include "extra/extra_bytes.h"
-#include "probes/byte_readers.h"
 
 namespace tarvok {
 namespace {
 namespace t = types;
-using extra_bytes::be16;
 using extra_bytes::same;
 
 TypeId answer(int32_t* confidence, TypeId type, bool definite) {
@@ -132,7 +131,7 @@ bool pgp_packet(const uint8_t* data, uint64_t n, uint64_t at, PgpPacket* p) {
     case 1:
       if (at + 3 > n) return false;
       p->header = 3;
-      p->body = be16(data + at + 1);
+      p->body = load_be16(data + at + 1);
       return true;
     case 2:
       if (at + 5 > n) return false;

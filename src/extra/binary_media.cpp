@@ -1,8 +1,8 @@
 // Readers of images and media: MPEG program and video streams, ASF and binary netpbm.
+#include "bytes.h"
 #include "catalogue/type_ids.h"
 #include "extra/extra_binary.h"
 #include "extra/extra_bytes.h"
-#include "probes/byte_readers.h"
 
 namespace tarvok {
 namespace {
@@ -104,7 +104,7 @@ TypeId read_asf(const uint8_t* data, uint64_t n, int32_t* confidence) {
       !same(data, 0, reinterpret_cast<const char*>(kAsfHeaderGuid), sizeof kAsfHeaderGuid)) {
     return kNoType;
   }
-  const uint64_t size = extra_bytes::le64(data + 16);
+  const uint64_t size = load_le64(data + 16);
   if (size < kAsfHeaderSize || data[kAsfReservedOffset] != 0x01 ||
       data[kAsfReservedOffset + 1] != 0x02) {
     return kNoType;
@@ -113,7 +113,7 @@ TypeId read_asf(const uint8_t* data, uint64_t n, int32_t* confidence) {
     return answer(confidence, t::video_x_ms_asf, false);
   }
   // The first child object must fit inside the header object.
-  const uint64_t child = extra_bytes::le64(data + kAsfHeaderSize + 16);
+  const uint64_t child = load_le64(data + kAsfHeaderSize + 16);
   if (child < kAsfObjectSize || child > size - kAsfHeaderSize) return kNoType;
   return answer(confidence, t::video_x_ms_asf, true);
 }
