@@ -42,9 +42,15 @@ std::string sniff_one(const std::string& path, int32_t extra, tarvok::ReadBuffer
   options.extra = extra;
   tarvok::PathQuery query;
   tarvok::ensure_read_buffer(buffer, path.c_str(), kMaxBytes, &query);
+  tarvok::FileRequest request;
+  request.path = path.c_str();
+  request.options = &options;
+  request.limit = kMaxBytes;
+  request.head = buffer->data;
+  request.head_capacity = buffer->capacity;
+  request.query = &query;
   FileSniffResult result;
-  tarvok::sniff_file(path.c_str(), kMaxBytes, 0, &options, buffer->data, buffer->capacity, &result,
-                     nullptr, nullptr, nullptr, &query);
+  tarvok::sniff_file(request, &result);
   if (result.failed) return "ERROR";
   const char* name = tarvok_type_name(result.sniff.type);
   return name ? name : "NA";
