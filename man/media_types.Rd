@@ -20,9 +20,9 @@ and for a registered type whose parent name was not known.}
 Every media type tarvok can answer or be asked about: the 2632 names of the built-in
 catalogue, each with its parent in the type tree, then the built-in extra types (names the
 extra rules answer that the catalogue lacks, such as text/x-ruby under text/plain), followed
-by the types added with \code{\link[=register_type]{register_type()}}. The tree has application/octet-stream at its root; text/plain is a
-child of it, and every text format is a descendant of text/plain (image/svg+xml through
-application/xml); ZIP-based formats descend from application/zip.
+by the types added with \code{\link[=register_type]{register_type()}}. The tree has application/octet-stream at its
+root; text/plain is a child of it, and every text format is a descendant of text/plain
+(image/svg+xml through application/xml); ZIP-based formats descend from application/zip.
 }
 \examples{
 cat <- media_types()
