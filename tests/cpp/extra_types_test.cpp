@@ -81,3 +81,26 @@ TEST(ExtraRules, ApacheBugCheckKeepsItsAnswer) {
   }
   EXPECT_EQ(sniff(cases[1], 1, "unknown/unknown").type, types::text_x_ruby);
 }
+
+TEST(ExtraRules, WhatMayReplaceThePublishedAnswer) {
+  struct Case {
+    TypeId answer, published;
+    bool may;
+  };
+  const Case cases[] = {
+      {types::text_x_ruby, types::text_plain, true},
+      {types::application_x_terminfo, types::application_octet_stream, true},
+      {types::text_x_ruby, types::image_png, false},           // another branch
+      {types::text_plain, types::text_x_python, false},       // more general
+      {types::text_x_ruby, types::text_x_ruby, false},        // nothing new
+      {types::image_x_xbitmap, types::text_plain, true},      // text filed outside text/plain
+      {types::application_xml_dtd, types::text_html, true},   // a DTD opening with a comment
+      {types::image_x_xbitmap, types::image_png, false},      // only for text
+      {types::image_png, types::text_plain, false},           // no text format
+      {tarvok::kNoType, types::text_plain, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tarvok::extra_may_answer(c.answer, c.published), c.may)
+        << test::type_name(c.answer) << " for " << test::type_name(c.published);
+  }
+}
