@@ -57,11 +57,27 @@ struct InlineMarks {
   uint32_t backticks = 0;
 };
 
+// The offset of the first byte from i on that may start an inline mark ("`", "]", "*"), or n.
+// Prose has few of them, so eight bytes are looked at a time.
+uint64_t next_mark_byte(const uint8_t* p, uint64_t i, uint64_t n) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighs = 0x8080808080808080u;
+  for (; i + sizeof(uint64_t) <= n; i += sizeof(uint64_t)) {
+    uint64_t w;
+    std::memcpy(&w, p + i, sizeof w);
+    const uint64_t a = w ^ (kOnes * '`'), b = w ^ (kOnes * ']'), c = w ^ (kOnes * '*');
+    // A byte of a, b or c is zero where w holds that mark.
+    if ((((a - kOnes) & ~a) | ((b - kOnes) & ~b) | ((c - kOnes) & ~c)) & kHighs) break;
+  }
+  while (i < n && p[i] != '`' && p[i] != ']' && p[i] != '*') i++;
+  return i;
+}
+
 InlineMarks read_inline_marks(const Line& l) {
   InlineMarks m;
   const uint8_t* p = l.p;
   const uint64_t n = l.n;
-  for (uint64_t i = 0; i < n; i++) {
+  for (uint64_t i = next_mark_byte(p, 0, n); i < n; i = next_mark_byte(p, i + 1, n)) {
     const uint8_t b = p[i];
     if (b == '`') {
       m.backticks++;
