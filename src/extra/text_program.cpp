@@ -22,11 +22,67 @@ constexpr int32_t kLeadOverOther = 20;
 constexpr uint32_t kDecideEveryLines = 8;
 constexpr int32_t kDecisiveFactor = 3;
 
+// Scores are summed in 16 bits, a whole number of vectors wide, over at most kWideAddsMax
+// features, then carried into 32 bits: a feature's weights then add in three vector steps.
+constexpr int32_t kScoreLanes = 24;
+constexpr uint32_t kWideAddsMax = 256;
+static_assert(kScoreLanes >= kModelClassCount && kScoreLanes % 8 == 0, "whole vectors");
+
+struct WideWeights {
+  int16_t w[kModelRows][kScoreLanes];
+};
+constexpr WideWeights widen_weights() {
+  WideWeights t{};
+  for (uint32_t r = 0; r < kModelRows; r++) {
+    for (int32_t k = 0; k < kModelClassCount; k++) t.w[r][k] = kModelWeights[r][k];
+  }
+  return t;
+}
+constexpr WideWeights kWideWeights = widen_weights();
+constexpr bool weights_fit_16_bits() {
+  for (uint32_t r = 0; r < kModelRows; r++) {
+    for (int32_t k = 0; k < kModelClassCount; k++) {
+      const int32_t w = kModelWeights[r][k];
+      if (w * static_cast<int32_t>(kWideAddsMax) < -32768 ||
+          w * static_cast<int32_t>(kWideAddsMax) > 32767) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(weights_fit_16_bits(), "kWideAddsMax weights of one class fit in 16 bits");
+
 struct Scores {
   int32_t score[kModelClassCount];
   int32_t counted;
+  int16_t recent[kScoreLanes];  // the weights of the features counted since the last carry
+  uint32_t recent_adds;
   uint8_t seen[kModelRows];  // how often the feature of each row was counted (a row per slot)
 };
+
+void carry(Scores* s) {
+  for (int32_t k = 0; k < kModelClassCount; k++) s->score[k] += s->recent[k];
+  std::memset(s->recent, 0, sizeof s->recent);
+  s->recent_adds = 0;
+}
+
+#if defined(__GNUC__) || defined(__clang__)
+typedef int16_t Lanes16 __attribute__((vector_size(16)));
+inline void add_weights(Scores* s, const int16_t* w) {
+  for (int32_t k = 0; k < kScoreLanes; k += 8) {
+    Lanes16 a, b;
+    std::memcpy(&a, s->recent + k, sizeof a);
+    std::memcpy(&b, w + k, sizeof b);
+    a += b;
+    std::memcpy(s->recent + k, &a, sizeof a);
+  }
+}
+#else
+inline void add_weights(Scores* s, const int16_t* w) {
+  for (int32_t k = 0; k < kScoreLanes; k++) s->recent[k] = static_cast<int16_t>(s->recent[k] + w[k]);
+}
+#endif
 
 void add_feature(Scores* s, uint32_t h) {
   uint32_t i = h & (kModelSlots - 1);
@@ -38,8 +94,9 @@ void add_feature(Scores* s, uint32_t h) {
       if (s->seen[row] >= kFeatureRepeatMax) return;
       s->seen[row]++;
       s->counted++;
-      const int8_t* w = kModelWeights[row];
-      for (int32_t k = 0; k < kModelClassCount; k++) s->score[k] += w[k];
+      if (s->recent_adds == kWideAddsMax) carry(s);
+      add_weights(s, kWideWeights.w[row]);
+      s->recent_adds++;
       return;
     }
     if (slot == 0) return;
@@ -152,10 +209,12 @@ TextKind classify_program_text(const uint8_t* d, uint64_t len) {
       return true;
     }
     if (++lines % kDecideEveryLines != 0) return true;
+    carry(&s);
     early = decide(s, kDecisiveFactor);
     settled = early != kTextNone || prose_settled(s);
     return !settled;
   });
+  carry(&s);
   const TextKind kind = settled ? early : decide(s, 1);
   return kind == kTextC && has_cpp_syntax(d, len) ? kTextCpp : kind;
 }
