@@ -473,8 +473,11 @@ bool is_makefile(const uint8_t* d, uint64_t len) {
     if (!l.complete && r.pos >= len && significant > 0) break;
     significant++;
     if (odd * 10 > kStructureLines) return false;  // too many lines make would not read
-    for (uint64_t k = 0; k + 1 < l.n && !variables; k++) {
-      variables = l.p[k] == '$' && (l.p[k + 1] == '(' || l.p[k + 1] == '{');
+    for (uint64_t k = 0; !variables && k + 1 < l.n; k++) {
+      const void* dollar = std::memchr(l.p + k, '$', l.n - 1 - k);
+      if (dollar == nullptr) break;
+      k = static_cast<uint64_t>(static_cast<const uint8_t*>(dollar) - l.p);
+      variables = l.p[k + 1] == '(' || l.p[k + 1] == '{';
     }
     if (l.p[0] == '\t') {
       if (in_rule) strong++;
