@@ -5,8 +5,6 @@
 
 namespace tarvok {
 namespace {
-inline uint16_t load_be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-
 constexpr uint64_t kSfntHeaderSize = 12;
 constexpr uint64_t kSfntNumTablesOffset = 4;
 constexpr uint64_t kSfntSearchRangeOffset = 6;
