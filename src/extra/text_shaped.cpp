@@ -66,8 +66,17 @@ uint64_t next_mark_byte(const uint8_t* p, uint64_t i, uint64_t n) {
     uint64_t w;
     std::memcpy(&w, p + i, sizeof w);
     const uint64_t a = w ^ (kOnes * '`'), b = w ^ (kOnes * ']'), c = w ^ (kOnes * '*');
-    // A byte of a, b or c is zero where w holds that mark.
-    if ((((a - kOnes) & ~a) | ((b - kOnes) & ~b) | ((c - kOnes) & ~c)) & kHighs) break;
+    // A byte of a, b or c is zero where w holds that mark; the lowest flag is the first mark
+    // (a false flag only ever sits above a true one).
+    const uint64_t found = (((a - kOnes) & ~a) | ((b - kOnes) & ~b) | ((c - kOnes) & ~c)) & kHighs;
+    if (found != 0) {
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__BYTE_ORDER__) && \
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+      return i + static_cast<uint64_t>(__builtin_ctzll(found) / 8);
+#else
+      break;
+#endif
+    }
   }
   while (i < n && p[i] != '`' && p[i] != ']' && p[i] != '*') i++;
   return i;
