@@ -142,9 +142,13 @@ constexpr size_t kCppMarkCount = sizeof kCppMarks / sizeof kCppMarks[0];
 constexpr uint64_t kCppScanBytes = kFeatureScanBytes;
 
 constexpr size_t str_len(const char* s) { return *s == '\0' ? 0 : 1 + str_len(s + 1); }
-static_assert(str_len("namespace ") == 10 && str_len("template<") == 9 && str_len("::") == 2 &&
-                  str_len("protected:") == 10 && str_len("constexpr ") == 10,
-              "mark lengths");
+constexpr bool mark_lengths_hold() {
+  for (const CppMark& m : kCppMarks) {
+    if (str_len(m.text) != m.n) return false;
+  }
+  return true;
+}
+static_assert(mark_lengths_hold(), "each mark's length is its text's");
 
 // The marks that begin with each byte, as bits of kCppMarks: most bytes begin none.
 struct CppLeads {
