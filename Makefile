@@ -12,7 +12,7 @@ export TARVOK_SHARED
 TARVOK_SOURCE_DIR := $(CURDIR)
 export TARVOK_SOURCE_DIR
 
-.PHONY: deps install demo test test-cpp test-r test-fuzz fuzz check man generated-check bench clean
+.PHONY: deps install demo test test-cpp test-r test-fuzz fuzz check lint man generated-check bench clean
 
 # Installs what is missing: on Debian as root through apt-get, otherwise it only reports.
 deps:
@@ -26,6 +26,7 @@ demo: install
 
 generated-check:
 	$(RSCRIPT) tools/generate.R --check
+	$(RSCRIPT) tools/extensions/generate.R --check
 	sh tools/gen-makevars.sh --check
 
 test-cpp: deps generated-check
@@ -54,6 +55,10 @@ test-fuzz:
 # R's package checks on the built source package; its test run is the testthat suite.
 check: deps
 	JOBS=$(JOBS) R=$(R) bash tools/check-package.sh
+
+# The R code in R/ against the style of .lintr (lintr comes with `make deps`); fails on any lint.
+lint: deps
+	$(RSCRIPT) -e 'l <- lintr::lint_dir("R"); print(l); quit(status = length(l) > 0)'
 
 # Rewrites man/ from the roxygen comments in R/ (needs roxygen2; building does not).
 man:

@@ -11,6 +11,18 @@ extra_first <- catalogue_size + registry_slots
 # A function: the extra type names are defined in a file collated after this one.
 type_id_limit <- function() extra_first + length(extra_type_names)
 
+# The R side's copy of the compiled registry, rebuilt from it: after a reload of the package the
+# library may still hold types registered before.
+sync_registry <- function() {
+  rows <- .Call(tarvok_registry_rows)
+  size <- if (length(rows[[1]])) max(rows[[1]]) + 1L else 0L
+  registry$names <- rep(NA_character_, size)
+  registry$parents <- rep(-1L, size)
+  registry$names[rows[[1]] + 1L] <- rows[[2]]
+  registry$parents[rows[[1]] + 1L] <- rows[[3]]
+  invisible()
+}
+
 type_id <- function(name) {
   id <- match(name, catalogue_names) - 1L
   todo <- is.na(id) & !is.na(name)
@@ -52,9 +64,9 @@ type_parent <- function(id) {
 #' Every media type tarvok can answer or be asked about: the 2632 names of the built-in
 #' catalogue, each with its parent in the type tree, then the built-in extra types (names the
 #' extra rules answer that the catalogue lacks, such as text/x-ruby under text/plain), followed
-#' by the types added with [register_type()]. The tree has application/octet-stream at its root; text/plain is a
-#' child of it, and every text format is a descendant of text/plain (image/svg+xml through
-#' application/xml); ZIP-based formats descend from application/zip.
+#' by the types added with [register_type()]. The tree has application/octet-stream at its
+#' root; text/plain is a child of it, and every text format is a descendant of text/plain
+#' (image/svg+xml through application/xml); ZIP-based formats descend from application/zip.
 #'
 #' @return A data frame with one row per type, the catalogue in its order, the extra types and
 #'   then the registered types, and these columns:
@@ -91,7 +103,9 @@ media_types <- function() {
 #'
 #' Walks up the type tree from each type: image/svg+xml is a kind of application/xml, which is
 #' a kind of text/plain, which is a kind of application/octet-stream. Every type is a kind of
-#' itself. Names are compared exactly as the catalogue writes them (lower case, no parameters).
+#' itself. Names are read as [has_type()] reads them: parameters are dropped, letters
+#' lower-cased and the common aliases of [type_aliases()] replaced by the catalogue's names, so
+#' `type_is("Image/JPG; q=1", "image/jpeg")` is `TRUE`.
 #'
 #' @param type A character vector of media type names, from the catalogue or registered.
 #' @param kind A single media type name.
@@ -106,15 +120,16 @@ media_types <- function() {
 #' basename(files)[type_is(res$type, "application/zip")]
 #' @export
 type_is <- function(type, kind) {
-  if (!is.character(type)) stop_arg("type", "a character vector of media type names")
+  if (!is.character(type)) stop_arg("type", "a character vector of media type names", sys.call())
   if (!is.character(kind) || length(kind) != 1L || is.na(kind)) {
-    stop_arg("kind", "a single media type name")
+    stop_arg("kind", "a single media type name", sys.call())
   }
-  target <- type_id(kind)
+  target <- type_id(normalize_type(kind))
   out <- rep(FALSE, length(type))
   out[is.na(type)] <- NA
+  names(out) <- names(type)
   if (is.na(target)) return(out)
-  id <- type_id(type)
+  id <- type_id(normalize_type(type))
   limit <- type_id_limit()
   for (step in seq_len(limit)) {
     live <- !is.na(id)

@@ -1,46 +1,118 @@
-# Argument checks shared by the exported functions. Each error names the argument and says what
-# was expected; the compiled routines themselves raise no errors.
+# Conditions and the argument checks shared by the exported functions. Each error names the
+# argument and says what was expected; the compiled routines themselves raise no errors.
+#
+# Every check takes `call`, the call of the exported function, evaluated only when it fails; its
+# default, evaluated in the check's own frame, is the call of the function that called the check.
 
 context_codes <- c(extended = 0L, standard = 1L, image = 2L, audio_video = 3L, font = 4L)
 
-stop_arg <- function(arg, expected) {
-  stop(sprintf("`%s` must be %s.", arg, expected), call. = FALSE)
+# Signals an error of class `class` (which inherits "tarvok_error").
+abort <- function(message, class, call = NULL, ...) {
+  cond <- structure(class = c(class, "tarvok_error", "error", "condition"),
+                    list(message = message, call = call, ...))
+  stop(cond)
 }
 
-check_context <- function(context, arg = "context") {
+stop_arg <- function(arg, expected, call = sys.call(-1)) {
+  abort(sprintf("`%s` must be %s.", arg, expected), "tarvok_error_argument", call)
+}
+
+# Arguments that fell into `...` of a function that takes none there.
+check_dots_empty <- function(..., call = sys.call(-1)) {
+  if (...length() == 0L) return(invisible())
+  dots <- names(list(...))
+  if (is.null(dots)) dots <- rep("", ...length())
+  shown <- ifelse(nzchar(dots), paste0("`", dots, "`"), "an unnamed argument")
+  abort(sprintf("Unknown argument%s: %s. Options after `...` must be named in full.",
+                if (length(shown) > 1L) "s" else "", paste(unique(shown), collapse = ", ")),
+        "tarvok_error_argument", call)
+}
+
+check_context <- function(context, arg = "context", call = sys.call(-1)) {
+  if (identical(context, "extended")) return(0L)
   if (!is.character(context) || length(context) != 1L || is.na(context) ||
       !context %in% names(context_codes)) {
-    stop_arg(arg, paste0("one of ", paste0("\"", names(context_codes), "\"", collapse = ", ")))
+    stop_arg(arg, paste0("one of ", paste0("\"", names(context_codes), "\"", collapse = ", ")),
+             call)
   }
   context_codes[[context]]
 }
 
-check_flag <- function(x, arg) {
-  if (!is.logical(x) || length(x) != 1L || is.na(x)) stop_arg(arg, "TRUE or FALSE")
+# Whether all of its arguments are TRUE or FALSE, with primitives only (it is a hot path).
+flags_ok <- function(...) {
+  v <- c(...)
+  is.logical(v) && length(v) == ...length() && !anyNA(v)
+}
+
+check_flag <- function(x, arg, call = sys.call(-1)) {
+  if (!is.logical(x) || length(x) != 1L || is.na(x)) stop_arg(arg, "TRUE or FALSE", call)
   x
 }
 
-check_type <- function(type, arg = "type") {
+# A single valid media type string, reduced to its essence (lower case, no parameters). Text
+# that is not valid in its encoding, or that is no "type/subtype", is refused rather than sent on
+# as nonsense.
+check_type <- function(type, arg = "type", call = sys.call(-1)) {
   if (is.null(type)) return(NULL)
+  expected <- "NULL or a single media type string such as \"text/html\""
   if (!is.character(type) || length(type) != 1L || is.na(type) || !nzchar(type)) {
-    stop_arg(arg, "NULL or a single media type string such as \"text/html\"")
+    stop_arg(arg, expected, call)
   }
-  # supplied types are compared as lower-case essences
-  tolower(trimws(sub(";.*$", "", type)))
+  if (!validEnc(type)) stop_arg(arg, "a media type string that is valid text", call)
+  rec <- .Call(tarvok_mime_parse, type)[[1L]]
+  if (is.null(rec)) {
+    stop_arg(arg, paste0(expected, ", not \"", type, "\""), call)
+  }
+  paste0(rec$type, "/", rec$subtype)
 }
 
-# A byte limit: a positive whole number of bytes, or Inf for no limit.
-check_max_bytes <- function(max_bytes, arg = "max_bytes") {
+# A byte limit: a positive whole number of bytes, or Inf for no limit (returned as 0).
+check_max_bytes <- function(max_bytes, arg = "max_bytes", call = sys.call(-1)) {
   if (!is.numeric(max_bytes) || length(max_bytes) != 1L || is.na(max_bytes) || max_bytes <= 0) {
-    stop_arg(arg, "a single positive number of bytes (Inf for no limit)")
+    stop_arg(arg, "a single positive number of bytes (Inf for no limit)", call)
   }
-  if (is.finite(max_bytes) && max_bytes != floor(max_bytes)) {
-    stop_arg(arg, "a whole number of bytes (Inf for no limit)")
+  if (is.infinite(max_bytes)) return(0)
+  if (max_bytes != floor(max_bytes)) {
+    stop_arg(arg, "a whole number of bytes (Inf for no limit)", call)
   }
   as.double(max_bytes)
 }
 
-check_raw <- function(x, arg = "x") {
-  if (!is.raw(x)) stop_arg(arg, "a raw vector")
-  x
+# Bytes in memory: a raw vector, or a list of raw vectors (a "blob" among them), NULL elements
+# standing for missing values.
+check_bytes <- function(x, arg = "x", call = sys.call(-1)) {
+  if (is.raw(x) || (is.list(x) && !is.data.frame(x))) return(x)
+  stop_arg(arg, "a raw vector or a list of raw vectors", call)
+}
+
+check_progress <- function(progress, call = sys.call(-1)) {
+  if (is.null(progress)) return(interactive() && requireNamespace("cli", quietly = TRUE))
+  if (!is.logical(progress) || length(progress) != 1L || is.na(progress)) {
+    stop_arg("progress", "NULL, TRUE or FALSE", call)
+  }
+  progress && requireNamespace("cli", quietly = TRUE)
+}
+
+# A progress callback for the compiled path loop (it calls it with the count of paths done), or
+# NULL. The bar lives in `env`, the frame of the exported function, and ends with it.
+progress_callback <- function(progress, n, label, env) {
+  if (!progress || n == 0L) return(NULL)
+  id <- cli::cli_progress_bar(label, total = n, .envir = env)
+  function(done) cli::cli_progress_update(id = id, set = done, .envir = env)
+}
+
+# After an interrupt the compiled loop has closed every file and returned what it had. The
+# interrupt goes on as a condition of class "interrupt" that carries those rows, so that a loop
+# stops while a handler can still take them; unhandled, it ends the call as an interrupt does.
+signal_interrupted <- function(result, n, call) {
+  done <- attr(result, "interrupted")
+  attr(result, "interrupted") <- NULL
+  cond <- structure(
+    class = c("tarvok_interrupted", "interrupt", "condition"),
+    list(message = sprintf("interrupted: %.0f of %.0f paths examined; the rest are missing.",
+                           done, n),
+         call = call, result = result, done = done)
+  )
+  signalCondition(cond)
+  invokeRestart("abort")
 }

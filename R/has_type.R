@@ -4,7 +4,7 @@ confidence_levels <- c(none = 0L, extension = 1L, probable = 2L, definite = 3L)
 
 # Every id the catalogue, the extra types and the registry know, and their names.
 known_ids <- function() {
-  live <- which(nzchar(registry$names))
+  live <- which(!is.na(registry$names))
   list(ids = c(seq_len(catalogue_size) - 1L, extra_first + seq_along(extra_type_names) - 1L,
                catalogue_size + live - 1L),
        names = c(catalogue_names, extra_type_names, registry$names[live]))
@@ -32,10 +32,17 @@ type_ancestors <- function(id) {
 # one exception is a saved R object inside gzip, which is not a kind of gzip.
 type_sets <- function(types) {
   known <- known_ids()
-  accepted <- integer(0)
-  for (t in types) accepted <- c(accepted, known$ids[type_is(known$names, t)])
-  accepted <- sort(unique(accepted))
-  ancestors <- unlist(lapply(type_id(types), type_ancestors), use.names = FALSE)
+  target <- type_id(types)
+  # Accepted: every known id with an accepted type on its way up the tree (itself included).
+  hit <- known$ids %in% target
+  up <- known$ids
+  for (step in seq_len(type_id_limit())) {
+    up <- type_parent(up)
+    if (all(is.na(up))) break
+    hit <- hit | (!is.na(up) & up %in% target)
+  }
+  accepted <- sort(unique(known$ids[hit]))
+  ancestors <- unlist(lapply(target, type_ancestors), use.names = FALSE)
   candidates <- unique(c(accepted, ancestors))
   rdata <- type_id(c("application/x-rdata", "application/x-rds"))
   if (any(rdata %in% candidates)) candidates <- c(candidates, type_id("application/gzip"))
@@ -55,17 +62,32 @@ cached_type_sets <- function(types) {
   set_cache$sets
 }
 
-check_types <- function(types, arg = "types") {
+# The accepted names as the catalogue writes them (see normalize_type()); a wildcard ("image/*",
+# "*/*") stands for every known name it covers. A name that is neither known nor covers any is an
+# error naming the argument.
+check_types <- function(types, arg = "types", call = sys.call(-1)) {
   if (!is.character(types) || length(types) == 0L || anyNA(types)) {
-    stop_arg(arg, "a character vector of media type names")
+    stop_arg(arg, "a character vector of media type names", call)
   }
-  essence <- tolower(trimws(sub(";.*$", "", types)))
-  unknown <- essence[is.na(type_id(essence))]
+  if (!all(validEnc(types))) stop_arg(arg, "media type names that are valid text", call)
+  essence <- normalize_type(types)
+  wild <- grepl("/\\*$", essence)
+  known <- NULL
+  out <- essence[!wild]
+  unknown <- out[is.na(type_id(out))]
+  for (w in essence[wild]) {
+    if (is.null(known)) known <- known_ids()$names
+    top <- sub("/\\*$", "", w)
+    covered <- if (top == "*") known else known[startsWith(known, paste0(top, "/"))]
+    if (!length(covered)) unknown <- c(unknown, w)
+    out <- c(out, covered)
+  }
   if (length(unknown)) {
-    stop(sprintf("`%s` holds names the catalogue does not know: %s.", arg,
-                 paste0("\"", unique(unknown), "\"", collapse = ", ")), call. = FALSE)
+    abort(sprintf("`%s` holds names the catalogue does not know: %s.", arg,
+                  paste0("\"", unique(unknown), "\"", collapse = ", ")),
+          c("tarvok_error_unknown_type", "tarvok_error_argument"), call)
   }
-  unique(essence)
+  unique(out)
 }
 
 #' Is the content of one of the accepted types?
@@ -78,10 +100,13 @@ check_types <- function(types, arg = "types") {
 #' decides first whether the full sniff (container probes, text classification, charset) can
 #' still lead to an accepted type, so content that cannot match costs one short read.
 #'
-#' @param x A raw vector of bytes, or a character vector of file paths.
+#' @param x A raw vector, a list of raw vectors (such as a `blob`), or a character vector of
+#'   file paths.
 #' @param types A character vector of accepted media type names from the catalogue or
-#'   registered (see [media_types()]); parameters are dropped and names lower-cased. A name
-#'   that is neither is an error.
+#'   registered (see [media_types()]); parameters are dropped, names lower-cased and the common
+#'   aliases of [type_aliases()] read as the catalogue's names. A wildcard accepts every type
+#'   under a top-level type (`"image/*"`) or every type (`"*/*"`). A name that is none of these
+#'   is an error.
 #' @param min_confidence The least confidence the answer must have, a single string: `"none"`,
 #'   `"extension"`, `"probable"` (default) or `"definite"`. With `"definite"` only signature
 #'   and probe matches count, so text files are not accepted (their confidence is at most
@@ -90,11 +115,15 @@ check_types <- function(types, arg = "types") {
 #'   whole number of bytes (default 65536), or `Inf` for all of them. As in [sniff_files()],
 #'   files are read further only where the format needs it (the ZIP central directory, the
 #'   OLE2 directory).
-#' @return A logical vector: one element for a raw vector, one per path for paths, `TRUE`
-#'   when the content is of an accepted type with at least `min_confidence`. A path that is `NA`
-#'   or names a file that cannot be examined gives `NA`. When the user interrupts a long read,
-#'   the elements from that path on are `NA` and the result carries the attribute
-#'   `interrupted = TRUE`.
+#' @param ... Must be empty: the options after it are given by name.
+#' @inheritParams sniff_raw
+#' @inheritParams sniff_files
+#' @return A logical vector with the names of `x`: one element for a raw vector, one per
+#'   element or path otherwise, `TRUE` when the content is of an accepted type with at least
+#'   `min_confidence`. A `NULL` element, a path that is `NA` or names a file that cannot be
+#'   examined gives `NA`. When the user interrupts the call, the condition described in
+#'   [sniff_files()] is signalled; its `result` is the logical vector with `NA` from the first
+#'   path not examined.
 #' @seealso [probe_counts()] for how often the quick check sufficed, [type_is()] for the tree
 #'   walk on type names.
 #' @examples
@@ -104,38 +133,32 @@ check_types <- function(types, arg = "types") {
 #'            document = has_type(files, c("application/zip", "application/pdf")),
 #'            text = has_type(files, "text/plain"))
 #' @export
-has_type <- function(x, types, min_confidence = "probable", max_bytes = 65536) {
-  if (!is.raw(x) && !is.character(x)) {
-    stop_arg("x", "a raw vector of bytes or a character vector of file paths")
+has_type <- function(x, types, max_bytes = 65536, ..., min_confidence = "probable",
+                     extra = TRUE, progress = NULL) {
+  if (...length()) check_dots_empty(...)
+  paths <- is.character(x)
+  if (!paths && !is.raw(x) && !(is.list(x) && !is.data.frame(x))) {
+    stop_arg("x", "a raw vector, a list of raw vectors or a character vector of file paths",
+             sys.call())
   }
   types <- check_types(types)
   if (!is.character(min_confidence) || length(min_confidence) != 1L ||
       !min_confidence %in% names(confidence_levels)) {
     stop_arg("min_confidence", paste0("one of ", paste0("\"", names(confidence_levels), "\"",
-                                                         collapse = ", ")))
+                                                         collapse = ", ")), sys.call())
   }
-  limit <- check_file_limit(max_bytes)
+  limit <- check_max_bytes(max_bytes)
+  check_flag(extra, "extra")
+  progress <- check_progress(progress)
   sets <- cached_type_sets(types)
   level <- confidence_levels[[min_confidence]]
-  if (is.raw(x)) {
-    return(.Call(tarvok_check, x, limit, list(sets$candidates), list(sets$accepted), level))
-  }
   n <- length(x)
-  native <- expand_tilde(as.vector(x))
-  parts <- run_in_chunks(n, function(idx) {
-    .Call(tarvok_check, native[idx], limit, list(sets$candidates), list(sets$accepted), level)
-  }, FALSE, "Checking files")
-  check_vector(n, parts)
-}
-
-# The logical result from the chunk results; after an interrupt the rest are NA.
-check_vector <- function(n, parts) {
-  out <- unlist(lapply(parts, as.vector), use.names = FALSE)
-  out <- c(out, rep(NA, n - length(out)))
-  if (any(vapply(parts, function(p) isTRUE(attr(p, "interrupted")), logical(1)))) {
-    warn_interrupted("the elements from the interrupted path on are NA.")
-    attr(out, "interrupted") <- TRUE
-  }
+  bar <- if (paths) progress_callback(progress, n, "Checking files", environment())
+  out <- .Call(tarvok_check, x, limit, list(sets$candidates), list(sets$accepted), level, extra,
+               bar)
+  if (is.double(out)) stop_arg(sprintf("x[[%.0f]]", out), "a raw vector or NULL", sys.call())
+  if (!is.raw(x)) names(out) <- names(x)
+  if (!is.null(attr(out, "interrupted"))) signal_interrupted(out, n, sys.call())
   out
 }
 

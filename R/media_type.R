@@ -14,20 +14,26 @@ is_single_string <- function(x) is.character(x) && length(x) == 1L && !is.na(x)
 
 # The record in the form the compiled code reads: type, subtype, parameters, in that order.
 # Parameters may also be NULL (none) or a named character vector.
-as_record <- function(r, arg) {
+as_record <- function(r, arg, call = sys.call(-1)) {
   if (is.null(r)) return(NULL)
   if (!is.list(r) || !is_single_string(r[["type"]]) || !is_single_string(r[["subtype"]])) {
     stop_arg(arg, record_expected)
   }
+  if (!validEnc(r[["type"]]) || !validEnc(r[["subtype"]])) {
+    stop_arg(arg, "a media type record of valid text", call)
+  }
   parameters <- r[["parameters"]]
   if (is.null(parameters)) parameters <- list()
   if (is.character(parameters)) parameters <- as.list(parameters)
-  if (!is.list(parameters)) stop_arg(arg, record_expected)
+  if (!is.list(parameters)) stop_arg(arg, record_expected, call)
   if (length(parameters) > 0L) {
     keys <- names(parameters)
     if (is.null(keys) || anyNA(keys) || !all(nzchar(keys)) ||
         !all(vapply(parameters, is_single_string, logical(1)))) {
-      stop_arg(arg, record_expected)
+      stop_arg(arg, record_expected, call)
+    }
+    if (!all(validEnc(keys)) || !all(validEnc(unlist(parameters)))) {
+      stop_arg(arg, "a media type record of valid text", call)
     }
   } else {
     parameters <- structure(list(), names = character())
@@ -44,7 +50,8 @@ as_record <- function(r, arg) {
 #'
 #' Strings are read as UTF-8 (translated from their declared encoding); a string marked as
 #' `"bytes"` is read byte by byte, each byte the character of the same code (as browsers read
-#' header bytes).
+#' header bytes). Bytes that are not valid UTF-8 in a string marked as UTF-8 read as U+FFFD,
+#' which no token may hold.
 #'
 #' @param x A character vector of media type strings.
 #' @return A list as long as `x` (with its names): for each string a record, a list with
@@ -99,7 +106,7 @@ format_media_type <- function(x) {
   if (!is.list(x)) stop_arg("x", "a media type record or a list of records and NULLs")
   records <- vector("list", length(x))
   for (i in seq_along(x)) {
-    r <- as_record(x[[i]], if (single) "x" else sprintf("x[[%d]]", i))
+    r <- as_record(x[[i]], if (single) "x" else sprintf("x[[%d]]", i), sys.call())
     if (!is.null(r)) records[[i]] <- r
   }
   out <- .Call(tarvok_mime_format, records)

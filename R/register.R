@@ -7,18 +7,19 @@
 #' registered type can in turn be the parent of another, up to eight generations deep; among
 #' registered siblings whose signatures match, the earliest registered wins.
 #'
-#' Registration does not test names: a name the catalogue already holds takes a slot but keeps
-#' meaning the catalogue's type, and a name registered twice takes two slots (the first is
-#' found by name, and each `unregister_type()` removes the first that remains). A `parent` that
-#' is neither in the catalogue nor registered is kept as no parent: the type then never
-#' refines a sniff. Up to 256 types can be registered at once.
+#' A name the catalogue holds, or one already registered, cannot be registered: each name means
+#' one type. Up to 256 types can be registered at once. A registered type that is the parent of
+#' other registered types cannot be unregistered before them.
 #'
-#' @param name The new type's name, a single string of 1 to 127 bytes (by convention
-#'   `"type/subtype"` in lower case).
-#' @param parent The name of its parent type, a single string: the type a sniff must answer
-#'   for the signature to be tried, for example `"application/octet-stream"` for binary data
-#'   nothing else recognises, `"text/plain"` for a text format or `"application/zip"` for a
-#'   ZIP-based format.
+#' @param name The new type's name: a single media type name in lower case, `"type/subtype"`
+#'   without parameters, of at most 127 bytes in UTF-8; or a data frame made by
+#'   [registered_types()], whose rows are registered in one call (rows already registered alike
+#'   are skipped), the other arguments then unused.
+#' @param parent The name of its parent type, from the catalogue or registered (aliases and
+#'   letter case are read as by [type_is()]): the type a sniff must answer for the signature to
+#'   be tried, for example `"application/octet-stream"` for binary data nothing else
+#'   recognises, `"text/plain"` for a text format or `"application/zip"` for a ZIP-based
+#'   format.
 #' @param pattern `NULL` (default: the type is found by name but refines no sniff) or a raw
 #'   vector of at most 64 bytes that the content must hold at `offset`. An empty raw vector
 #'   matches any content.
@@ -27,10 +28,15 @@
 #' @param mask `NULL` (default: compare every bit) or a raw vector as long as `pattern`, ANDed
 #'   with the content's bytes before they are compared (`as.raw(0xDF)` ignores the case of an
 #'   ASCII letter).
-#' @return `register_type()`: the new type's id (an integer, 2632 or more), invisibly; `NA`
-#'   when all 256 slots are in use. `unregister_type()`: `NULL`, invisibly; unregistering a
-#'   name that is not registered does nothing.
-#' @seealso [media_types()] lists the registered types in its last rows.
+#' @return `register_type()`: the new type's name, invisibly; with a data frame, the names of
+#'   its rows. `unregister_type()`: `NULL`, invisibly; unregistering a name that is not
+#'   registered does nothing.
+#'
+#'   Errors are of class `tarvok_error_argument` for a malformed argument and
+#'   `tarvok_error_registry` (both inherit `tarvok_error`) for a name already taken, an unknown
+#'   parent, a full registry, or a parent unregistered before its children.
+#' @seealso [media_types()] lists the registered types in its last rows;
+#'   [registered_types()] lists them with their signatures.
 #' @examples
 #' # A binary format that nothing else recognises: its first four bytes are "TVK1"
 #' path <- file.path(tempdir(), "sample.tvk")
@@ -50,48 +56,78 @@
 #' unregister_type("text/x-id-table")
 #' @export
 register_type <- function(name, parent, pattern = NULL, offset = 0, mask = NULL) {
+  if (is.data.frame(name)) return(register_frame(name))
+  call <- sys.call()
   if (!is.character(name) || length(name) != 1L || is.na(name) || !nzchar(name) ||
-      nchar(name, type = "bytes") >= 128L) {
-    stop_arg("name", "a single non-empty type name shorter than 128 bytes")
+      !validEnc(name)) {
+    stop_arg("name", "a single media type name", call)
+  }
+  name <- enc2utf8(name)
+  if (nchar(name, type = "bytes") >= 128L) {
+    stop_arg("name", "a media type name of at most 127 bytes in UTF-8", call)
+  }
+  rec <- .Call(tarvok_mime_parse, name)[[1L]]
+  if (is.null(rec) || !identical(paste0(rec$type, "/", rec$subtype), name)) {
+    stop_arg("name", paste0("a media type name in lower case, \"type/subtype\" without ",
+                            "parameters, not \"", name, "\""), call)
   }
   if (!is.character(parent) || length(parent) != 1L || is.na(parent)) {
-    stop_arg("parent", "a single media type name")
+    stop_arg("parent", "a single media type name", call)
   }
   if (!is.null(pattern) && (!is.raw(pattern) || length(pattern) > 64L)) {
-    stop_arg("pattern", "NULL or a raw vector of at most 64 bytes")
+    stop_arg("pattern", "NULL or a raw vector of at most 64 bytes", call)
   }
   if (!is.numeric(offset) || length(offset) != 1L || is.na(offset) || offset < 0 ||
       offset >= 2^32) {
-    stop_arg("offset", "a single number of bytes from 0 to 2^32 - 1")
+    stop_arg("offset", "a single number of bytes from 0 to 2^32 - 1", call)
   }
   if (!is.null(mask) && (is.null(pattern) || !is.raw(mask) || length(mask) != length(pattern))) {
-    stop_arg("mask", "NULL or a raw vector as long as `pattern`")
+    stop_arg("mask", "NULL or a raw vector as long as `pattern`", call)
   }
-  id <- .Call(tarvok_register_type, name, parent, as.double(offset), pattern, mask)
-  if (!is.na(id)) {
-    slot <- id - catalogue_size + 1L
-    parent_id <- type_id(parent)
-    if (length(registry$names) < slot) {
-      registry$names[seq(length(registry$names) + 1L, slot)] <- NA_character_
-      registry$parents[seq(length(registry$parents) + 1L, slot)] <- -1L
-    }
-    registry$names[slot] <- name
-    registry$parents[slot] <- if (is.na(parent_id)) -1L else parent_id
+  if (!is.na(type_id(name))) {
+    registered <- type_id(name) >= catalogue_size && type_id(name) < extra_first
+    what <- if (registered) "already registered" else "the catalogue holds"
+    abort(sprintf("`name` names a type %s: \"%s\".", what, name), "tarvok_error_registry", call)
   }
-  invisible(id)
+  parent_name <- if (validEnc(parent)) normalize_type(parent) else ""
+  parent_id <- type_id(parent_name)
+  if (is.na(parent_id)) {
+    abort(sprintf("`parent` names no type the catalogue or the registry knows: \"%s\".",
+                  parent), "tarvok_error_registry", call)
+  }
+  id <- .Call(tarvok_register_type, name, parent_name, as.double(offset), pattern, mask)
+  if (is.na(id)) {
+    abort("The registry is full: unregister a type first (256 can be registered at once).",
+          "tarvok_error_registry", call)
+  }
+  slot <- id - catalogue_size + 1L
+  if (length(registry$names) < slot) {
+    registry$names[seq(length(registry$names) + 1L, slot)] <- NA_character_
+    registry$parents[seq(length(registry$parents) + 1L, slot)] <- -1L
+  }
+  registry$names[slot] <- name
+  registry$parents[slot] <- parent_id
+  remember_signature(slot, pattern, mask, offset)
+  invisible(name)
 }
 
 #' @rdname register_type
 #' @export
 unregister_type <- function(name) {
+  call <- sys.call()
   if (!is.character(name) || length(name) != 1L || is.na(name)) {
-    stop_arg("name", "a single type name")
+    stop_arg("name", "a single type name", call)
   }
-  id <- type_id(name)
-  .Call(tarvok_unregister_type, name)
-  if (!is.na(id) && id >= catalogue_size && id < extra_first) {
-    registry$names[id - catalogue_size + 1L] <- NA_character_
-    registry$parents[id - catalogue_size + 1L] <- -1L
+  id <- if (validEnc(name)) type_id(enc2utf8(name)) else NA_integer_
+  if (is.na(id) || id < catalogue_size || id >= extra_first) return(invisible(NULL))
+  children <- which(registry$parents == id)
+  if (length(children)) {
+    abort(sprintf("`name` is the parent of registered types; unregister them first: %s.",
+                  paste0("\"", registry$names[children], "\"", collapse = ", ")),
+          "tarvok_error_registry", call)
   }
+  .Call(tarvok_unregister_type, registry$names[id - catalogue_size + 1L])
+  registry$names[id - catalogue_size + 1L] <- NA_character_
+  registry$parents[id - catalogue_size + 1L] <- -1L
   invisible(NULL)
 }

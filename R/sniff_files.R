@@ -1,61 +1,5 @@
 # Sniffing files named by path.
 
-path_columns <- c("type", "confidence", "charset", "encrypted", "complete", "newline",
-                  "interpreter", "error")
-
-# Paths go to the compiled code in chunks of this many, so that a progress bar can move and an
-# interrupt between chunks stops the call.
-path_chunk_size <- 256L
-
-check_paths <- function(path, arg = "path") {
-  if (!is.character(path)) stop_arg(arg, "a character vector of file paths")
-  path
-}
-
-# A byte limit for files: a whole number of bytes, or Inf to read every file whole (sent as 0).
-check_file_limit <- function(max_bytes, arg = "max_bytes") {
-  max_bytes <- check_max_bytes(max_bytes, arg)
-  if (is.infinite(max_bytes)) 0 else max_bytes
-}
-
-check_progress <- function(progress) {
-  if (is.null(progress)) return(interactive() && requireNamespace("cli", quietly = TRUE))
-  if (!is.logical(progress) || length(progress) != 1L || is.na(progress)) {
-    stop_arg("progress", "NULL, TRUE or FALSE")
-  }
-  progress && requireNamespace("cli", quietly = TRUE)
-}
-
-# Runs `run(indices)` over the paths chunk by chunk, with a progress bar when asked for. Stops
-# after a chunk that the compiled code reports as interrupted; returns the list of chunk results.
-run_in_chunks <- function(n, run, progress, label) {
-  starts <- seq.int(1L, max(n, 1L), by = path_chunk_size)
-  bar <- NULL
-  if (progress && n > 0L) {
-    bar <- cli::cli_progress_bar(label, total = n, .envir = environment())
-  }
-  parts <- vector("list", length(starts))
-  for (k in seq_along(starts)) {
-    idx <- seq.int(starts[k], length.out = min(path_chunk_size, n - starts[k] + 1L))
-    parts[[k]] <- run(idx)
-    if (!is.null(bar)) cli::cli_progress_update(id = bar, set = max(idx), .envir = environment())
-    if (isTRUE(attr(parts[[k]], "interrupted"))) break
-  }
-  if (!is.null(bar)) cli::cli_progress_done(id = bar, .envir = environment())
-  parts[!vapply(parts, is.null, logical(1))]
-}
-
-# "~" at the start of a path means the home directory, as in R's own file functions.
-expand_tilde <- function(path) {
-  tilde <- grepl("^~", path, useBytes = TRUE)
-  path[tilde] <- path.expand(path[tilde])
-  path
-}
-
-warn_interrupted <- function(what) {
-  warning(sprintf("interrupted: %s", what), call. = FALSE)
-}
-
 #' Sniff the media type of files
 #'
 #' Reads at most `max_bytes` bytes from the start of each file and sniffs them as [sniff_raw()]
@@ -68,44 +12,31 @@ warn_interrupted <- function(what) {
 #' opened.
 #'
 #' A file that cannot be examined (missing, unreadable) gives a row with the reason in `error`
-#' and missing values elsewhere; no error is raised for it. When the user interrupts a long
-#' read, the call stops with a warning, the rows from that path on are missing values and the
-#' result carries the attribute `interrupted = TRUE`.
+#' and missing values elsewhere; no error is raised for it.
+#'
+#' When the user interrupts the call, every file is closed first; then a condition of class
+#' `c("tarvok_interrupted", "interrupt", "condition")` is signalled, so a loop stops as on any
+#' interrupt. Its `result` holds the data frame with the rows examined so far (the rest are
+#' missing values) and `done` how many paths were examined: catch it with
+#' `tryCatch(..., interrupt = function(cond) cond$result)`.
 #'
 #' @param path A character vector of file paths (`~` at the start is the home directory; an
 #'   `NA` element gives a row whose `error` is "missing path").
+#' @param type `NULL` (default) or the media type all the files were supplied with, as for
+#'   [sniff_raw()].
 #' @param max_bytes Read at most this many bytes from the start of each file: a whole number of
 #'   bytes (default 65536), or `Inf` to read every file whole.
+#' @inheritParams sniff_raw
 #' @param complete `TRUE` to also tell whether each ZIP, PDF, Parquet or gzip file is complete
 #'   or cut short (and whether a PDF file is encrypted); this reads the end of those files (and
 #'   all of a gzip file). Default `FALSE`.
-#' @param type `NULL` (default) or the media type all the files were supplied with, as for
-#'   [sniff_raw()].
-#' @inheritParams sniff_raw
 #' @param progress Whether to show a progress bar (it needs the cli package): `NULL` (default)
 #'   shows one in an interactive session, `TRUE` always, `FALSE` never.
-#' @return A data frame with one row per path, in the order of `path`, and these columns:
-#'   \describe{
-#'   \item{`path`}{character: the path as given.}
-#'   \item{`type`}{character: the media type (a supplied type that stands is reported as that
-#'     type); `NA` when the file could not be examined.}
-#'   \item{`confidence`}{character: `"definite"`, `"probable"`, `"extension"` or `"none"`
-#'     (also for a file that could not be examined).}
-#'   \item{`charset`}{character: the charset of text, as for [sniff_raw()], `NA` otherwise.}
-#'   \item{`newline`}{character: `"lf"`, `"crlf"`, `"cr"` or `"mixed"` for text, `NA`
-#'     otherwise.}
-#'   \item{`interpreter`}{character: the program named on a "#!" first line, `NA` when there is
-#'     none.}
-#'   \item{`encrypted`}{logical: for ZIP-based and OLE2 files, and for PDF files with
-#'     `complete = TRUE`, whether they are encrypted; `NA` otherwise or when it cannot be
-#'     told.}
-#'   \item{`complete`}{logical: with `complete = TRUE`, `TRUE` for a whole file, `FALSE` for one
-#'     cut short, `NA` when it cannot be told (other formats); always `NA` with
-#'     `complete = FALSE`.}
-#'   \item{`error`}{character: why the file could not be examined ("missing path", the
-#'     system's text such as "No such file or directory", "read error", ...); `NA` when it
-#'     was.}
-#'   }
+#' @return A data frame with one row per path, in the order of `path`, and the columns of
+#'   [sniff_raw()]; `path` is the path as given. `complete` is, with `complete = TRUE`, `TRUE`
+#'   for a whole file, `FALSE` for one cut short and `NA` when it cannot be told (other
+#'   formats). `error` says why a file could not be examined ("missing path", the system's text
+#'   such as "No such file or directory", "read error", ...); its `confidence` is then "none".
 #' @seealso [sniff_raw()] for bytes in memory, [has_type()] to check files against expected
 #'   types, [file_suffixes()] for the names' suffixes.
 #' @examples
@@ -119,76 +50,59 @@ warn_interrupted <- function(what) {
 #'
 #' # Files that cannot be examined
 #' sniff_files(c(NA, tempfile()))[, c("type", "confidence", "error")]
+#'
+#' # Keep the rows examined before an interrupt
+#' res <- tryCatch(sniff_files(files), interrupt = function(cond) cond$result)
 #' @export
-sniff_files <- function(path, max_bytes = 65536, complete = FALSE, type = NULL,
+sniff_files <- function(path, type = NULL, max_bytes = 65536, ..., complete = FALSE,
                         context = "extended", no_sniff = FALSE, check_apache_bug = FALSE,
-                        progress = NULL) {
-  check_paths(path)
-  limit <- check_file_limit(max_bytes)
-  complete <- check_flag(complete, "complete")
-  type <- check_type(type)
-  ctx <- check_context(context)
-  no_sniff <- check_flag(no_sniff, "no_sniff")
-  check_apache_bug <- check_flag(check_apache_bug, "check_apache_bug")
-  progress <- check_progress(progress)
-
-  n <- length(path)
-  native <- expand_tilde(as.vector(path))
-  parts <- run_in_chunks(n, function(idx) {
-    .Call(tarvok_sniff_paths, native[idx], limit, complete, type, check_apache_bug, no_sniff,
-          ctx)
-  }, progress, "Sniffing files")
-
-  path_frame(path, parts, type)
-}
-
-# The data frame from the chunk results of the compiled code. After an interrupt the chunks
-# stop; the paths that were not examined are missing values throughout.
-path_frame <- function(path, parts, type) {
-  n <- length(path)
-  cols <- lapply(seq_along(path_columns), function(j) {
-    values <- unlist(lapply(parts, `[[`, j), use.names = FALSE)
-    empty <- if (path_columns[j] %in% c("encrypted", "complete")) NA else NA_character_
-    c(values, rep(empty, n - length(values)))
-  })
-  names(cols) <- path_columns
-  interrupted <- any(vapply(parts, function(p) isTRUE(attr(p, "interrupted")), logical(1)))
-  if (interrupted) {
-    # Every examined row has a confidence; the rows left out have none.
-    done <- sum(!is.na(cols$confidence))
-    warn_interrupted(sprintf("%d of %d paths examined; the rest are NA.", done, n))
+                        extra = TRUE, progress = NULL) {
+  if (...length()) check_dots_empty(...)
+  if (!is.character(path)) stop_arg("path", "a character vector of file paths", sys.call())
+  if (!is.null(type)) type <- check_type(type)
+  limit <- check_max_bytes(max_bytes)
+  ctx <- if (is.character(context) && length(context) == 1L && !is.na(context) &&
+             context == "extended") 0L else check_context(context)
+  if (!flags_ok(complete, no_sniff, check_apache_bug, extra)) {
+    check_flag(complete, "complete")
+    check_flag(no_sniff, "no_sniff")
+    check_flag(check_apache_bug, "check_apache_bug")
+    check_flag(extra, "extra")
   }
-  if (!is.null(type)) {
-    stands <- is.na(cols$type) & is.na(cols$error) & !is.na(cols$confidence)
-    cols$type[stands] <- type
-  }
-  out <- data.frame(path = as.vector(path), type = cols$type, confidence = cols$confidence,
-                    charset = cols$charset, newline = cols$newline,
-                    interpreter = cols$interpreter, encrypted = cols$encrypted,
-                    complete = cols$complete, error = cols$error, stringsAsFactors = FALSE)
-  if (interrupted) attr(out, "interrupted") <- TRUE
-  out
+  progress <- if (isFALSE(progress)) FALSE else check_progress(progress)
+  n <- length(path)
+  res <- .Call(tarvok_sniff_paths, path, limit, complete, type, check_apache_bug, no_sniff, ctx,
+               extra, progress_callback(progress, n, "Sniffing files", environment()))
+  if (!is.null(attr(res, "interrupted"))) signal_interrupted(res, n, sys.call())
+  res
 }
 
 #' @export
-sniff.character <- function(x, ...) sniff_files(x, ...)
+sniff.character <- function(x, ...) sniff_files(x, ...)  # nolint: object_name_linter.
 
 #' The sniffed media type alone
 #'
 #' A shortcut for the `type` column of [sniff_raw()] or [sniff_files()].
 #'
-#' @param x A raw vector (sniffed with [sniff_raw()]) or a character vector of file paths
-#'   (sniffed with [sniff_files()]).
+#' @param x A raw vector or a list of raw vectors (sniffed with [sniff_raw()]), or a character
+#'   vector of file paths (sniffed with [sniff_files()]).
 #' @param ... Further arguments of [sniff_raw()] or [sniff_files()], such as `type`,
-#'   `max_bytes` or `context`.
-#' @return A character vector: one type for a raw vector, one per path for paths (`NA` where a
-#'   file could not be examined).
+#'   `max_bytes`, `context` or `extra`.
+#' @return A character vector: one type for a raw vector, one per element or path otherwise
+#'   (`NA` where an input could not be examined), with the names of `x`.
 #' @examples
 #' sniff_type(charToRaw("<!DOCTYPE html><p>hi</p>"))
 #' sniff_type(system.file("extdata", c("report.docx", "drawing.svg"), package = "tarvok"))
 #' @export
 sniff_type <- function(x, ...) {
-  if (is.raw(x)) return(sniff_raw(x, ...)$type)
-  if (is.character(x)) return(sniff_files(x, ...)$type)
-  stop_arg("x", "a raw vector of bytes or a character vector of file paths")
+  if (is.character(x)) {
+    out <- sniff_files(x, ...)$type
+  } else if (is.raw(x) || (is.list(x) && !is.data.frame(x))) {
+    out <- sniff_raw(x, ...)$type
+  } else {
+    stop_arg("x", "a raw vector, a list of raw vectors or a character vector of file paths",
+             sys.call())
+  }
+  if (!is.raw(x)) names(out) <- names(x)
+  out
 }

@@ -1,15 +1,5 @@
 # Sniffing bytes held in memory.
 
-result_names <- c("type", "confidence", "charset", "newline", "is_text", "encrypted", "interpreter")
-
-# The seven-element result list of the compiled code as a one-row data frame. A supplied type that
-# stands comes back as a missing type and is reported as the supplied type.
-result_frame <- function(res, type) {
-  names(res) <- result_names
-  if (is.na(res$type) && !is.null(type)) res$type <- type
-  as.data.frame(res, stringsAsFactors = FALSE)
-}
-
 #' Sniff the media type of bytes in memory
 #'
 #' Tells what the bytes of a raw vector are: the media type, how sure the answer is and, for
@@ -20,7 +10,9 @@ result_frame <- function(res, type) {
 #' name a more specific type where they can. See [tarvok] for how the answer is decided and what
 #' the confidence means.
 #'
-#' @param x A raw vector: the content, or its first bytes.
+#' @param x A raw vector (the content, or its first bytes), or a list of raw vectors such as a
+#'   `blob` column, each sniffed on its own; a `NULL` element gives a row whose `error` is
+#'   "missing value".
 #' @param type `NULL` (default) or the media type the content was supplied with, for example the
 #'   Content-Type of an HTTP response. Only its essence is used, lower-cased
 #'   (`"Text/HTML; charset=utf-8"` is taken as `"text/html"`). The web's rules decide whether
@@ -31,6 +23,7 @@ result_frame <- function(res, type) {
 #' @param max_bytes Sniff at most this many bytes from the start: a whole number of bytes, or
 #'   `Inf` (default) for all of them. The web's rules look at no more than the first 1445 bytes
 #'   whatever the limit; container probes and text analysis use all the bytes they are given.
+#' @param ... Must be empty: the options after it are given by name.
 #' @param context The sniffing context, a single string: `"extended"` (default) the web's
 #'   browsing rules plus everything tarvok adds (extra signatures, container probes, the text
 #'   classifier, registered types); `"standard"` the web's browsing rules alone; `"image"`,
@@ -44,24 +37,40 @@ result_frame <- function(res, type) {
 #'   (exactly `text/plain`, or it with `charset=ISO-8859-1`, `charset=iso-8859-1` or
 #'   `charset=UTF-8`); the bytes then only decide between text/plain and
 #'   application/octet-stream. Default `FALSE`.
-#' @return A data frame with one row and these columns:
+#' @param extra `TRUE` (default) to run tarvok's extra rules after the published ones in the
+#'   "extended" context: they refine a generic answer to a more specific type (text/plain to a
+#'   programming language, application/octet-stream to a binary format). `FALSE` gives the
+#'   published rules alone.
+#' @return A data frame with one row per input (one for a raw vector) and the columns every
+#'   sniffing function returns, in this order:
 #'   \describe{
+#'   \item{`path`}{character: the file's path; `NA` for bytes in memory and streams.}
 #'   \item{`type`}{character: the media type, a name from [media_types()] or a supplied type
-#'     that stands.}
-#'   \item{`confidence`}{character: `"definite"`, `"probable"`, `"extension"` or `"none"` (see
-#'     [tarvok]).}
-#'   \item{`charset`}{character: for text, `"UTF-8"`, `"UTF-16BE"`, `"UTF-16LE"`,
-#'     `"windows-1252"`, `"ISO-8859-1"` or the name the text declares; `NA` for binary content
-#'     or when it cannot be told.}
+#'     that stands; `NA` when the input could not be examined.}
+#'   \item{`confidence`}{ordered factor with levels `none < extension < probable < definite`
+#'     (see [tarvok]), so that `subset(res, confidence >= "probable")` works.}
+#'   \item{`charset`}{character: for text, the canonical name of its encoding in the WHATWG
+#'     Encoding Standard: `"UTF-8"`, `"UTF-16BE"`, `"UTF-16LE"`, `"windows-1252"` (also for
+#'     text labelled or guessed as Latin-1) or the encoding a declared label names
+#'     (`"shift_jis"` is reported as `"Shift_JIS"`); `NA` for binary content, or for a declared
+#'     label that names no encoding.}
+#'   \item{`charset_from`}{character: how the charset was found: `"bom"` (a byte order mark),
+#'     `"declared"` (an XML declaration or HTML meta element), `"valid-utf8"` (every byte
+#'     sequence is valid UTF-8) or `"guessed"` (a single-byte charset told from the bytes); `NA`
+#'     when there is no charset.}
 #'   \item{`newline`}{character: for text, `"lf"`, `"crlf"`, `"cr"` or `"mixed"`; `NA` when
 #'     there is no line break or the content is not text.}
-#'   \item{`is_text`}{logical: whether the type is a kind of text/plain (for a supplied type
-#'     that stands and is not in the catalogue: whether it starts with "text/").}
-#'   \item{`encrypted`}{logical: for ZIP-based and OLE2 content, whether it is encrypted; `NA`
-#'     otherwise or when it cannot be told.}
 #'   \item{`interpreter`}{character: the program named on a "#!" first line (`"python3"` for
 #'     `#!/usr/bin/env python3`); `NA` when there is none.}
+#'   \item{`is_text`}{logical: whether the type is a kind of text/plain (for a supplied type
+#'     that stands and is not in the catalogue: whether it starts with "text/").}
+#'   \item{`encrypted`}{logical: for ZIP-based and OLE2 content (and PDF files checked with
+#'     `complete = TRUE`), whether it is encrypted; `NA` otherwise or when it cannot be told.}
+#'   \item{`complete`}{logical: for files checked with `complete = TRUE`, whether the file is
+#'     whole; `NA` otherwise.}
+#'   \item{`error`}{character: why an input could not be examined; `NA` when it was.}
 #'   }
+#'   For a named list, the names become the row names.
 #' @seealso [sniff_files()] for files by path (it reads only what it needs),
 #'   [sniff_type()] for the type alone, [has_type()] to check content against expected types.
 #' @examples
@@ -75,29 +84,52 @@ result_frame <- function(res, type) {
 #' png <- readBin(system.file("extdata", "logo.png", package = "tarvok"), "raw", 10000)
 #' sniff_raw(png, type = "text/html")
 #' sniff_raw(png, type = "image/jpeg")
+#'
+#' # Many buffers at once, one row each
+#' sniff_raw(list(gif = charToRaw("GIF89a"), pdf = charToRaw("%PDF-1.7\n")))[, 2:3]
 #' @export
-sniff_raw <- function(x, type = NULL, max_bytes = Inf, context = "extended", no_sniff = FALSE,
-                      check_apache_bug = FALSE) {
-  check_raw(x)
-  type <- check_type(type)
-  max_bytes <- check_max_bytes(max_bytes)
-  ctx <- check_context(context)
-  no_sniff <- check_flag(no_sniff, "no_sniff")
-  check_apache_bug <- check_flag(check_apache_bug, "check_apache_bug")
-  res <- .Call(tarvok_sniff_raw, x, if (is.infinite(max_bytes)) 0 else max_bytes, type,
-               check_apache_bug, no_sniff, ctx)
-  result_frame(res, type)
+sniff_raw <- function(x, type = NULL, max_bytes = Inf, ..., context = "extended",
+                      no_sniff = FALSE, check_apache_bug = FALSE, extra = TRUE) {
+  if (...length()) check_dots_empty(...)
+  if (!is.raw(x)) check_bytes(x)
+  if (!is.null(type)) type <- check_type(type)
+  # The common values pass with a few primitive tests; anything else goes through the checks
+  # that name the argument.
+  limit <- if (is.double(max_bytes) && length(max_bytes) == 1L && !is.na(max_bytes) &&
+               max_bytes == Inf) 0 else check_max_bytes(max_bytes)
+  ctx <- if (is.character(context) && length(context) == 1L && !is.na(context) &&
+             context == "extended") 0L else check_context(context)
+  if (!flags_ok(no_sniff, check_apache_bug, extra)) {
+    check_flag(no_sniff, "no_sniff")
+    check_flag(check_apache_bug, "check_apache_bug")
+    check_flag(extra, "extra")
+  }
+  res <- .Call(tarvok_sniff_raw, x, limit, type, check_apache_bug, no_sniff, ctx, extra)
+  if (is.double(res)) stop_arg(sprintf("x[[%.0f]]", res), "a raw vector or NULL")
+  if (is.list(x)) keep_names(res, names(x)) else res
+}
+
+# Row names from the names of the input, where they can serve as row names.
+keep_names <- function(frame, names) {
+  if (!is.null(names) && !anyNA(names) && all(nzchar(names)) && !anyDuplicated(names)) {
+    attr(frame, "row.names") <- names
+  }
+  frame
 }
 
 #' Sniff content of any kind
 #'
-#' `sniff()` dispatches on its input: a raw vector is sniffed in memory with [sniff_raw()], a
-#' character vector is taken as file paths and sniffed with [sniff_files()].
+#' `sniff()` dispatches on its input: a raw vector or a list of them (such as a `blob`) is
+#' sniffed in memory with [sniff_raw()], a character vector is taken as file paths and sniffed
+#' with [sniff_files()], a connection is read with [sniff_connection()].
 #'
-#' @param x A raw vector of bytes, or a character vector of file paths.
+#' @param x A raw vector, a list of raw vectors, a character vector of file paths or a
+#'   connection.
 #' @param ... Further arguments of [sniff_raw()] (`type`, `max_bytes`, `context`, `no_sniff`,
-#'   `check_apache_bug`) or of [sniff_files()] (those and `complete`, `progress`).
-#' @return The data frame of [sniff_raw()] (one row) or of [sniff_files()] (one row per path).
+#'   `check_apache_bug`, `extra`), of [sniff_files()] (those and `complete`, `progress`) or of
+#'   [sniff_connection()].
+#' @return The data frame of [sniff_raw()], [sniff_files()] or [sniff_connection()]: one row per
+#'   input, with the same columns from each.
 #' @examples
 #' sniff(charToRaw("%PDF-1.7\n"))
 #' sniff(system.file("extdata", c("paper.pdf", "table.csv"), package = "tarvok"))
@@ -108,6 +140,10 @@ sniff <- function(x, ...) UseMethod("sniff")
 sniff.raw <- function(x, ...) sniff_raw(x, ...)
 
 #' @export
+sniff.connection <- function(x, ...) sniff_connection(x, ...)
+
+#' @export
 sniff.default <- function(x, ...) {
-  stop_arg("x", "a raw vector of bytes or a character vector of file paths")
+  stop_arg("x", paste("a raw vector, a list of raw vectors, a character vector of file paths",
+                      "or a connection"), sys.call())
 }

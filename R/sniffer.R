@@ -3,50 +3,54 @@
 
 state_names <- c("open", "decided", "closed")
 
-check_total <- function(total, arg = "total") {
+# The default byte cap of a stream: beyond it, a stream answers from what it holds.
+default_stream_cap <- 4 * 2^20
+
+check_total <- function(total, arg = "total", call = sys.call(-1)) {
   if (length(total) == 1L && (is.logical(total) || is.numeric(total)) && is.na(total) &&
       !is.nan(total)) {
     return(0)
   }
   if (!is.numeric(total) || length(total) != 1L || is.na(total) || !is.finite(total) ||
       total < 1 || total != floor(total)) {
-    stop_arg(arg, "NA (unknown) or a single whole number of bytes, at least 1")
+    stop_arg(arg, "NA (unknown) or a single whole number of bytes, at least 1", call)
   }
   as.double(total)
 }
 
-check_hold <- function(hold, arg = "hold") {
+check_hold <- function(hold, arg = "hold", call = sys.call(-1)) {
   if (!is.character(hold) || anyNA(hold)) {
-    stop_arg(arg, "a character vector of media type names")
+    stop_arg(arg, "a character vector of media type names", call)
   }
-  tolower(trimws(hold))
+  if (!all(validEnc(hold))) stop_arg(arg, "media type names that are valid text", call)
+  normalize_type(hold)
 }
 
-check_capacity <- function(capacity, arg = "capacity") {
+check_capacity <- function(capacity, arg = "capacity", call = sys.call(-1)) {
   if (!is.numeric(capacity) || length(capacity) != 1L || is.na(capacity) || capacity <= 0) {
-    stop_arg(arg, "a single positive number of bytes")
+    stop_arg(arg, "a single positive number of bytes", call)
   }
   as.double(capacity)
 }
 
-check_sniffer <- function(s, arg = "s") {
+check_sniffer <- function(s, arg = "s", call = sys.call(-1)) {
   if (!inherits(s, "tarvok_sniffer") || !is.list(s) ||
       !isTRUE(.Call(tarvok_stream_valid, s$stream))) {
-    stop_arg(arg, "a stream object made by sniffer()")
+    stop_arg(arg, "a stream object made by sniffer()", call)
   }
   s
 }
 
-check_chunk <- function(chunk, arg = "chunk") {
-  if (!is.null(chunk) && !is.raw(chunk)) stop_arg(arg, "NULL or a raw vector")
+check_chunk <- function(chunk, arg = "chunk", call = sys.call(-1)) {
+  if (!is.null(chunk) && !is.raw(chunk)) stop_arg(arg, "NULL or a raw vector", call)
   chunk
 }
 
-check_chunk_size <- function(chunk_size, arg = "chunk_size") {
+check_chunk_size <- function(chunk_size, arg = "chunk_size", call = sys.call(-1)) {
   if (!is.numeric(chunk_size) || length(chunk_size) != 1L || is.na(chunk_size) ||
       !is.finite(chunk_size) || chunk_size < 1 || chunk_size != floor(chunk_size) ||
       chunk_size > .Machine$integer.max) {
-    stop_arg(arg, "a single whole number of bytes, at least 1")
+    stop_arg(arg, "a single whole number of bytes, at least 1", call)
   }
   as.integer(chunk_size)
 }
@@ -61,12 +65,19 @@ check_chunk_size <- function(chunk_size, arg = "chunk_size") {
 #' answers when the last piece is pushed with `final = TRUE` or when the declared `total` is in.
 #' Once decided, a stream keeps its answer and returns it to every later push.
 #'
+#' A stream holds at most `max_bytes` bytes (4 MiB by default): once it holds that many, it
+#' answers from them as [sniff_raw()] answers a prefix of that length, and drops what is pushed
+#' later. This bounds the memory of an endless stream (a pipe that never ends, a text stream
+#' without a declared total).
+#'
 #' A stream object that was saved and restored keeps its bytes but reads as open again.
 #'
 #' @param total `NA` (default) when the full length of the content is unknown, otherwise that
 #'   length in bytes, a whole number of at least 1. Bytes pushed beyond it are dropped, and the
 #'   answer comes at the latest when every declared byte is in.
 #' @inheritParams sniff_raw
+#' @param max_bytes The byte cap: a whole number of bytes (default 4 MiB, `4 * 2^20`), or `Inf`
+#'   for none. A declared `total` below it makes it moot.
 #' @param hold A character vector of media type names (in any letter case) that must not be
 #'   reported before the end: a stream whose answer is one of them keeps reading until
 #'   `final = TRUE` or the declared `total`. Default `character()`: none.
@@ -83,18 +94,29 @@ check_chunk_size <- function(chunk_size, arg = "chunk_size") {
 #' sniffer_push(s, png[-(1:8)])    # decided
 #' sniffer_state(s)
 #' @export
-sniffer <- function(total = NA, type = NULL, context = "extended", hold = character(),
-                    capacity = 4096, no_sniff = FALSE, check_apache_bug = FALSE) {
-  total <- check_total(total)
-  type <- check_type(type)
-  ctx <- check_context(context)
-  hold <- check_hold(hold)
-  capacity <- check_capacity(capacity)
-  no_sniff <- check_flag(no_sniff, "no_sniff")
-  check_apache_bug <- check_flag(check_apache_bug, "check_apache_bug")
+sniffer <- function(total = NA, type = NULL, max_bytes = 4 * 2^20, ...,
+                    context = "extended", hold = character(), capacity = 4096, no_sniff = FALSE,
+                    check_apache_bug = FALSE, extra = TRUE) {
+  if (...length()) check_dots_empty(...)
+  new_sniffer(total, type, max_bytes, context, hold, capacity, no_sniff, check_apache_bug, extra,
+              sys.call())
+}
+
+# The stream object of sniffer() and sniff_connection(); argument errors name `call`.
+new_sniffer <- function(total, type, max_bytes, context, hold, capacity, no_sniff,
+                        check_apache_bug, extra, call) {
+  total <- check_total(total, call = call)
+  type <- check_type(type, call = call)
+  cap <- check_max_bytes(max_bytes, call = call)
+  ctx <- check_context(context, call = call)
+  hold <- check_hold(hold, call = call)
+  capacity <- check_capacity(capacity, call = call)
+  check_flag(no_sniff, "no_sniff", call)
+  check_flag(check_apache_bug, "check_apache_bug", call)
+  check_flag(extra, "extra", call)
   structure(list(stream = .Call(tarvok_stream_new, capacity), total = total, type = type,
                  context = ctx, hold = hold, no_sniff = no_sniff,
-                 check_apache_bug = check_apache_bug),
+                 check_apache_bug = check_apache_bug, extra = extra, max_bytes = cap),
             class = "tarvok_sniffer")
 }
 
@@ -105,17 +127,16 @@ sniffer <- function(total = NA, type = NULL, context = "extended", hold = charac
 #' @param final `TRUE` when this is the last piece: the stream then answers whatever it holds.
 #'   Default `FALSE`.
 #' @return `sniffer_push()`: `NULL` while undecided, then the answer as a one-row data frame
-#'   with the columns of [sniff_raw()]: `type`, `confidence`, `charset`, `newline` and
-#'   `interpreter` (character), `is_text` and `encrypted` (logical).
+#'   with the columns of [sniff_raw()].
 #' @export
 sniffer_push <- function(s, chunk = NULL, final = FALSE) {
   check_sniffer(s)
   check_chunk(chunk)
-  final <- check_flag(final, "final")
-  res <- .Call(tarvok_stream_push, s$stream, chunk, final, s$total, s$type,
-               s$check_apache_bug, s$no_sniff, s$context, s$hold)
-  if (is.null(res)) return(NULL)
-  result_frame(res, s$type)
+  check_flag(final, "final")
+  # Objects made before the byte cap and the extra rules existed read as the defaults.
+  cap <- if (is.null(s$max_bytes)) default_stream_cap else s$max_bytes
+  .Call(tarvok_stream_push, s$stream, chunk, final, s$total, s$type, s$check_apache_bug,
+        s$no_sniff, s$context, s$hold, !isFALSE(s$extra), cap)
 }
 
 #' @rdname sniffer
@@ -175,14 +196,15 @@ print.tarvok_sniffer <- function(x, ...) {
 #' sniff_bytewise(readBin(system.file("extdata", "table.csv", package = "tarvok"), "raw", 1000))
 #' @export
 sniff_bytewise <- function(x, total = NA, type = NULL, context = "extended", no_sniff = FALSE,
-                           check_apache_bug = FALSE) {
-  check_raw(x)
+                           check_apache_bug = FALSE, extra = TRUE) {
+  if (!is.raw(x)) stop_arg("x", "a raw vector", sys.call())
   total <- check_total(total)
   type <- check_type(type)
   ctx <- check_context(context)
-  no_sniff <- check_flag(no_sniff, "no_sniff")
-  check_apache_bug <- check_flag(check_apache_bug, "check_apache_bug")
-  res <- .Call(tarvok_stream_bytewise, x, total, type, check_apache_bug, no_sniff, ctx)
+  check_flag(no_sniff, "no_sniff")
+  check_flag(check_apache_bug, "check_apache_bug")
+  check_flag(extra, "extra")
+  res <- .Call(tarvok_stream_bytewise, x, total, type, check_apache_bug, no_sniff, ctx, extra)
   answer <- res[[2]]
   if (is.na(answer) && !is.null(type)) answer <- type
   data.frame(type = answer, bytes = res[[1]], decided = res[[3]], stringsAsFactors = FALSE)
@@ -192,28 +214,27 @@ sniff_bytewise <- function(x, total = NA, type = NULL, context = "extended", no_
 #'
 #' Reads `con` in chunks into a stream object (see [sniffer()]) and stops reading as soon as
 #' more bytes cannot change the answer. Text and containers whose answer depends on every byte
-#' (ZIP, OLE2, Matroska, gzip) are read to their end.
+#' (ZIP, OLE2, Matroska, gzip) are read to their end, or until `max_bytes` bytes are in.
 #'
-#' A connection that is not open is opened for binary reading and closed again; an open one
-#' must be in binary mode, is read from its current position and is left open, positioned after
-#' the bytes read.
-#'
-#' A [file()] connection that is not yet open is read as stored, so a gzip, bzip2 or xz file is
-#' named as such (R's own opening would decompress it). To sniff the content inside such a file,
-#' pass a connection that decompresses, such as [gzfile()] opened with `"rb"`.
+#' A connection the caller opened must be in binary mode; it is read from its current position
+#' and left open, positioned after the bytes read. A connection that is not open yet, made by
+#' [file()], [gzfile()], [bzfile()], [xzfile()] or [url()], stays as it is: a connection of
+#' the same kind to the same source is opened for binary reading, read and closed. A [file()]
+#' is read as stored, so a gzip, bzip2 or xz file is named as such (R's own opening would
+#' decompress it); to sniff the content inside such a file, pass a [gzfile()]. No connection
+#' passed in is ever destroyed: close it yourself.
 #'
 #' @param con A connection, such as one made by [file()], [url()], [gzcon()] or
 #'   [rawConnection()].
+#' @inheritParams sniffer
+#' @param ... Must be empty: the options after it are given by name.
 #' @param chunk_size How many bytes to read at a time: a whole number of at least 1 (default
 #'   8192).
-#' @param ... Further arguments of [sniffer()]: `total`, `type`, `context`, `hold`, `no_sniff`,
-#'   `check_apache_bug`.
-#' @return The answer as a one-row data frame with the columns of [sniff_raw()]: `type`,
-#'   `confidence`, `charset`, `newline` and `interpreter` (character), `is_text` and
-#'   `encrypted` (logical).
+#' @return The answer as a one-row data frame with the columns of [sniff_raw()].
 #' @examples
 #' con <- file(system.file("extdata", "logo.png", package = "tarvok"))
 #' sniff_connection(con, chunk_size = 64)
+#' close(con)  # it was opened and closed again, but is still the caller's to destroy
 #'
 #' # An open connection is left open, just after the bytes that were needed
 #' con <- file(system.file("extdata", "paper.pdf", package = "tarvok"), "rb")
@@ -221,24 +242,35 @@ sniff_bytewise <- function(x, total = NA, type = NULL, context = "extended", no_
 #' seek(con)
 #' close(con)
 #' @export
-sniff_connection <- function(con, chunk_size = 8192, ...) {
+sniff_connection <- function(con, type = NULL, max_bytes = 4 * 2^20, ...,
+                             chunk_size = 8192, total = NA, context = "extended",
+                             hold = character(), no_sniff = FALSE, check_apache_bug = FALSE,
+                             extra = TRUE) {
+  if (...length()) check_dots_empty(...)
   if (!inherits(con, "connection")) {
-    stop_arg("con", "a connection, such as one made by file(), url() or rawConnection()")
+    stop_arg("con", "a connection, such as one made by file(), url() or rawConnection()",
+             sys.call())
   }
   chunk_size <- check_chunk_size(chunk_size)
-  s <- sniffer(...)
+  s <- new_sniffer(total, type, max_bytes, context, hold, 4096, no_sniff, check_apache_bug, extra,
+                   sys.call())
   if (!isOpen(con)) {
-    if (inherits(con, "file")) {
-      # Opened by R's file(), a compressed file would be read decompressed; the raw interface
-      # reads the bytes as they are stored, which is what the answer must describe.
-      path <- summary(con)$description
-      close(con)
-      con <- file(path, raw = TRUE)
+    # The caller's connection stays as it is: a connection of our own to the same source is
+    # opened, read and closed (destroying the caller's would leave them an invalid object). For
+    # a file, ours is raw: opened by R's file(), a compressed file would be read decompressed.
+    make <- switch(class(con)[1L],
+                   file = function(d) file(d, raw = TRUE), gzfile = gzfile, bzfile = bzfile,
+                   xzfile = xzfile, url = , "url-libcurl" = , "url-wininet" = url, NULL)
+    if (is.null(make)) {
+      stop_arg("con", paste("an open connection, or one not yet open made by file(), gzfile(),",
+                            "bzfile(), xzfile() or url()"), sys.call())
     }
+    con <- make(summary(con)$description)
     open(con, "rb")
     on.exit(close(con), add = TRUE)
   } else if (!identical(summary(con)$text, "binary") || !isOpen(con, "r")) {
-    stop_arg("con", "a connection open for reading in binary mode (\"rb\"), or one not yet open")
+    stop_arg("con", "a connection open for reading in binary mode (\"rb\"), or one not yet open",
+             sys.call())
   }
   repeat {
     chunk <- readBin(con, "raw", chunk_size)

@@ -6,6 +6,8 @@
 #' reads bytes in memory, files by path and content that arrives in pieces, and never trusts a
 #' file's name.
 #'
+# A table row cannot be wrapped.
+# nolint start: line_length_linter.
 #' @section Tasks and functions:
 #' | task | function |
 #' |---|---|
@@ -21,6 +23,12 @@
 #' | add types of your own, with a signature | [register_type()], [unregister_type()] |
 #' | read and write media type strings (Content-Type values) | [parse_media_type()], [format_media_type()] |
 #' | the suffixes of file names | [file_suffixes()] |
+#' | usual suffixes and descriptions of types | [type_extensions()], [describe_type()] |
+#' | does a file's name agree with its content? | [suffix_fits()] |
+#' | sniff HTTP responses (httr2, curl) | [sniff()] |
+#' | stop a download once its type is known | [sniff_url()], [sniffer_callback()] |
+#' | copy registered types to cluster workers or daemons | [registered_types()] |
+# nolint end
 #'
 #' All results are plain data frames (one row per input) or vectors; a missing value means
 #' "not known" or "not applicable".
@@ -46,6 +54,10 @@
 #'    but never into an image.
 #' 4. Types registered with [register_type()] may refine the answer, then charset and newline
 #'    style are added to text.
+#' 5. With `extra = TRUE` (the default of every sniffing function) and in the "extended"
+#'    context, tarvok's extra rules then refine a generic answer to a more specific type (a
+#'    programming language for text/plain, a binary format for application/octet-stream).
+#'    `extra = FALSE` gives the published rules of steps 1 to 4 alone.
 #'
 #' @section Confidence:
 #' * `"definite"`: a signature or a container probe matched, or text starts with a byte order
@@ -56,6 +68,16 @@
 #'   sniff itself never gives it, so it only matters as a threshold of [has_type()].
 #' * `"none"`: nothing was recognised (application/octet-stream for binary content), a
 #'   supplied type stands unconfirmed, or a file could not be examined.
+#'
+#' @section Errors and interrupts:
+#' Errors are conditions of class `tarvok_error` and a more specific class:
+#' `tarvok_error_argument` for an argument that is not what the function takes (the message
+#' names it), `tarvok_error_unknown_type` (also a `tarvok_error_argument`) for a type name
+#' neither the catalogue nor the registry knows, and `tarvok_error_registry` for a
+#' registration that cannot be made. An input that cannot be examined (a missing file) is no
+#' error: its row says why in `error`. An interrupt of [sniff_files()] or [has_type()] closes
+#' every file, then signals a condition of class `c("tarvok_interrupted", "interrupt")`
+#' carrying the rows done so far in `result`.
 #'
 #' @section Limits:
 #' tarvok names a type only when the bytes show it. It does not detect plain-text formats that

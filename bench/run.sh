@@ -3,7 +3,8 @@
 # BUILD/results/NAME.txt as well as to the terminal. BENCH picks which ones run (default: all):
 #   alloc  the no-allocation check of tarvok_sniff over bytes in memory (fails the run when broken)
 #   bytes  tarvok_sniff against libmagic over 4 KiB buffers
-#   files  sniff_files() from R against the I/O floor and `file`
+#   files  sniff_files() from R against the I/O floor and `file`; then the R layer against the
+#          engine (bench/r_layer.R: one sniff_raw() call, a list of 10,000 buffers, one path)
 #   whole  gzip completeness against zlib; charset and newline against plain loops
 #   micro  Google Benchmark micro-benchmarks
 set -uo pipefail
@@ -37,6 +38,7 @@ for b in $bench; do
       mkdir -p "$lib"
       if R CMD INSTALL --preclean --no-multiarch --no-test-load --library="$lib" "$root" > "$build/rinstall.log" 2>&1; then
         R_LIBS="$lib" run files Rscript "$root/bench/files.R" --floor-lib="$build/io_floor_r.so" --direct="$build/files_direct"
+        R_LIBS="$lib" run rlayer Rscript "$root/bench/r_layer.R" --floor-lib="$build/io_floor_r.so"
       else
         cat "$build/rinstall.log"
         echo "== files FAILED: the package did not install"

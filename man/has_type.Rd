@@ -4,31 +4,53 @@
 \alias{has_type}
 \title{Is the content of one of the accepted types?}
 \usage{
-has_type(x, types, min_confidence = "probable", max_bytes = 65536)
+has_type(
+  x,
+  types,
+  max_bytes = 65536,
+  ...,
+  min_confidence = "probable",
+  extra = TRUE,
+  progress = NULL
+)
 }
 \arguments{
-\item{x}{A raw vector of bytes, or a character vector of file paths.}
+\item{x}{A raw vector, a list of raw vectors (such as a \code{blob}), or a character vector of
+file paths.}
 
 \item{types}{A character vector of accepted media type names from the catalogue or
-registered (see \code{\link[=media_types]{media_types()}}); parameters are dropped and names lower-cased. A name
-that is neither is an error.}
+registered (see \code{\link[=media_types]{media_types()}}); parameters are dropped, names lower-cased and the common
+aliases of \code{\link[=type_aliases]{type_aliases()}} read as the catalogue's names. A wildcard accepts every type
+under a top-level type (\code{"image/*"}) or every type (\code{"*/*"}). A name that is none of these
+is an error.}
+
+\item{max_bytes}{Read at most this many bytes from the start of each file (or of \code{x}): a
+whole number of bytes (default 65536), or \code{Inf} for all of them. As in \code{\link[=sniff_files]{sniff_files()}},
+files are read further only where the format needs it (the ZIP central directory, the
+OLE2 directory).}
+
+\item{...}{Must be empty: the options after it are given by name.}
 
 \item{min_confidence}{The least confidence the answer must have, a single string: \code{"none"},
 \code{"extension"}, \code{"probable"} (default) or \code{"definite"}. With \code{"definite"} only signature
 and probe matches count, so text files are not accepted (their confidence is at most
 \code{"probable"}) unless they start with a byte order mark.}
 
-\item{max_bytes}{Read at most this many bytes from the start of each file (or of \code{x}): a
-whole number of bytes (default 65536), or \code{Inf} for all of them. As in \code{\link[=sniff_files]{sniff_files()}},
-files are read further only where the format needs it (the ZIP central directory, the
-OLE2 directory).}
+\item{extra}{\code{TRUE} (default) to run tarvok's extra rules after the published ones in the
+"extended" context: they refine a generic answer to a more specific type (text/plain to a
+programming language, application/octet-stream to a binary format). \code{FALSE} gives the
+published rules alone.}
+
+\item{progress}{Whether to show a progress bar (it needs the cli package): \code{NULL} (default)
+shows one in an interactive session, \code{TRUE} always, \code{FALSE} never.}
 }
 \value{
-A logical vector: one element for a raw vector, one per path for paths, \code{TRUE}
-when the content is of an accepted type with at least \code{min_confidence}. A path that is \code{NA}
-or names a file that cannot be examined gives \code{NA}. When the user interrupts a long read,
-the elements from that path on are \code{NA} and the result carries the attribute
-\code{interrupted = TRUE}.
+A logical vector with the names of \code{x}: one element for a raw vector, one per
+element or path otherwise, \code{TRUE} when the content is of an accepted type with at least
+\code{min_confidence}. A \code{NULL} element, a path that is \code{NA} or names a file that cannot be
+examined gives \code{NA}. When the user interrupts the call, the condition described in
+\code{\link[=sniff_files]{sniff_files()}} is signalled; its \code{result} is the logical vector with \code{NA} from the first
+path not examined.
 }
 \description{
 Checks content against the types it is supposed to have, for example uploads that must be

@@ -7,8 +7,8 @@
 media_types()
 }
 \value{
-A data frame with one row per type, the catalogue in its order and then the
-registered types, and these columns:
+A data frame with one row per type, the catalogue in its order, the extra types and
+then the registered types, and these columns:
 \describe{
 \item{\code{type}}{character: the type's name.}
 \item{\code{parent}}{character: its parent's name; \code{NA} for the root application/octet-stream
@@ -18,10 +18,11 @@ and for a registered type whose parent name was not known.}
 }
 \description{
 Every media type tarvok can answer or be asked about: the 2632 names of the built-in
-catalogue, each with its parent in the type tree, followed by the types added with
-\code{\link[=register_type]{register_type()}}. The tree has application/octet-stream at its root; text/plain is a
-child of it, and every text format is a descendant of text/plain (image/svg+xml through
-application/xml); ZIP-based formats descend from application/zip.
+catalogue, each with its parent in the type tree, then the built-in extra types (names the
+extra rules answer that the catalogue lacks, such as text/x-ruby under text/plain), followed
+by the types added with \code{\link[=register_type]{register_type()}}. The tree has application/octet-stream at its
+root; text/plain is a child of it, and every text format is a descendant of text/plain
+(image/svg+xml through application/xml); ZIP-based formats descend from application/zip.
 }
 \examples{
 cat <- media_types()

@@ -23,7 +23,8 @@ parameter names the first wins.
 \details{
 Strings are read as UTF-8 (translated from their declared encoding); a string marked as
 \code{"bytes"} is read byte by byte, each byte the character of the same code (as browsers read
-header bytes).
+header bytes). Bytes that are not valid UTF-8 in a string marked as UTF-8 read as U+FFFD,
+which no token may hold.
 }
 \examples{
 rec <- parse_media_type("Text/HTML; Charset=\"utf-8\"")[[1]]

@@ -10,13 +10,16 @@ register_type(name, parent, pattern = NULL, offset = 0, mask = NULL)
 unregister_type(name)
 }
 \arguments{
-\item{name}{The new type's name, a single string of 1 to 127 bytes (by convention
-\code{"type/subtype"} in lower case).}
+\item{name}{The new type's name: a single media type name in lower case, \code{"type/subtype"}
+without parameters, of at most 127 bytes in UTF-8; or a data frame made by
+\code{\link[=registered_types]{registered_types()}}, whose rows are registered in one call (rows already registered alike
+are skipped), the other arguments then unused.}
 
-\item{parent}{The name of its parent type, a single string: the type a sniff must answer
-for the signature to be tried, for example \code{"application/octet-stream"} for binary data
-nothing else recognises, \code{"text/plain"} for a text format or \code{"application/zip"} for a
-ZIP-based format.}
+\item{parent}{The name of its parent type, from the catalogue or registered (aliases and
+letter case are read as by \code{\link[=type_is]{type_is()}}): the type a sniff must answer for the signature to
+be tried, for example \code{"application/octet-stream"} for binary data nothing else
+recognises, \code{"text/plain"} for a text format or \code{"application/zip"} for a ZIP-based
+format.}
 
 \item{pattern}{\code{NULL} (default: the type is found by name but refines no sniff) or a raw
 vector of at most 64 bytes that the content must hold at \code{offset}. An empty raw vector
@@ -30,9 +33,13 @@ with the content's bytes before they are compared (\code{as.raw(0xDF)} ignores t
 ASCII letter).}
 }
 \value{
-\code{register_type()}: the new type's id (an integer, 2632 or more), invisibly; \code{NA}
-when all 256 slots are in use. \code{unregister_type()}: \code{NULL}, invisibly; unregistering a
-name that is not registered does nothing.
+\code{register_type()}: the new type's name, invisibly; with a data frame, the names of
+its rows. \code{unregister_type()}: \code{NULL}, invisibly; unregistering a name that is not
+registered does nothing.
+
+Errors are of class \code{tarvok_error_argument} for a malformed argument and
+\code{tarvok_error_registry} (both inherit \code{tarvok_error}) for a name already taken, an unknown
+parent, a full registry, or a parent unregistered before its children.
 }
 \description{
 Adds a type of your own to the catalogue for the rest of the session: it is found by name
@@ -43,11 +50,9 @@ registered type can in turn be the parent of another, up to eight generations de
 registered siblings whose signatures match, the earliest registered wins.
 }
 \details{
-Registration does not test names: a name the catalogue already holds takes a slot but keeps
-meaning the catalogue's type, and a name registered twice takes two slots (the first is
-found by name, and each \code{unregister_type()} removes the first that remains). A \code{parent} that
-is neither in the catalogue nor registered is kept as no parent: the type then never
-refines a sniff. Up to 256 types can be registered at once.
+A name the catalogue holds, or one already registered, cannot be registered: each name means
+one type. Up to 256 types can be registered at once. A registered type that is the parent of
+other registered types cannot be unregistered before them.
 }
 \examples{
 # A binary format that nothing else recognises: its first four bytes are "TVK1"
@@ -68,5 +73,6 @@ sniff_files(system.file("extdata", "table.csv", package = "tarvok"))$type
 unregister_type("text/x-id-table")
 }
 \seealso{
-\code{\link[=media_types]{media_types()}} lists the registered types in its last rows.
+\code{\link[=media_types]{media_types()}} lists the registered types in its last rows;
+\code{\link[=registered_types]{registered_types()}} lists them with their signatures.
 }

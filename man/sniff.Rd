@@ -7,17 +7,21 @@
 sniff(x, ...)
 }
 \arguments{
-\item{x}{A raw vector of bytes, or a character vector of file paths.}
+\item{x}{A raw vector, a list of raw vectors, a character vector of file paths or a
+connection.}
 
 \item{...}{Further arguments of \code{\link[=sniff_raw]{sniff_raw()}} (\code{type}, \code{max_bytes}, \code{context}, \code{no_sniff},
-\code{check_apache_bug}) or of \code{\link[=sniff_files]{sniff_files()}} (those and \code{complete}, \code{progress}).}
+\code{check_apache_bug}, \code{extra}), of \code{\link[=sniff_files]{sniff_files()}} (those and \code{complete}, \code{progress}) or of
+\code{\link[=sniff_connection]{sniff_connection()}}.}
 }
 \value{
-The data frame of \code{\link[=sniff_raw]{sniff_raw()}} (one row) or of \code{\link[=sniff_files]{sniff_files()}} (one row per path).
+The data frame of \code{\link[=sniff_raw]{sniff_raw()}}, \code{\link[=sniff_files]{sniff_files()}} or \code{\link[=sniff_connection]{sniff_connection()}}: one row per
+input, with the same columns from each.
 }
 \description{
-\code{sniff()} dispatches on its input: a raw vector is sniffed in memory with \code{\link[=sniff_raw]{sniff_raw()}}, a
-character vector is taken as file paths and sniffed with \code{\link[=sniff_files]{sniff_files()}}.
+\code{sniff()} dispatches on its input: a raw vector or a list of them (such as a \code{blob}) is
+sniffed in memory with \code{\link[=sniff_raw]{sniff_raw()}}, a character vector is taken as file paths and sniffed
+with \code{\link[=sniff_files]{sniff_files()}}, a connection is read with \code{\link[=sniff_connection]{sniff_connection()}}.
 }
 \examples{
 sniff(charToRaw("\%PDF-1.7\n"))

@@ -10,7 +10,8 @@ sniff_bytewise(
   type = NULL,
   context = "extended",
   no_sniff = FALSE,
-  check_apache_bug = FALSE
+  check_apache_bug = FALSE,
+  extra = TRUE
 )
 }
 \arguments{
@@ -43,6 +44,11 @@ supplied \code{type} came from a server header that old web servers sent for eve
 (exactly \code{text/plain}, or it with \code{charset=ISO-8859-1}, \code{charset=iso-8859-1} or
 \code{charset=UTF-8}); the bytes then only decide between text/plain and
 application/octet-stream. Default \code{FALSE}.}
+
+\item{extra}{\code{TRUE} (default) to run tarvok's extra rules after the published ones in the
+"extended" context: they refine a generic answer to a more specific type (text/plain to a
+programming language, application/octet-stream to a binary format). \code{FALSE} gives the
+published rules alone.}
 }
 \value{
 A one-row data frame with these columns:

@@ -4,40 +4,90 @@
 \alias{sniff_connection}
 \title{Sniff a connection, reading only as much as the answer needs}
 \usage{
-sniff_connection(con, chunk_size = 8192, ...)
+sniff_connection(
+  con,
+  type = NULL,
+  max_bytes = 4 * 2^20,
+  ...,
+  chunk_size = 8192,
+  total = NA,
+  context = "extended",
+  hold = character(),
+  no_sniff = FALSE,
+  check_apache_bug = FALSE,
+  extra = TRUE
+)
 }
 \arguments{
 \item{con}{A connection, such as one made by \code{\link[=file]{file()}}, \code{\link[=url]{url()}}, \code{\link[=gzcon]{gzcon()}} or
 \code{\link[=rawConnection]{rawConnection()}}.}
 
+\item{type}{\code{NULL} (default) or the media type the content was supplied with, for example the
+Content-Type of an HTTP response. Only its essence is used, lower-cased
+(\code{"Text/HTML; charset=utf-8"} is taken as \code{"text/html"}). The web's rules decide whether
+the bytes may override it: a supplied XML or HTML type always stands, an image, audio or
+video type is replaced when the bytes are of another such type, and most other types stand
+unless the bytes are sniffed anyway (\code{"unknown/unknown"}, \code{"application/unknown"},
+\code{"*/*"}). A type that stands is reported in the \code{type} column, with confidence \code{"none"}.}
+
+\item{max_bytes}{The byte cap: a whole number of bytes (default 4 MiB, \code{4 * 2^20}), or \code{Inf}
+for none. A declared \code{total} below it makes it moot.}
+
+\item{...}{Must be empty: the options after it are given by name.}
+
 \item{chunk_size}{How many bytes to read at a time: a whole number of at least 1 (default
 8192).}
 
-\item{...}{Further arguments of \code{\link[=sniffer]{sniffer()}}: \code{total}, \code{type}, \code{context}, \code{hold}, \code{no_sniff},
-\code{check_apache_bug}.}
+\item{total}{\code{NA} (default) when the full length of the content is unknown, otherwise that
+length in bytes, a whole number of at least 1. Bytes pushed beyond it are dropped, and the
+answer comes at the latest when every declared byte is in.}
+
+\item{context}{The sniffing context, a single string: \code{"extended"} (default) the web's
+browsing rules plus everything tarvok adds (extra signatures, container probes, the text
+classifier, registered types); \code{"standard"} the web's browsing rules alone; \code{"image"},
+\code{"audio_video"} or \code{"font"} only the signatures of that kind, as for an \verb{<img>}, a
+\verb{<video>} or a font load. Charset and newline style are reported for text in every context.}
+
+\item{hold}{A character vector of media type names (in any letter case) that must not be
+reported before the end: a stream whose answer is one of them keeps reading until
+\code{final = TRUE} or the declared \code{total}. Default \code{character()}: none.}
+
+\item{no_sniff}{The web's no-sniff flag (\code{X-Content-Type-Options: nosniff}): \code{TRUE} keeps a
+supplied \code{type} and never detects a scriptable type (HTML, XML, PDF) from the bytes.
+Default \code{FALSE}.}
+
+\item{check_apache_bug}{The web's check-for-apache-bug flag: set it to \code{TRUE} when the
+supplied \code{type} came from a server header that old web servers sent for every file
+(exactly \code{text/plain}, or it with \code{charset=ISO-8859-1}, \code{charset=iso-8859-1} or
+\code{charset=UTF-8}); the bytes then only decide between text/plain and
+application/octet-stream. Default \code{FALSE}.}
+
+\item{extra}{\code{TRUE} (default) to run tarvok's extra rules after the published ones in the
+"extended" context: they refine a generic answer to a more specific type (text/plain to a
+programming language, application/octet-stream to a binary format). \code{FALSE} gives the
+published rules alone.}
 }
 \value{
-The answer as a one-row data frame with the columns of \code{\link[=sniff_raw]{sniff_raw()}}: \code{type},
-\code{confidence}, \code{charset}, \code{newline} and \code{interpreter} (character), \code{is_text} and
-\code{encrypted} (logical).
+The answer as a one-row data frame with the columns of \code{\link[=sniff_raw]{sniff_raw()}}.
 }
 \description{
 Reads \code{con} in chunks into a stream object (see \code{\link[=sniffer]{sniffer()}}) and stops reading as soon as
 more bytes cannot change the answer. Text and containers whose answer depends on every byte
-(ZIP, OLE2, Matroska, gzip) are read to their end.
+(ZIP, OLE2, Matroska, gzip) are read to their end, or until \code{max_bytes} bytes are in.
 }
 \details{
-A connection that is not open is opened for binary reading and closed again; an open one
-must be in binary mode, is read from its current position and is left open, positioned after
-the bytes read.
-
-A \code{\link[=file]{file()}} connection that is not yet open is read as stored, so a gzip, bzip2 or xz file is
-named as such (R's own opening would decompress it). To sniff the content inside such a file,
-pass a connection that decompresses, such as \code{\link[=gzfile]{gzfile()}} opened with \code{"rb"}.
+A connection the caller opened must be in binary mode; it is read from its current position
+and left open, positioned after the bytes read. A connection that is not open yet, made by
+\code{\link[=file]{file()}}, \code{\link[=gzfile]{gzfile()}}, \code{\link[=bzfile]{bzfile()}}, \code{\link[=xzfile]{xzfile()}} or \code{\link[=url]{url()}}, stays as it is: a connection of
+the same kind to the same source is opened for binary reading, read and closed. A \code{\link[=file]{file()}}
+is read as stored, so a gzip, bzip2 or xz file is named as such (R's own opening would
+decompress it); to sniff the content inside such a file, pass a \code{\link[=gzfile]{gzfile()}}. No connection
+passed in is ever destroyed: close it yourself.
 }
 \examples{
 con <- file(system.file("extdata", "logo.png", package = "tarvok"))
 sniff_connection(con, chunk_size = 64)
+close(con)  # it was opened and closed again, but is still the caller's to destroy
 
 # An open connection is left open, just after the bytes that were needed
 con <- file(system.file("extdata", "paper.pdf", package = "tarvok"), "rb")

@@ -6,12 +6,14 @@
 \usage{
 sniff_files(
   path,
-  max_bytes = 65536,
-  complete = FALSE,
   type = NULL,
+  max_bytes = 65536,
+  ...,
+  complete = FALSE,
   context = "extended",
   no_sniff = FALSE,
   check_apache_bug = FALSE,
+  extra = TRUE,
   progress = NULL
 )
 }
@@ -19,15 +21,17 @@ sniff_files(
 \item{path}{A character vector of file paths (\code{~} at the start is the home directory; an
 \code{NA} element gives a row whose \code{error} is "missing path").}
 
+\item{type}{\code{NULL} (default) or the media type all the files were supplied with, as for
+\code{\link[=sniff_raw]{sniff_raw()}}.}
+
 \item{max_bytes}{Read at most this many bytes from the start of each file: a whole number of
 bytes (default 65536), or \code{Inf} to read every file whole.}
+
+\item{...}{Must be empty: the options after it are given by name.}
 
 \item{complete}{\code{TRUE} to also tell whether each ZIP, PDF, Parquet or gzip file is complete
 or cut short (and whether a PDF file is encrypted); this reads the end of those files (and
 all of a gzip file). Default \code{FALSE}.}
-
-\item{type}{\code{NULL} (default) or the media type all the files were supplied with, as for
-\code{\link[=sniff_raw]{sniff_raw()}}.}
 
 \item{context}{The sniffing context, a single string: \code{"extended"} (default) the web's
 browsing rules plus everything tarvok adds (extra signatures, container probes, the text
@@ -45,32 +49,20 @@ supplied \code{type} came from a server header that old web servers sent for eve
 \code{charset=UTF-8}); the bytes then only decide between text/plain and
 application/octet-stream. Default \code{FALSE}.}
 
+\item{extra}{\code{TRUE} (default) to run tarvok's extra rules after the published ones in the
+"extended" context: they refine a generic answer to a more specific type (text/plain to a
+programming language, application/octet-stream to a binary format). \code{FALSE} gives the
+published rules alone.}
+
 \item{progress}{Whether to show a progress bar (it needs the cli package): \code{NULL} (default)
 shows one in an interactive session, \code{TRUE} always, \code{FALSE} never.}
 }
 \value{
-A data frame with one row per path, in the order of \code{path}, and these columns:
-\describe{
-\item{\code{path}}{character: the path as given.}
-\item{\code{type}}{character: the media type (a supplied type that stands is reported as that
-type); \code{NA} when the file could not be examined.}
-\item{\code{confidence}}{character: \code{"definite"}, \code{"probable"}, \code{"extension"} or \code{"none"}
-(also for a file that could not be examined).}
-\item{\code{charset}}{character: the charset of text, as for \code{\link[=sniff_raw]{sniff_raw()}}, \code{NA} otherwise.}
-\item{\code{newline}}{character: \code{"lf"}, \code{"crlf"}, \code{"cr"} or \code{"mixed"} for text, \code{NA}
-otherwise.}
-\item{\code{interpreter}}{character: the program named on a "#!" first line, \code{NA} when there is
-none.}
-\item{\code{encrypted}}{logical: for ZIP-based and OLE2 files, and for PDF files with
-\code{complete = TRUE}, whether they are encrypted; \code{NA} otherwise or when it cannot be
-told.}
-\item{\code{complete}}{logical: with \code{complete = TRUE}, \code{TRUE} for a whole file, \code{FALSE} for one
-cut short, \code{NA} when it cannot be told (other formats); always \code{NA} with
-\code{complete = FALSE}.}
-\item{\code{error}}{character: why the file could not be examined ("missing path", the
-system's text such as "No such file or directory", "read error", ...); \code{NA} when it
-was.}
-}
+A data frame with one row per path, in the order of \code{path}, and the columns of
+\code{\link[=sniff_raw]{sniff_raw()}}; \code{path} is the path as given. \code{complete} is, with \code{complete = TRUE}, \code{TRUE}
+for a whole file, \code{FALSE} for one cut short and \code{NA} when it cannot be told (other
+formats). \code{error} says why a file could not be examined ("missing path", the system's text
+such as "No such file or directory", "read error", ...); its \code{confidence} is then "none".
 }
 \description{
 Reads at most \code{max_bytes} bytes from the start of each file and sniffs them as \code{\link[=sniff_raw]{sniff_raw()}}
@@ -84,9 +76,13 @@ opened.
 }
 \details{
 A file that cannot be examined (missing, unreadable) gives a row with the reason in \code{error}
-and missing values elsewhere; no error is raised for it. When the user interrupts a long
-read, the call stops with a warning, the rows from that path on are missing values and the
-result carries the attribute \code{interrupted = TRUE}.
+and missing values elsewhere; no error is raised for it.
+
+When the user interrupts the call, every file is closed first; then a condition of class
+\code{c("tarvok_interrupted", "interrupt", "condition")} is signalled, so a loop stops as on any
+interrupt. Its \code{result} holds the data frame with the rows examined so far (the rest are
+missing values) and \code{done} how many paths were examined: catch it with
+\code{tryCatch(..., interrupt = function(cond) cond$result)}.
 }
 \examples{
 files <- list.files(system.file("extdata", package = "tarvok"), full.names = TRUE)
@@ -99,6 +95,9 @@ sniff_files(system.file("extdata", "report.docx", package = "tarvok"), max_bytes
 
 # Files that cannot be examined
 sniff_files(c(NA, tempfile()))[, c("type", "confidence", "error")]
+
+# Keep the rows examined before an interrupt
+res <- tryCatch(sniff_files(files), interrupt = function(cond) cond$result)
 }
 \seealso{
 \code{\link[=sniff_raw]{sniff_raw()}} for bytes in memory, \code{\link[=has_type]{has_type()}} to check files against expected

@@ -8,13 +8,17 @@ sniff_raw(
   x,
   type = NULL,
   max_bytes = Inf,
+  ...,
   context = "extended",
   no_sniff = FALSE,
-  check_apache_bug = FALSE
+  check_apache_bug = FALSE,
+  extra = TRUE
 )
 }
 \arguments{
-\item{x}{A raw vector: the content, or its first bytes.}
+\item{x}{A raw vector (the content, or its first bytes), or a list of raw vectors such as a
+\code{blob} column, each sniffed on its own; a \code{NULL} element gives a row whose \code{error} is
+"missing value".}
 
 \item{type}{\code{NULL} (default) or the media type the content was supplied with, for example the
 Content-Type of an HTTP response. Only its essence is used, lower-cased
@@ -27,6 +31,8 @@ unless the bytes are sniffed anyway (\code{"unknown/unknown"}, \code{"applicatio
 \item{max_bytes}{Sniff at most this many bytes from the start: a whole number of bytes, or
 \code{Inf} (default) for all of them. The web's rules look at no more than the first 1445 bytes
 whatever the limit; container probes and text analysis use all the bytes they are given.}
+
+\item{...}{Must be empty: the options after it are given by name.}
 
 \item{context}{The sniffing context, a single string: \code{"extended"} (default) the web's
 browsing rules plus everything tarvok adds (extra signatures, container probes, the text
@@ -43,26 +49,43 @@ supplied \code{type} came from a server header that old web servers sent for eve
 (exactly \code{text/plain}, or it with \code{charset=ISO-8859-1}, \code{charset=iso-8859-1} or
 \code{charset=UTF-8}); the bytes then only decide between text/plain and
 application/octet-stream. Default \code{FALSE}.}
+
+\item{extra}{\code{TRUE} (default) to run tarvok's extra rules after the published ones in the
+"extended" context: they refine a generic answer to a more specific type (text/plain to a
+programming language, application/octet-stream to a binary format). \code{FALSE} gives the
+published rules alone.}
 }
 \value{
-A data frame with one row and these columns:
+A data frame with one row per input (one for a raw vector) and the columns every
+sniffing function returns, in this order:
 \describe{
+\item{\code{path}}{character: the file's path; \code{NA} for bytes in memory and streams.}
 \item{\code{type}}{character: the media type, a name from \code{\link[=media_types]{media_types()}} or a supplied type
-that stands.}
-\item{\code{confidence}}{character: \code{"definite"}, \code{"probable"}, \code{"extension"} or \code{"none"} (see
-\link{tarvok}).}
-\item{\code{charset}}{character: for text, \code{"UTF-8"}, \code{"UTF-16BE"}, \code{"UTF-16LE"},
-\code{"windows-1252"}, \code{"ISO-8859-1"} or the name the text declares; \code{NA} for binary content
-or when it cannot be told.}
+that stands; \code{NA} when the input could not be examined.}
+\item{\code{confidence}}{ordered factor with levels \verb{none < extension < probable < definite}
+(see \link{tarvok}), so that \code{subset(res, confidence >= "probable")} works.}
+\item{\code{charset}}{character: for text, the canonical name of its encoding in the WHATWG
+Encoding Standard: \code{"UTF-8"}, \code{"UTF-16BE"}, \code{"UTF-16LE"}, \code{"windows-1252"} (also for
+text labelled or guessed as Latin-1) or the encoding a declared label names
+(\code{"shift_jis"} is reported as \code{"Shift_JIS"}); \code{NA} for binary content, or for a declared
+label that names no encoding.}
+\item{\code{charset_from}}{character: how the charset was found: \code{"bom"} (a byte order mark),
+\code{"declared"} (an XML declaration or HTML meta element), \code{"valid-utf8"} (every byte
+sequence is valid UTF-8) or \code{"guessed"} (a single-byte charset told from the bytes); \code{NA}
+when there is no charset.}
 \item{\code{newline}}{character: for text, \code{"lf"}, \code{"crlf"}, \code{"cr"} or \code{"mixed"}; \code{NA} when
 there is no line break or the content is not text.}
-\item{\code{is_text}}{logical: whether the type is a kind of text/plain (for a supplied type
-that stands and is not in the catalogue: whether it starts with "text/").}
-\item{\code{encrypted}}{logical: for ZIP-based and OLE2 content, whether it is encrypted; \code{NA}
-otherwise or when it cannot be told.}
 \item{\code{interpreter}}{character: the program named on a "#!" first line (\code{"python3"} for
 \verb{#!/usr/bin/env python3}); \code{NA} when there is none.}
+\item{\code{is_text}}{logical: whether the type is a kind of text/plain (for a supplied type
+that stands and is not in the catalogue: whether it starts with "text/").}
+\item{\code{encrypted}}{logical: for ZIP-based and OLE2 content (and PDF files checked with
+\code{complete = TRUE}), whether it is encrypted; \code{NA} otherwise or when it cannot be told.}
+\item{\code{complete}}{logical: for files checked with \code{complete = TRUE}, whether the file is
+whole; \code{NA} otherwise.}
+\item{\code{error}}{character: why an input could not be examined; \code{NA} when it was.}
 }
+For a named list, the names become the row names.
 }
 \description{
 Tells what the bytes of a raw vector are: the media type, how sure the answer is and, for
@@ -84,6 +107,9 @@ sniff_raw(readBin(path, "raw", file.size(path)))
 png <- readBin(system.file("extdata", "logo.png", package = "tarvok"), "raw", 10000)
 sniff_raw(png, type = "text/html")
 sniff_raw(png, type = "image/jpeg")
+
+# Many buffers at once, one row each
+sniff_raw(list(gif = charToRaw("GIF89a"), pdf = charToRaw("\%PDF-1.7\n")))[, 2:3]
 }
 \seealso{
 \code{\link[=sniff_files]{sniff_files()}} for files by path (it reads only what it needs),

@@ -7,15 +7,15 @@
 sniff_type(x, ...)
 }
 \arguments{
-\item{x}{A raw vector (sniffed with \code{\link[=sniff_raw]{sniff_raw()}}) or a character vector of file paths
-(sniffed with \code{\link[=sniff_files]{sniff_files()}}).}
+\item{x}{A raw vector or a list of raw vectors (sniffed with \code{\link[=sniff_raw]{sniff_raw()}}), or a character
+vector of file paths (sniffed with \code{\link[=sniff_files]{sniff_files()}}).}
 
 \item{...}{Further arguments of \code{\link[=sniff_raw]{sniff_raw()}} or \code{\link[=sniff_files]{sniff_files()}}, such as \code{type},
-\code{max_bytes} or \code{context}.}
+\code{max_bytes}, \code{context} or \code{extra}.}
 }
 \value{
-A character vector: one type for a raw vector, one per path for paths (\code{NA} where a
-file could not be examined).
+A character vector: one type for a raw vector, one per element or path otherwise
+(\code{NA} where an input could not be examined), with the names of \code{x}.
 }
 \description{
 A shortcut for the \code{type} column of \code{\link[=sniff_raw]{sniff_raw()}} or \code{\link[=sniff_files]{sniff_files()}}.

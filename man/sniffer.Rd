@@ -9,11 +9,14 @@
 sniffer(
   total = NA,
   type = NULL,
+  max_bytes = 4 * 2^20,
+  ...,
   context = "extended",
   hold = character(),
   capacity = 4096,
   no_sniff = FALSE,
-  check_apache_bug = FALSE
+  check_apache_bug = FALSE,
+  extra = TRUE
 )
 
 sniffer_push(s, chunk = NULL, final = FALSE)
@@ -32,6 +35,11 @@ the bytes may override it: a supplied XML or HTML type always stands, an image, 
 video type is replaced when the bytes are of another such type, and most other types stand
 unless the bytes are sniffed anyway (\code{"unknown/unknown"}, \code{"application/unknown"},
 \code{"*/*"}). A type that stands is reported in the \code{type} column, with confidence \code{"none"}.}
+
+\item{max_bytes}{The byte cap: a whole number of bytes (default 4 MiB, \code{4 * 2^20}), or \code{Inf}
+for none. A declared \code{total} below it makes it moot.}
+
+\item{...}{Must be empty: the options after it are given by name.}
 
 \item{context}{The sniffing context, a single string: \code{"extended"} (default) the web's
 browsing rules plus everything tarvok adds (extra signatures, container probes, the text
@@ -57,6 +65,11 @@ supplied \code{type} came from a server header that old web servers sent for eve
 \code{charset=UTF-8}); the bytes then only decide between text/plain and
 application/octet-stream. Default \code{FALSE}.}
 
+\item{extra}{\code{TRUE} (default) to run tarvok's extra rules after the published ones in the
+"extended" context: they refine a generic answer to a more specific type (text/plain to a
+programming language, application/octet-stream to a binary format). \code{FALSE} gives the
+published rules alone.}
+
 \item{s}{A stream object made by \code{sniffer()}.}
 
 \item{chunk}{\code{NULL} (default) or a raw vector: the next piece. \code{NULL} re-sniffs what is
@@ -69,8 +82,7 @@ Default \code{FALSE}.}
 \code{sniffer()}: a stream object of class "tarvok_sniffer".
 
 \code{sniffer_push()}: \code{NULL} while undecided, then the answer as a one-row data frame
-with the columns of \code{\link[=sniff_raw]{sniff_raw()}}: \code{type}, \code{confidence}, \code{charset}, \code{newline} and
-\code{interpreter} (character), \code{is_text} and \code{encrypted} (logical).
+with the columns of \code{\link[=sniff_raw]{sniff_raw()}}.
 
 \code{sniffer_state()}: a one-row data frame with the columns \code{state} (character:
 "open", "decided", or "closed" once decided and the last piece pushed) and \code{bytes}
@@ -86,6 +98,11 @@ answers when the last piece is pushed with \code{final = TRUE} or when the decla
 Once decided, a stream keeps its answer and returns it to every later push.
 }
 \details{
+A stream holds at most \code{max_bytes} bytes (4 MiB by default): once it holds that many, it
+answers from them as \code{\link[=sniff_raw]{sniff_raw()}} answers a prefix of that length, and drops what is pushed
+later. This bounds the memory of an endless stream (a pipe that never ends, a text stream
+without a declared total).
+
 A stream object that was saved and restored keeps its bytes but reads as open again.
 }
 \examples{

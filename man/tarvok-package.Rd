@@ -27,6 +27,11 @@ file's name.
    add types of your own, with a signature \tab \code{\link[=register_type]{register_type()}}, \code{\link[=unregister_type]{unregister_type()}} \cr
    read and write media type strings (Content-Type values) \tab \code{\link[=parse_media_type]{parse_media_type()}}, \code{\link[=format_media_type]{format_media_type()}} \cr
    the suffixes of file names \tab \code{\link[=file_suffixes]{file_suffixes()}} \cr
+   usual suffixes and descriptions of types \tab \code{\link[=type_extensions]{type_extensions()}}, \code{\link[=describe_type]{describe_type()}} \cr
+   does a file's name agree with its content? \tab \code{\link[=suffix_fits]{suffix_fits()}} \cr
+   sniff HTTP responses (httr2, curl) \tab \code{\link[=sniff]{sniff()}} \cr
+   stop a download once its type is known \tab \code{\link[=sniff_url]{sniff_url()}}, \code{\link[=sniffer_callback]{sniffer_callback()}} \cr
+   copy registered types to cluster workers or daemons \tab \code{\link[=registered_types]{registered_types()}} \cr
 }
 
 
@@ -57,6 +62,10 @@ only when it is a kind of it, so a probe can turn application/zip into an office
 but never into an image.
 \item Types registered with \code{\link[=register_type]{register_type()}} may refine the answer, then charset and newline
 style are added to text.
+\item With \code{extra = TRUE} (the default of every sniffing function) and in the "extended"
+context, tarvok's extra rules then refine a generic answer to a more specific type (a
+programming language for text/plain, a binary format for application/octet-stream).
+\code{extra = FALSE} gives the published rules of steps 1 to 4 alone.
 }
 }
 
@@ -72,6 +81,18 @@ sniff itself never gives it, so it only matters as a threshold of \code{\link[=h
 \item \code{"none"}: nothing was recognised (application/octet-stream for binary content), a
 supplied type stands unconfirmed, or a file could not be examined.
 }
+}
+
+\section{Errors and interrupts}{
+
+Errors are conditions of class \code{tarvok_error} and a more specific class:
+\code{tarvok_error_argument} for an argument that is not what the function takes (the message
+names it), \code{tarvok_error_unknown_type} (also a \code{tarvok_error_argument}) for a type name
+neither the catalogue nor the registry knows, and \code{tarvok_error_registry} for a
+registration that cannot be made. An input that cannot be examined (a missing file) is no
+error: its row says why in \code{error}. An interrupt of \code{\link[=sniff_files]{sniff_files()}} or \code{\link[=has_type]{has_type()}} closes
+every file, then signals a condition of class \code{c("tarvok_interrupted", "interrupt")}
+carrying the rows done so far in \code{result}.
 }
 
 \section{Limits}{
@@ -90,13 +111,16 @@ files <- list.files(system.file("extdata", package = "tarvok"), full.names = TRU
 res <- sniff_files(files)
 data.frame(file = basename(files), type = res$type, confidence = res$confidence)
 }
+\seealso{
+Useful links:
+\itemize{
+  \item \url{https://github.com/TODO-maintainer/tarvok}
+  \item Report bugs at \url{https://github.com/TODO-maintainer/tarvok/issues}
+}
+
+}
 \author{
 \strong{Maintainer}: tarvok authors \email{tarvok@example.org}
-
-Authors:
-\itemize{
-  \item tarvok authors \email{tarvok@example.org}
-}
 
 }
 \keyword{internal}

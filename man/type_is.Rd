@@ -19,7 +19,9 @@ it, \code{FALSE} otherwise (also for names that are neither in the catalogue nor
 \description{
 Walks up the type tree from each type: image/svg+xml is a kind of application/xml, which is
 a kind of text/plain, which is a kind of application/octet-stream. Every type is a kind of
-itself. Names are compared exactly as the catalogue writes them (lower case, no parameters).
+itself. Names are read as \code{\link[=has_type]{has_type()}} reads them: parameters are dropped, letters
+lower-cased and the common aliases of \code{\link[=type_aliases]{type_aliases()}} replaced by the catalogue's names, so
+\code{type_is("Image/JPG; q=1", "image/jpeg")} is \code{TRUE}.
 }
 \examples{
 type_is(c("image/svg+xml", "text/csv", "image/png", NA), "text/plain")

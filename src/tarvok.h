@@ -41,6 +41,15 @@ enum Charset : int32_t {
   kCharsetNamed = 6,  // the name is in SniffResult::charset_name
 };
 
+// How the charset was found.
+enum CharsetSource : int32_t {
+  kCharsetFromNone = 0,
+  kCharsetFromBom = 1,
+  kCharsetFromDeclared = 2,   // an XML declaration or an HTML meta element
+  kCharsetFromValidUtf8 = 3,  // no declaration, and every byte sequence is valid UTF-8
+  kCharsetFromGuess = 4,      // neither: a single-byte charset told by its bytes
+};
+
 enum NewlineStyle : int32_t {
   kNewlineUnknown = 0,
   kNewlineLf = 1,
@@ -76,6 +85,7 @@ struct SniffResult {
   int32_t confidence;
   int32_t charset;
   char charset_name[kCharsetNameSize];
+  int32_t charset_from;  // a CharsetSource
   int32_t newline;
   int32_t encrypted;  // -1 not determined, 0 no, 1 yes
   char interpreter[kInterpreterSize];

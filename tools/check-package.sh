@@ -11,12 +11,14 @@ rm -rf "$dir"
 mkdir -p "$dir"
 cd "$dir"
 
-"$R" CMD build --no-build-vignettes "$src" > build.log 2>&1 || { cat build.log; exit 1; }
+# Building renders the vignette (it installs the package into a temporary library to do so);
+# R CMD check then renders it once more from the tarball.
+MAKEFLAGS="-j${JOBS:-2}" "$R" CMD build "$src" > build.log 2>&1 || { cat build.log; exit 1; }
 tarball=$(ls tarvok_*.tar.gz)
 
 # The clock check asks a time server on the network, which a build machine may not reach.
 status=0
-MAKEFLAGS="-j${JOBS:-2}" _R_CHECK_SYSTEM_CLOCK_=0 _R_CHECK_FORCE_SUGGESTS_=true \
+MAKEFLAGS="-j${JOBS:-2}" _R_CHECK_SYSTEM_CLOCK_=0 _R_CHECK_FORCE_SUGGESTS_=true NOT_CRAN=true \
   "$R" CMD check --no-manual "$tarball" || status=$?
 
 log=tarvok.Rcheck/00check.log

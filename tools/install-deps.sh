@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build and test tools tarvok needs when they are missing. On Debian as root it uses
-# apt-get; elsewhere it lists what is missing and stops.
+# apt-get; elsewhere it lists what is missing and stops. The suggested R packages (HTTP, workers,
+# the vignette, the linter) come from Debian where it packages them and otherwise from the R
+# repository configured in R; without them their tests skip, so a machine that cannot install
+# them only gets a message.
 set -euo pipefail
 missing=()
 command -v R >/dev/null || missing+=(r-base-dev)
@@ -12,13 +15,52 @@ command -v g++ >/dev/null || missing+=(g++)
 if command -v Rscript >/dev/null; then
   Rscript -e 'quit(status = !requireNamespace("testthat", quietly = TRUE))' || missing+=(r-cran-testthat)
 fi
-if [ ${#missing[@]} -eq 0 ]; then exit 0; fi
-if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
-  echo "installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq "${missing[@]}" >/dev/null
-else
-  echo "missing: ${missing[*]} (install them, or run as root on Debian)" >&2
-  exit 1
+
+# R package -> Debian package, for the suggested packages Debian has.
+declare -A debian=(
+  [cli]=r-cran-cli [withr]=r-cran-withr [curl]=r-cran-curl [httr2]=r-cran-httr2
+  [httpuv]=r-cran-httpuv [knitr]=r-cran-knitr [rmarkdown]=r-cran-rmarkdown
+  [lintr]=r-cran-lintr
+)
+# Suggested packages Debian does not have: installed with install.packages().
+from_repo=(mirai)
+
+have_r_pkg() {
+  Rscript -e "quit(status = !requireNamespace('$1', quietly = TRUE))" >/dev/null 2>&1
+}
+
+suggested=()
+if command -v Rscript >/dev/null; then
+  for pkg in "${!debian[@]}"; do
+    have_r_pkg "$pkg" || suggested+=("${debian[$pkg]}")
+  done
 fi
+# The vignette is rendered by pandoc.
+command -v pandoc >/dev/null || suggested+=(pandoc)
+
+as_root=false
+if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then as_root=true; fi
+
+if [ $((${#missing[@]} + ${#suggested[@]})) -gt 0 ]; then
+  if $as_root; then
+    echo "installing: ${missing[*]} ${suggested[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq "${missing[@]}" "${suggested[@]}" >/dev/null
+  elif [ ${#missing[@]} -gt 0 ]; then
+    echo "missing: ${missing[*]} (install them, or run as root on Debian)" >&2
+    exit 1
+  else
+    echo "suggested packages missing (their tests skip): ${suggested[*]}" >&2
+  fi
+fi
+
+for pkg in "${from_repo[@]}"; do
+  have_r_pkg "$pkg" && continue
+  if $as_root; then
+    echo "installing R package: $pkg"
+    Rscript -e "install.packages('$pkg', quiet = TRUE); quit(status = !requireNamespace('$pkg', quietly = TRUE))"
+  else
+    echo "suggested R package missing (its tests skip): $pkg" >&2
+  fi
+done

@@ -3,19 +3,20 @@
 #include <cstring>
 
 #include "files/files.h"
-#include "r/paths.h"
+#include "r/path_driver.h"
 #include "r/routines.h"
 
 namespace {
-constexpr R_xlen_t kInterruptEvery = 256;
+// Bytes of buffers checked between two interrupt polls.
+constexpr uint64_t kBufferPollBytes = 16 * 1024 * 1024;
 
 // The R list of sorted integer vectors as type sets, in transient memory.
 tarvok::TypeSetList set_list_of(SEXP list) {
   tarvok::TypeSetList out = {nullptr, 0};
   const R_xlen_t count = XLENGTH(list);
   if (count == 0) return out;
-  tarvok::TypeSet* sets =
-      reinterpret_cast<tarvok::TypeSet*>(R_alloc(static_cast<size_t>(count), sizeof(tarvok::TypeSet)));
+  tarvok::TypeSet* sets = reinterpret_cast<tarvok::TypeSet*>(
+      R_alloc(static_cast<size_t>(count), sizeof(tarvok::TypeSet)));
   for (R_xlen_t i = 0; i < count; i++) {
     SEXP set = VECTOR_ELT(list, i);
     sets[i].count = static_cast<uint64_t>(XLENGTH(set));
@@ -26,91 +27,98 @@ tarvok::TypeSetList set_list_of(SEXP list) {
   return out;
 }
 
-bool accepted(const SniffResult& sniff, const tarvok::TypeSetList& sets, int32_t min_confidence) {
-  return sniff.confidence >= min_confidence && tarvok::set_list_holds(&sets, sniff.type);
+struct CheckRun {
+  tarvok::TypeSetList candidates;
+  tarvok::TypeSetList accepted;
+  int32_t min_confidence;
+  int* answers;
+};
+
+int accepted(const SniffResult& sniff, const CheckRun& run) {
+  return sniff.confidence >= run.min_confidence &&
+                 tarvok::set_list_holds(&run.accepted, sniff.type)
+             ? TRUE
+             : FALSE;
 }
 
-SEXP check_raw(SEXP x, uint64_t limit, tarvok::TypeSetList* candidates,
-               const tarvok::TypeSetList& accepted_sets, int32_t min_confidence) {
-  SniffOptions options;
-  std::memset(&options, 0, sizeof options);
-  options.supplied_id = tarvok::kNoType;
+// The check of one buffer in memory: the quick sniff, then the full one when it may still match.
+int check_buffer(SEXP x, uint64_t limit, const SniffOptions& options, CheckRun* run) {
   uint64_t n = static_cast<uint64_t>(XLENGTH(x));
+  SniffOptions full = options;
   if (limit != 0 && limit < n) {
-    options.partial = 1;
+    full.partial = 1;
     n = limit;
   }
-  SniffOptions quick = options;
+  SniffOptions quick = full;
   quick.skip_refine = 1;
   SniffResult result;
   tarvok_sniff(RAW(x), n, &quick, &result);
-  if (!tarvok::any_set_contains(candidates, result.type)) return Rf_ScalarLogical(FALSE);
+  if (!tarvok::any_set_contains(&run->candidates, result.type)) return FALSE;
   tarvok::work_counters.full_checks += 1;
-  tarvok_sniff(RAW(x), n, &options, &result);
-  return Rf_ScalarLogical(accepted(result, accepted_sets, min_confidence) ? TRUE : FALSE);
+  tarvok_sniff(RAW(x), n, &full, &result);
+  return accepted(result, *run);
+}
+
+void put_answer(void* data, R_xlen_t i, tarvok::PathOutcome outcome,
+                const FileSniffResult& result) {
+  CheckRun* run = static_cast<CheckRun*>(data);
+  if (outcome == tarvok::kPathFailed) {
+    run->answers[i] = NA_LOGICAL;
+  } else if (outcome == tarvok::kPathRejected) {
+    run->answers[i] = FALSE;
+  } else {
+    tarvok::work_counters.full_checks += 1;
+    run->answers[i] = accepted(result.sniff, *run);
+  }
 }
 }  // namespace
 
+// `x` is a raw vector (one answer), a list of raw vectors (NULL is a missing value) or a character
+// vector of paths. For a list holding anything else, nothing is checked: the answer is the
+// 1-based position of the first such element.
 extern "C" SEXP tarvok_check(SEXP x, SEXP max_bytes, SEXP candidate_sets, SEXP accepted_sets,
-                             SEXP min_confidence) {
-  const uint64_t limit = tarvok::byte_limit(REAL(max_bytes)[0]);
-  const int32_t min_conf = INTEGER(min_confidence)[0];
-  tarvok::TypeSetList candidates = set_list_of(candidate_sets);
-  const tarvok::TypeSetList accepted_list = set_list_of(accepted_sets);
-  if (TYPEOF(x) == RAWSXP) return check_raw(x, limit, &candidates, accepted_list, min_conf);
-
+                             SEXP min_confidence, SEXP extra, SEXP progress) {
+  const uint64_t limit = tarvok::byte_limit(tarvok::first_double(max_bytes, 0));
   SniffOptions options;
   std::memset(&options, 0, sizeof options);
   options.supplied_id = tarvok::kNoType;
+  options.extra = tarvok::first_true(extra) ? 1 : 0;
+  CheckRun run = {set_list_of(candidate_sets), set_list_of(accepted_sets),
+                  INTEGER(min_confidence)[0], nullptr};
+  if (TYPEOF(x) == RAWSXP) return Rf_ScalarLogical(check_buffer(x, limit, options, &run));
+
   const R_xlen_t n = XLENGTH(x);
+  if (TYPEOF(x) == VECSXP) {
+    for (R_xlen_t i = 0; i < n; i++) {
+      const SEXPTYPE kind = TYPEOF(VECTOR_ELT(x, i));
+      if (kind != RAWSXP && kind != NILSXP) return Rf_ScalarReal(static_cast<double>(i + 1));
+    }
+  }
   SEXP out = PROTECT(Rf_allocVector(LGLSXP, n));
-  int* answers = LOGICAL(out);
-  tarvok::ReadBuffer buffer = {nullptr, 0};
-  FileSniffResult result;
-  for (R_xlen_t i = 0; i < n; i++) {
-    SEXP element = STRING_ELT(x, i);
-    if (element == R_NaString || Rf_getCharCE(element) == CE_BYTES) {
-      answers[i] = NA_LOGICAL;
-    } else {
-      const void* mark = vmaxget();
-      const char* path = tarvok::system_path(element);
-      int32_t rejected = 0;
-      tarvok::FileRequest request;
-      request.path = path;
-      request.options = &options;
-      request.limit = limit;
-      request.predicate = tarvok::any_set_contains;
-      request.predicate_context = &candidates;
-      if (limit != 0) {
-        const uint64_t before = buffer.capacity;
-        tarvok::PathQuery query;
-        tarvok::ensure_read_buffer(&buffer, path, limit, &query);
-        request.head = buffer.data;
-        request.head_capacity = buffer.capacity;
-        request.query = &query;
-        rejected = tarvok::sniff_file(request, &result);
-        if (buffer.capacity == before) vmaxset(mark);
-      } else {
-        rejected = tarvok::sniff_file(request, &result);
-        vmaxset(mark);
-      }
-      if (result.interrupted) {
-        for (R_xlen_t j = i; j < n; j++) answers[j] = NA_LOGICAL;
-        SEXP flag = PROTECT(Rf_ScalarLogical(TRUE));
-        Rf_setAttrib(out, Rf_install("interrupted"), flag);
-        UNPROTECT(2);
-        return out;
-      }
-      if (result.failed) {
-        answers[i] = NA_LOGICAL;
-      } else if (rejected) {
-        answers[i] = FALSE;
-      } else {
-        tarvok::work_counters.full_checks += 1;
-        answers[i] = accepted(result.sniff, accepted_list, min_conf) ? TRUE : FALSE;
+  run.answers = LOGICAL(out);
+  for (R_xlen_t i = 0; i < n; i++) run.answers[i] = NA_LOGICAL;
+  if (TYPEOF(x) == VECSXP) {
+    uint64_t since_poll = 0;
+    for (R_xlen_t i = 0; i < n; i++) {
+      SEXP element = VECTOR_ELT(x, i);
+      if (TYPEOF(element) != RAWSXP) continue;  // NULL: a missing value
+      run.answers[i] = check_buffer(element, limit, options, &run);
+      since_poll += static_cast<uint64_t>(XLENGTH(element));
+      if (since_poll >= kBufferPollBytes) {
+        since_poll = 0;
+        R_CheckUserInterrupt();
       }
     }
-    if ((i + 1) % kInterruptEvery == 0 && i + 1 < n) R_CheckUserInterrupt();
+    UNPROTECT(1);
+    return out;
+  }
+  tarvok::PathRun paths = {x,    limit, 0, &options, tarvok::any_set_contains, &run.candidates,
+                           progress};
+  const R_xlen_t done = tarvok::run_paths(paths, put_answer, &run);
+  if (done < n) {
+    SEXP count = PROTECT(Rf_ScalarReal(static_cast<double>(done)));
+    Rf_setAttrib(out, Rf_install("interrupted"), count);
+    UNPROTECT(1);
   }
   UNPROTECT(1);
   return out;

@@ -1,11 +1,42 @@
 // Result codes to R strings, the same for every entry point.
+#include <cstring>
+
+#include "r/charset_labels.h"
 #include "r/routines.h"
 
 namespace {
 constexpr const char* kConfidenceNames[] = {"none", "extension", "probable", "definite"};
+// The charsets the text analysis tells by itself, by their canonical names (ISO-8859-1 is a
+// label of windows-1252).
 constexpr const char* kCharsetNames[] = {nullptr, "UTF-8", "UTF-16BE", "UTF-16LE",
-                                         "windows-1252", "ISO-8859-1"};
+                                         "windows-1252", "windows-1252"};
+constexpr const char* kCharsetSources[] = {nullptr, "bom", "declared", "valid-utf8", "guessed"};
 constexpr const char* kNewlineNames[] = {nullptr, "lf", "crlf", "cr", "mixed"};
+constexpr size_t kLongestLabel = 32;
+
+// The canonical name of a label (ASCII case ignored), or null when it names no encoding.
+const char* canonical_charset(const char* label) {
+  char lower[kLongestLabel + 1];
+  size_t n = 0;
+  for (; label[n] != '\0'; n++) {
+    if (n == kLongestLabel) return nullptr;
+    const char c = label[n];
+    lower[n] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  lower[n] = '\0';
+  int lo = 0, hi = tarvok::kCharsetLabelCount;
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    const int order = std::strcmp(tarvok::kCharsetLabels[mid].label, lower);
+    if (order == 0) return tarvok::kEncodingNames[tarvok::kCharsetLabels[mid].name];
+    if (order < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return nullptr;
+}
 }  // namespace
 
 extern "C" SEXP tarvok_type_charsxp(TypeId id) {
@@ -22,14 +53,18 @@ extern "C" SEXP tarvok_charset_charsxp(const SniffResult* result) {
   int32_t kind = result->charset;
   if (kind >= kCharsetUtf8 && kind <= kCharsetIso88591) return Rf_mkChar(kCharsetNames[kind]);
   if (kind != kCharsetNamed) return R_NaString;
-  // A declared name is reported only when it is printable ASCII; anything else is unknown.
-  size_t n = 0;
-  for (; n < kCharsetNameSize && result->charset_name[n] != '\0'; n++) {
-    unsigned char c = static_cast<unsigned char>(result->charset_name[n]);
-    if (c < 0x20 || c > 0x7E) return R_NaString;
+  if (strnlen(result->charset_name, kCharsetNameSize) == kCharsetNameSize) return R_NaString;
+  // A declared label that names no encoding is unknown.
+  const char* name = canonical_charset(result->charset_name);
+  return name ? Rf_mkChar(name) : R_NaString;
+}
+
+extern "C" SEXP tarvok_charset_from_charsxp(const SniffResult* result) {
+  const int32_t from = result->charset_from;
+  if (result->charset == kCharsetUnknown || from <= kCharsetFromNone || from > kCharsetFromGuess) {
+    return R_NaString;
   }
-  if (n == kCharsetNameSize) return R_NaString;
-  return Rf_mkChar(result->charset_name);
+  return Rf_mkChar(kCharsetSources[from]);
 }
 
 extern "C" SEXP tarvok_newline_charsxp(int32_t newline) {

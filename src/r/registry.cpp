@@ -1,5 +1,6 @@
 // Registering and unregistering types from R.
 #include <cmath>
+#include <cstring>
 
 #include "r/routines.h"
 
@@ -34,4 +35,30 @@ extern "C" SEXP tarvok_unregister_type(SEXP name) {
   TypeId id = tarvok_type_lookup(Rf_translateCharUTF8(STRING_ELT(name, 0)));
   if (id >= tarvok::kCatalogueSize) tarvok_reg_remove(id);
   return R_NilValue;
+}
+
+// The registry's slots in use, for rebuilding the R side's view of it: list(slot, name, parent),
+// slots counted from 0 and parents as type ids (-1 for none).
+extern "C" SEXP tarvok_registry_rows(void) {
+  R_xlen_t live = 0;
+  for (int32_t s = 0; s < tarvok::kRegistrySlots; s++) live += tarvok_reg[s].in_use ? 1 : 0;
+  SEXP slot = PROTECT(Rf_allocVector(INTSXP, live));
+  SEXP name = PROTECT(Rf_allocVector(STRSXP, live));
+  SEXP parent = PROTECT(Rf_allocVector(INTSXP, live));
+  R_xlen_t k = 0;
+  for (int32_t s = 0; s < tarvok::kRegistrySlots; s++) {
+    const RegisteredType& entry = tarvok_reg[s];
+    if (!entry.in_use) continue;
+    INTEGER(slot)[k] = s;
+    const size_t len = strnlen(entry.name, kRegNameSize);
+    SET_STRING_ELT(name, k, Rf_mkCharLenCE(entry.name, static_cast<int>(len), CE_UTF8));
+    INTEGER(parent)[k] = entry.parent;
+    k++;
+  }
+  SEXP out = PROTECT(Rf_allocVector(VECSXP, 3));
+  SET_VECTOR_ELT(out, 0, slot);
+  SET_VECTOR_ELT(out, 1, name);
+  SET_VECTOR_ELT(out, 2, parent);
+  UNPROTECT(4);
+  return out;
 }

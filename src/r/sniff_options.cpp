@@ -21,7 +21,8 @@ bool first_true(SEXP x) {
   return false;
 }
 
-SniffOptions sniff_options(SEXP type, SEXP check_apache_bug, SEXP no_sniff, SEXP context) {
+SniffOptions sniff_options(SEXP type, SEXP check_apache_bug, SEXP no_sniff, SEXP context,
+                          SEXP extra) {
   SniffOptions options;
   std::memset(&options, 0, sizeof options);
   options.supplied_id = kNoType;
@@ -31,6 +32,7 @@ SniffOptions sniff_options(SEXP type, SEXP check_apache_bug, SEXP no_sniff, SEXP
   }
   options.check_apache_bug = first_true(check_apache_bug);
   options.no_sniff = first_true(no_sniff);
+  options.extra = first_true(extra) ? 1 : 0;
   double context_code = first_double(context, 0);
   options.context = std::isfinite(context_code) && std::fabs(context_code) < 1e9
                         ? static_cast<int32_t>(context_code)

@@ -1,53 +1,86 @@
-// Sniffing an R raw vector, and the signature table as R vectors.
+// Sniffing R raw vectors, one or a list of them, and the signature table as R vectors.
 #include <cstring>
 
-#include "catalogue/type_ids.h"
+#include "r/frame.h"
 #include "r/routines.h"
 
-namespace types = tarvok::types;
+namespace {
+// Bytes of buffers sniffed between two interrupt polls (nothing is held that could leak).
+constexpr uint64_t kPollBytes = 16 * 1024 * 1024;
 
-namespace tarvok {
-SEXP result_list(const SniffResult& result, const SniffOptions& options) {
-  SEXP out = PROTECT(Rf_allocVector(VECSXP, 7));
-  SET_VECTOR_ELT(out, 0,
-                 Rf_ScalarString(result.type == kSuppliedStands ? R_NaString
-                                                                : tarvok_type_charsxp(result.type)));
-  SET_VECTOR_ELT(out, 1, Rf_ScalarString(tarvok_confidence_charsxp(result.confidence)));
-  SET_VECTOR_ELT(out, 2, Rf_ScalarString(tarvok_charset_charsxp(&result)));
-  SET_VECTOR_ELT(out, 3, Rf_ScalarString(tarvok_newline_charsxp(result.newline)));
-  bool is_text;
-  if (result.type == kSuppliedStands) {
-    is_text = options.supplied_id >= 0
-                  ? tarvok_type_is(options.supplied_id, types::text_plain) != 0
-                  : (options.supplied_type != nullptr &&
-                     std::strncmp(options.supplied_type, "text/", 5) == 0);
-  } else {
-    is_text = tarvok_type_is(result.type, types::text_plain) != 0;
-  }
-  SET_VECTOR_ELT(out, 4, Rf_ScalarLogical(is_text ? TRUE : FALSE));
-  SET_VECTOR_ELT(out, 5, Rf_ScalarLogical(result.encrypted < 0 ? NA_LOGICAL
-                                                               : (result.encrypted ? TRUE : FALSE)));
-  size_t interp_len = strnlen(result.interpreter, kInterpreterSize);
-  SET_VECTOR_ELT(out, 6, Rf_ScalarString(interp_len == 0 || interp_len == kInterpreterSize
-                                             ? R_NaString
-                                             : Rf_mkChar(result.interpreter)));
-  UNPROTECT(1);
-  return out;
-}
-}  // namespace tarvok
-
-extern "C" SEXP tarvok_sniff_raw(SEXP bytes, SEXP max_bytes, SEXP type, SEXP check_apache_bug,
-                                 SEXP no_sniff, SEXP context) {
+void sniff_buffer(SEXP bytes, double cap, const SniffOptions& base, SniffResult* result) {
   uint64_t n = static_cast<uint64_t>(XLENGTH(bytes));
-  double cap = REAL(max_bytes)[0];
-  SniffOptions options = tarvok::sniff_options(type, check_apache_bug, no_sniff, context);
+  SniffOptions options = base;
   if (cap > 0 && cap < static_cast<double>(n)) {
     n = static_cast<uint64_t>(cap);
     options.partial = 1;
   }
+  tarvok_sniff(RAW(bytes), n, &options, result);
+}
+}  // namespace
+
+// `x` is a raw vector (one row) or a list of raw vectors (one row each; NULL is a missing value).
+// For a list holding anything else, nothing is sniffed: the answer is the 1-based position of the
+// first such element.
+extern "C" SEXP tarvok_sniff_raw(SEXP x, SEXP max_bytes, SEXP type, SEXP check_apache_bug,
+                                 SEXP no_sniff, SEXP context, SEXP extra) {
+  const double cap = tarvok::first_double(max_bytes, 0);
+  const SniffOptions options =
+      tarvok::sniff_options(type, check_apache_bug, no_sniff, context, extra);
   SniffResult result;
-  tarvok_sniff(RAW(bytes), n, &options, &result);
-  return tarvok::result_list(result, options);
+  if (TYPEOF(x) == RAWSXP) {
+    tarvok::Frame frame = tarvok::frame_new(1);
+    sniff_buffer(x, cap, options, &result);
+    tarvok::frame_put(frame, 0, result, options, -1);
+    SEXP out = tarvok::frame_finish(frame);
+    UNPROTECT(1);
+    return out;
+  }
+  const R_xlen_t n = XLENGTH(x);
+  for (R_xlen_t i = 0; i < n; i++) {
+    const SEXPTYPE kind = TYPEOF(VECTOR_ELT(x, i));
+    if (kind != RAWSXP && kind != NILSXP) return Rf_ScalarReal(static_cast<double>(i + 1));
+  }
+  tarvok::Frame frame = tarvok::frame_new(n);
+  uint64_t since_poll = 0;
+  for (R_xlen_t i = 0; i < n; i++) {
+    SEXP element = VECTOR_ELT(x, i);
+    if (TYPEOF(element) == NILSXP) {
+      tarvok::frame_put_failed(frame, i, "missing value");
+      continue;
+    }
+    sniff_buffer(element, cap, options, &result);
+    tarvok::frame_put(frame, i, result, options, -1);
+    since_poll += static_cast<uint64_t>(XLENGTH(element));
+    if (since_poll >= kPollBytes) {
+      since_poll = 0;
+      R_CheckUserInterrupt();
+    }
+  }
+  SEXP out = tarvok::frame_finish(frame);
+  UNPROTECT(1);
+  return out;
+}
+
+// The engine alone over a list of raw vectors, `times` times, for the benchmarks: no result is
+// kept, so this is the floor the R layer is measured against.
+extern "C" SEXP tarvok_sniff_only(SEXP x, SEXP max_bytes, SEXP times) {
+  const double cap = tarvok::first_double(max_bytes, 0);
+  SniffOptions options;
+  std::memset(&options, 0, sizeof options);
+  options.supplied_id = tarvok::kNoType;
+  const double reps = tarvok::first_double(times, 1);
+  SniffResult result;
+  int32_t sink = 0;
+  for (double r = 0; r < reps; r++) {
+    for (R_xlen_t i = 0; i < XLENGTH(x); i++) {
+      SEXP element = VECTOR_ELT(x, i);
+      if (TYPEOF(element) != RAWSXP) continue;
+      sniff_buffer(element, cap, options, &result);
+      sink += result.type;
+    }
+  }
+  return Rf_ScalarInteger(sink);
 }
 
 extern "C" SEXP tarvok_signature_rows(void) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/can_decide.h"
+#include "r/frame.h"
 #include "r/routines.h"
 
 namespace {
@@ -82,8 +83,8 @@ void grow_buffer(SEXP fields, uint64_t filled, uint64_t end, uint64_t total) {
   UNPROTECT(1);
 }
 
-// Appends a chunk (bytes beyond a declared total are dropped), or with no chunk only cuts what
-// is held to the total. Returns the new count of bytes in use.
+// Appends a chunk (bytes beyond `total`, the declared total or the byte cap, are dropped), or
+// with no chunk only cuts what is held to it. Returns the new count of bytes in use.
 uint64_t append_chunk(SEXP fields, SEXP chunk, uint64_t total) {
   uint64_t filled = filled_bytes(fields);
   uint64_t end = filled;
@@ -153,7 +154,8 @@ extern "C" SEXP tarvok_stream_state(SEXP stream) {
 }
 
 extern "C" SEXP tarvok_stream_push(SEXP stream, SEXP chunk, SEXP final, SEXP total, SEXP type,
-                                   SEXP check_apache_bug, SEXP no_sniff, SEXP context, SEXP hold) {
+                                   SEXP check_apache_bug, SEXP no_sniff, SEXP context, SEXP hold,
+                                   SEXP extra, SEXP max_bytes) {
   if (!is_stream(stream)) return R_NilValue;
   SEXP fields = stream_fields(stream);
   const bool is_final = tarvok::first_true(final);
@@ -163,17 +165,32 @@ extern "C" SEXP tarvok_stream_push(SEXP stream, SEXP chunk, SEXP final, SEXP tot
   }
 
   const uint64_t t = declared_total(total);
-  const uint64_t filled = append_chunk(fields, chunk, t);
+  // The byte cap: once that many bytes are held, the stream answers from them as if it had
+  // ended (they are a prefix of the resource); a declared total below it makes it moot.
+  uint64_t cap = declared_total(max_bytes);
+  if (t != 0 && cap >= t) cap = 0;
+  const uint64_t bound = cap != 0 ? cap : t;
+  const uint64_t filled = append_chunk(fields, chunk, bound);
   const bool all_declared_in = t != 0 && filled >= t;
-  if (INTEGER(VECTOR_ELT(fields, kWaitForEndField))[0] == 1 && !is_final && !all_declared_in) {
+  const bool capped = cap != 0 && filled >= cap;
+  if (INTEGER(VECTOR_ELT(fields, kWaitForEndField))[0] == 1 && !is_final && !all_declared_in &&
+      !capped) {
     return R_NilValue;
   }
 
-  const SniffOptions options = tarvok::sniff_options(type, check_apache_bug, no_sniff, context);
+  SniffOptions options =
+      tarvok::sniff_options(type, check_apache_bug, no_sniff, context, extra);
   const uint8_t* data = RAW(VECTOR_ELT(fields, kBufferField));
   SniffResult result;
-  bool report = tarvok::stream_sniff(data, filled, t, is_final, options, &result);
-  if (report && !is_final && !all_declared_in && is_held(result, hold)) report = false;
+  bool report;
+  if (capped && !is_final) {
+    options.partial = 1;
+    tarvok_sniff(data, filled, &options, &result);
+    report = true;
+  } else {
+    report = tarvok::stream_sniff(data, filled, t, is_final, options, &result);
+    if (report && !is_final && !all_declared_in && is_held(result, hold)) report = false;
+  }
   if (!report) {
     if (tarvok::stream_waits_for_end(data, filled, options, result)) {
       SET_VECTOR_ELT(fields, kWaitForEndField, Rf_ScalarInteger(1));
@@ -181,7 +198,9 @@ extern "C" SEXP tarvok_stream_push(SEXP stream, SEXP chunk, SEXP final, SEXP tot
     return R_NilValue;
   }
 
-  SEXP answer = PROTECT(tarvok::result_list(result, options));
+  tarvok::Frame frame = tarvok::frame_new(1);
+  tarvok::frame_put(frame, 0, result, options, -1);
+  SEXP answer = tarvok::frame_finish(frame);
   SET_VECTOR_ELT(fields, kResultField, answer);
   set_state(stream, is_final ? kStateClosed : kStateDecided);
   UNPROTECT(1);
@@ -189,13 +208,14 @@ extern "C" SEXP tarvok_stream_push(SEXP stream, SEXP chunk, SEXP final, SEXP tot
 }
 
 extern "C" SEXP tarvok_stream_bytewise(SEXP bytes, SEXP total, SEXP type, SEXP check_apache_bug,
-                                       SEXP no_sniff, SEXP context) {
+                                       SEXP no_sniff, SEXP context, SEXP extra) {
   if (TYPEOF(bytes) != RAWSXP) return R_NilValue;
   const uint8_t* data = RAW(bytes);
   const uint64_t n = static_cast<uint64_t>(XLENGTH(bytes));
   const uint64_t t = declared_total(total);
   const uint64_t end = t != 0 && t < n ? t : n;
-  const SniffOptions options = tarvok::sniff_options(type, check_apache_bug, no_sniff, context);
+  const SniffOptions options =
+      tarvok::sniff_options(type, check_apache_bug, no_sniff, context, extra);
   SniffResult result;
   uint64_t used = 0;
   bool decided = false;

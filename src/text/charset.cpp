@@ -97,6 +97,7 @@ bool set_charset_name(SniffResult* result, const uint8_t* label, uint64_t len) {
   std::memcpy(result->charset_name, label + start, n);
   result->charset_name[n] = '\0';
   result->charset = kCharsetNamed;
+  result->charset_from = kCharsetFromDeclared;
   return true;
 }
 }  // namespace tarvok
@@ -105,24 +106,29 @@ extern "C" void tarvok_charset(const uint8_t* data, uint64_t len, int partial, i
                                int is_html, SniffResult* result) {
   if (len >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
     result->charset = kCharsetUtf8;
+    result->charset_from = kCharsetFromBom;
     return;
   }
   if (tarvok::has_bom(data, len, 0xFE, 0xFF)) {
     result->charset = kCharsetUtf16Be;
+    result->charset_from = kCharsetFromBom;
     return;
   }
   if (tarvok::has_bom(data, len, 0xFF, 0xFE)) {
     result->charset = kCharsetUtf16Le;
+    result->charset_from = kCharsetFromBom;
     return;
   }
   if (is_xml && tarvok::read_xml_declaration_charset(data, len, result)) return;
   if (is_html && tarvok::prescan_meta_charset(data, len, result)) return;
   if (tarvok::is_utf8(data, len, partial != 0)) {
     result->charset = kCharsetUtf8;
+    result->charset_from = kCharsetFromValidUtf8;
     return;
   }
   // Not UTF-8: bytes 80-9F are printable only in windows-1252. Either way this is a guess, so a
   // definite type answer is no longer definite about the whole.
   result->charset = tarvok::has_c1_byte(data, len) ? kCharsetWindows1252 : kCharsetIso88591;
+  result->charset_from = kCharsetFromGuess;
   if (result->confidence > kConfidenceProbable) result->confidence = kConfidenceProbable;
 }

@@ -110,11 +110,13 @@ bool decide_meta_charset(const MetaState& m, SniffResult* result) {
   for (const char* utf16 : kUtf16Labels) {
     if (equals_ci(label, n, utf16)) {
       result->charset = kCharsetUtf8;
+      result->charset_from = kCharsetFromDeclared;
       return true;
     }
   }
   if (equals_ci(label, n, "x-user-defined")) {
     result->charset = kCharsetWindows1252;
+    result->charset_from = kCharsetFromDeclared;
     return true;
   }
   return set_charset_name(result, label, n);

@@ -1,44 +1,108 @@
-# The same argument is checked the same way, with the same message, by every function that takes it.
-test_that("every max_bytes takes a positive whole number or Inf, with one message", {
-  calls <- list(
-    sniff_raw = function(m) sniff_raw(raw(4), max_bytes = m),
-    sniff_files = function(m) sniff_files(tempfile(), max_bytes = m),
-    has_type_raw = function(m) has_type(raw(4), "text/plain", max_bytes = m),
-    has_type_path = function(m) has_type(tempfile(), "text/plain", max_bytes = m)
-  )
-  for (name in names(calls)) {
-    call <- calls[[name]]
-    expect_error(call(1.5), "^`max_bytes` must be a whole number of bytes \\(Inf for no limit\\)\\.$",
-                 info = name)
-    for (bad in list(0, -1, NA, "10", c(1, 2))) {
-      expect_error(call(bad), "^`max_bytes` must be a single positive number of bytes", info = name)
+# The arguments the sniffing functions share are checked alike: the same message naming the
+# argument, an error of class "tarvok_error_argument", and the call of the function the user
+# called (or of the one it hands the input to).
+
+test_that("shared arguments are refused alike by every function that takes them", {
+  callers <- list(
+    sniff_raw = function(...) sniff_raw(raw(4), ...),
+    sniff_files = function(...) sniff_files(tempfile(), ...),
+    sniff = function(...) sniff(raw(4), ...),
+    sniff_type = function(...) sniff_type(c("a", "b"), ...),
+    has_type = function(...) has_type(raw(4), "text/plain", ...),
+    sniffer = function(...) sniffer(...),
+    sniff_connection = function(...) {
+      con <- rawConnection(raw(4))
+      on.exit(close(con))
+      sniff_connection(con, ...)
     }
-    expect_no_error(call(Inf))
-    expect_no_error(call(3))
+  )
+  callees <- c(sniff = "sniff_raw", sniff_type = "sniff_files")
+  bad_type <- "image/\xff"
+  Encoding(bad_type) <- "UTF-8"
+  bad <- list(
+    type = list(1, NA_character_, "", c("text/html", "text/xml"), " ", ";charset=utf-8",
+                "noslash", bad_type),
+    max_bytes = list(0, -1, NA, "10", c(1, 2), 1.5),
+    context = list("video", NA_character_, 1),
+    no_sniff = list(NA, "yes", c(TRUE, FALSE)),
+    check_apache_bug = list(NA, 1),
+    extra = list(NA, "no", c(TRUE, TRUE))
+  )
+  takes <- function(fn, arg) !(fn == "has_type" && arg %in% c("type", "context", "no_sniff",
+                                                               "check_apache_bug"))
+  for (fn in names(callers)) {
+    for (arg in names(bad)) {
+      if (!takes(fn, arg)) next
+      for (value in bad[[arg]]) {
+        args <- stats::setNames(list(value), arg)
+        err <- tryCatch(do.call(callers[[fn]], args), error = function(e) e)
+        label <- paste(fn, arg, deparse(value))
+        expect_s3_class(err, "tarvok_error_argument")
+        expect_s3_class(err, "tarvok_error")
+        expect_match(conditionMessage(err), sprintf("^`%s` must be", arg), label = label)
+        expect_identical(deparse(conditionCall(err)[[1]]),
+                         if (fn %in% names(callees)) callees[[fn]] else fn, label = label)
+      }
+    }
+    # Options after `...` are taken by name only; a misspelt one is not silently dropped.
+    err <- tryCatch(callers[[fn]](contxt = "image"), error = function(e) e)
+    expect_s3_class(err, "tarvok_error_argument")
+    expect_match(conditionMessage(err), "`contxt`", label = fn)
   }
 })
 
-test_that("a supplied type is checked alike and reported as its essence where it stands", {
-  bad <- "`type` must be NULL or a single media type string such as \"text/html\"."
-  for (type in list(1, NA_character_, "", c("text/html", "text/xml"))) {
-    expect_error(sniff_raw(raw(1), type = type), bad, fixed = TRUE)
-    expect_error(sniff_files(tempfile(), type = type), bad, fixed = TRUE)
-    expect_error(sniffer(type = type), bad, fixed = TRUE)
-    expect_error(sniff_bytewise(raw(1), type = type), bad, fixed = TRUE)
-  }
+test_that("a supplied type is reported as its essence where it stands", {
   path <- tempfile()
+  on.exit(unlink(path))
   writeBin(charToRaw("plain words"), path)
   supplied <- "Text/HTML; charset=UTF-8"
-  expect_identical(sniff_raw(charToRaw("plain words"), type = supplied)$type, "text/html")
+  bytes <- charToRaw("plain words")
+  expect_identical(sniff_raw(bytes, type = supplied)$type, "text/html")
   expect_identical(sniff_files(path, type = supplied)$type, "text/html")
-  expect_identical(sniff_bytewise(charToRaw("plain words"), type = supplied)$type, "text/html")
+  expect_identical(sniff_bytewise(bytes, type = supplied)$type, "text/html")
   s <- sniffer(type = supplied)
-  expect_identical(sniffer_push(s, charToRaw("plain words"), final = TRUE)$type, "text/html")
+  expect_identical(sniffer_push(s, bytes, final = TRUE)$type, "text/html")
+})
+
+test_that("every sniffing function returns the same columns, so results bind", {
+  path <- tempfile()
+  on.exit(unlink(path))
+  writeBin(charToRaw("plain words\n"), path)
+  con <- rawConnection(charToRaw("GIF89a"))
+  on.exit(close(con), add = TRUE)
+  results <- list(sniff_raw(charToRaw("GIF89a")), sniff_raw(list(raw(1), charToRaw("%PDF-"))),
+                  sniff_files(path, complete = TRUE), sniff_connection(con),
+                  sniffer_push(sniffer(), charToRaw("hi"), final = TRUE))
+  for (res in results) {
+    expect_identical(names(res), common_columns)
+    expect_s3_class(res$confidence, "ordered")
+    expect_identical(levels(res$confidence), c("none", "extension", "probable", "definite"))
+  }
+  all <- do.call(rbind, results)
+  expect_identical(nrow(all), 6L)
+  expect_identical(all$type, c("image/gif", "application/octet-stream", "application/pdf",
+                               "text/plain", "image/gif", "text/plain"))
+  expect_identical(all$path, c(NA, NA, NA, path, NA, NA))
+  expect_identical(nrow(subset(all, confidence >= "probable")), 5L)
+})
+
+test_that("lists of buffers give one row each, from names to NULL elements", {
+  res <- sniff_raw(list(gif = charToRaw("GIF89a"), none = NULL, pdf = charToRaw("%PDF-")))
+  expect_identical(res$type, c("image/gif", NA, "application/pdf"))
+  expect_identical(res$error, c(NA, "missing value", NA))
+  expect_identical(row.names(res), c("gif", "none", "pdf"))
+  blob <- structure(list(charToRaw("GIF89a")), class = c("blob", "vctrs_list_of", "vctrs_vctr",
+                                                       "list"))
+  expect_identical(sniff(blob)$type, "image/gif")
+  expect_identical(sniff_type(list(a = charToRaw("GIF89a"))), c(a = "image/gif"))
+  expect_identical(nrow(sniff_raw(list())), 0L)
+  expect_error(sniff_raw(list(raw(1), "x")), "`x[[2]]` must be a raw vector", fixed = TRUE,
+               class = "tarvok_error_argument")
 })
 
 test_that("progress takes NULL, TRUE or FALSE", {
   expect_error(sniff_files(character(), progress = NA), "`progress` must be NULL, TRUE or FALSE.",
                fixed = TRUE)
-  expect_error(sniff_files(character(), progress = "yes"), "`progress` must be NULL")
+  expect_error(has_type(character(), "text/plain", progress = "yes"), "`progress` must be NULL")
   expect_identical(nrow(sniff_files(character(), progress = FALSE)), 0L)
 })

@@ -1,8 +1,5 @@
 # Sniffing files by path.
 
-file_columns <- c("path", "type", "confidence", "charset", "newline", "interpreter",
-                  "encrypted", "complete", "error")
-
 # A temporary directory removed when the calling test ends.
 withr_tempdir <- function(env = parent.frame()) {
   dir <- tempfile("tarvok-files-")
@@ -21,7 +18,7 @@ missing_file_text <- function(path) {
 test_that("the result is a data frame with one row per path", {
   res <- sniff_files(character())
   expect_s3_class(res, "data.frame")
-  expect_identical(names(res), file_columns)
+  expect_identical(names(res), common_columns)
   expect_identical(nrow(res), 0L)
   expect_type(res$encrypted, "logical")
   expect_type(res$complete, "logical")
@@ -31,7 +28,7 @@ test_that("the result is a data frame with one row per path", {
   res <- sniff_files(file.path(dir, "a.txt"))
   expect_identical(res$path, file.path(dir, "a.txt"))
   expect_identical(res$type, "text/plain")
-  expect_identical(res$confidence, "probable")
+  expect_identical(as.character(res$confidence), "probable")
   expect_true(is.na(res$complete))
   expect_true(is.na(res$error))
 })
@@ -41,7 +38,7 @@ test_that("missing paths, missing files and directories give their rows", {
   missing <- file.path(dir, "nothing-here")
   res <- sniff_files(c(NA, missing, dir, paste0(dir, "/"), paste0(dir, "//")))
   expect_identical(res$type, c(NA, NA, rep("inode/directory", 3)))
-  expect_identical(res$confidence, c("none", "none", rep("definite", 3)))
+  expect_identical(as.character(res$confidence), c("none", "none", rep("definite", 3)))
   expect_identical(res$error, c("missing path", missing_file_text(missing), NA, NA, NA))
   expect_identical(res$path[1], NA_character_)
   expect_true(all(is.na(res[, c("charset", "newline", "interpreter", "encrypted", "complete")])))
@@ -70,7 +67,7 @@ test_that("a supplied type that stands is reported as that type", {
   writeLines("plain words", file.path(dir, "a.txt"))
   res <- sniff_files(c(file.path(dir, "a.txt"), file.path(dir, "gone")), type = "text/html")
   expect_identical(res$type, c("text/html", NA))
-  expect_identical(res$confidence, c("none", "none"))
+  expect_identical(as.character(res$confidence), c("none", "none"))
 })
 
 test_that("long path lists keep their order across chunks", {
@@ -89,7 +86,7 @@ test_that("arguments are checked with errors that name them", {
   expect_error(sniff_files("a", complete = NA), "`complete`")
   expect_error(sniff_files("a", context = "x"), "`context`")
   expect_error(sniff_files("a", progress = "yes"), "`progress`")
-  expect_error(sniff_type(list()), "`x` must be")
+  expect_error(sniff_type(1), "`x` must be")
 })
 
 test_that("sniff() and sniff_type() take paths", {
@@ -104,8 +101,9 @@ test_that("a whole-file read answers as the raw bytes do, for every corpus file"
   skip_without_corpus()
   truth <- corpus_truth()
   paths <- file.path(corpus_dir(), truth$file)
-  files <- sniff_files(paths, max_bytes = Inf)
-  raw <- do.call(rbind, lapply(truth$file, function(f) sniff_raw(corpus_bytes(f))))
+  # The published rules: the file path does not run the extra rules yet.
+  files <- sniff_files(paths, max_bytes = Inf, extra = FALSE)
+  raw <- sniff_raw(lapply(truth$file, corpus_bytes), extra = FALSE)
   for (col in c("type", "confidence", "charset", "newline", "interpreter", "encrypted")) {
     expect_identical(files[[col]], raw[[col]], label = col)
   }
@@ -115,8 +113,8 @@ test_that("a head of 4096 bytes gives the type of the whole file, for every corp
   skip_without_corpus()
   truth <- corpus_truth()
   paths <- file.path(corpus_dir(), truth$file)
-  head <- sniff_files(paths, max_bytes = 4096)
-  whole <- vapply(truth$file, function(f) sniff_raw(corpus_bytes(f))$type, "")
+  head <- sniff_files(paths, max_bytes = 4096, extra = FALSE)
+  whole <- vapply(truth$file, function(f) sniff_raw(corpus_bytes(f), extra = FALSE)$type, "")
   # Office packages that store "[Content_Types].xml" last are among them: that entry is read
   # where it lies.
   differ <- head$type != whole
@@ -158,35 +156,28 @@ test_that("a ZIP archive whose central directory lies far from the head is read 
   expect_identical(res$encrypted, FALSE)
 })
 
-test_that("an interrupted chunk stops the run and leaves the rest missing", {
-  calls <- 0L
-  run <- function(idx) {
-    calls <<- calls + 1L
-    out <- list(rep("text/plain", length(idx)), rep("probable", length(idx)),
-                rep(NA_character_, length(idx)), rep(NA, length(idx)), rep(NA, length(idx)),
-                rep(NA_character_, length(idx)), rep(NA_character_, length(idx)),
-                rep(NA_character_, length(idx)))
-    if (calls == 2L) {
-      # The compiled code stopped at the third path of this chunk.
-      for (j in seq_along(out)) out[[j]][3:length(idx)] <- NA
-      attr(out, "interrupted") <- TRUE
-    }
-    out
+test_that("an interrupt closes every file, then stops the call with the rows done", {
+  dir <- withr_tempdir()
+  writeLines("plain words", file.path(dir, "a.txt"))
+  paths <- rep(c(file.path(dir, "a.txt"), NA), length.out = 5000)
+  open_files <- function() length(list.files("/proc/self/fd"))
+  before <- if (dir.exists("/proc/self/fd")) open_files()
+  for (call in list(function() sniff_files(paths), function() has_type(paths, "text/plain"))) {
+    # The third poll between paths reports an interrupt.
+    .Call(tarvok:::tarvok_test_interrupt, 3)
+    cond <- tryCatch(call(), interrupt = function(cond) cond)
+    .Call(tarvok:::tarvok_test_interrupt, 0)
+    expect_s3_class(cond, c("tarvok_interrupted", "interrupt", "condition"), exact = TRUE)
+    rows <- if (is.data.frame(cond$result)) cond$result$type else cond$result
+    expect_length(rows, length(paths))
+    # Polled by work: a few hundred paths at most before the interrupt lands.
+    expect_gt(cond$done, 0)
+    expect_lt(cond$done, 500)
+    expect_true(all(!is.na(rows[seq_len(cond$done)][c(TRUE, FALSE)])))
+    expect_true(all(is.na(rows[-seq_len(cond$done)])))
+    if (!is.null(before)) expect_identical(open_files(), before)
   }
-  n <- 3L * 256L
-  parts <- tarvok:::run_in_chunks(n, run, FALSE, "")
-  expect_identical(calls, 2L)
-  expect_warning(res <- tarvok:::path_frame(rep("p", n), parts, NULL),
-                 "interrupted: 258 of 768 paths examined")
-  expect_true(isTRUE(attr(res, "interrupted")))
-  expect_identical(nrow(res), n)
-  expect_identical(sum(!is.na(res$type)), 258L)
-  expect_true(all(is.na(res$confidence[259:n])))
-
-  flags <- list(c(TRUE, FALSE), structure(c(NA, NA), interrupted = TRUE))
-  expect_warning(v <- tarvok:::check_vector(5L, flags), "interrupted")
-  expect_identical(as.vector(v), c(TRUE, FALSE, NA, NA, NA))
-  expect_true(isTRUE(attr(v, "interrupted")))
+  expect_true(is.na(sniff_files(paths[1:2])$type[2]))
 })
 
 test_that("OLE2 compound files are resolved through reads beyond a 512-byte head", {

@@ -33,6 +33,10 @@ test_that("sniff_raw and signatures keep their objects", {
          sniff_raw(charToRaw("{\"type\":1"), context = "standard"))
   })
   expect_same_tortured(function() signatures())
+  expect_same_tortured(function() {
+    list(sniff_raw(list(a = png_head, b = NULL, c = utf16_text, d = script)),
+         has_type(list(png_head, NULL, script), c("image/png", "text/plain")))
+  })
 })
 
 test_that("media type strings and suffixes keep their objects", {
@@ -50,8 +54,9 @@ test_that("registering and unregistering keep their objects", {
     id <- register_type("application/x-tortured", "application/octet-stream",
                         pattern = as.raw(c(1, 2)), offset = 1, mask = as.raw(c(0xff, 0x0f)))
     res <- sniff_raw(as.raw(c(0, 1, 2, 0)))
+    rows <- .Call(ns$tarvok_registry_rows)
     unregister_type("application/x-tortured")
-    list(id, res, sniff_raw(as.raw(c(0, 1, 2, 0))))
+    list(id, res, rows, sniff_raw(as.raw(c(0, 1, 2, 0))))
   })
 })
 
@@ -89,5 +94,10 @@ test_that("stream routines keep their objects", {
   })
   expect_same_tortured(function() {
     list(sniff_bytewise(png_head), sniff_bytewise(script, total = length(script)))
+  })
+  expect_same_tortured(function() {
+    con <- rawConnection(c(png_head, script))
+    on.exit(close(con))
+    list(sniff_connection(con, chunk_size = 3), sniffer_push(sniffer(max_bytes = 5), script))
   })
 })

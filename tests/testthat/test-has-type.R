@@ -62,10 +62,37 @@ test_that("registered types are accepted through their parents", {
 test_that("arguments are checked with errors that name them", {
   expect_error(has_type(1, "image/png"), "`x` must be")
   expect_error(has_type(png_bytes, character()), "`types` must be")
-  expect_error(has_type(png_bytes, "image/jpg"), "`types` holds names the catalogue does not know: \"image/jpg\"")
+  expect_error(has_type(png_bytes, c("image/png", "image/no-such", "nope/*")),
+               "`types` holds names the catalogue does not know: \"image/no-such\", \"nope/\\*\"",
+               class = "tarvok_error_unknown_type")
+  expect_error(has_type(list(png_bytes, 1), "image/png"), "`x[[2]]` must be a raw vector",
+               fixed = TRUE)
   expect_error(has_type(png_bytes, "image/png", min_confidence = "sure"), "`min_confidence`")
   expect_error(has_type(png_bytes, "image/png", max_bytes = -1), "`max_bytes`")
   expect_true(has_type(png_bytes, "Image/PNG; q=1"))
+})
+
+test_that("names are read through aliases and wildcards, as type_is() reads them", {
+  jpeg <- as.raw(c(0xFF, 0xD8, 0xFF, 0xE0))
+  cases <- list(
+    list(jpeg, "image/jpg", TRUE), list(jpeg, "IMAGE/PJPEG", TRUE), list(jpeg, "image/*", TRUE),
+    list(jpeg, "*/*", TRUE), list(jpeg, "audio/*", FALSE),
+    list(charToRaw("<?xml version='1.0'?><a/>"), "text/xml", TRUE),
+    list(as.raw(c(0x1F, 0x8B, 8, 0)), "application/x-gzip", TRUE),
+    list(c(charToRaw("PK"), as.raw(c(3, 4)), raw(60)), "application/x-zip-compressed", TRUE)
+  )
+  for (case in cases) {
+    expect_identical(has_type(case[[1]], case[[2]]), case[[3]], info = case[[2]])
+  }
+  expect_true(all(type_is(c("image/jpeg", "Image/JPEG; q=0.5"), "image/jpg")))
+  expect_true(type_is("text/xml", "text/plain"))
+  expect_true(all(type_aliases()$type %in% media_types()$type))
+})
+
+test_that("lists of buffers are checked element by element, keeping names", {
+  out <- has_type(list(png = png_bytes, none = NULL, text = charToRaw("hi")), "image/png")
+  expect_identical(out, c(png = TRUE, none = NA, text = FALSE))
+  expect_identical(has_type(c(a = tempfile()), "image/png"), c(a = NA))
 })
 
 test_that("over the corpus, has_type agrees with the full sniff for each answer and its ancestors", {
@@ -89,7 +116,7 @@ test_that("over the corpus, has_type agrees with the full sniff for each answer 
     # With a short head the deep reads (tar, ISO, OLE2 directory, ZIP directory) decide.
     expect_identical(has_type(paths, kind, max_bytes = 512), type_is(head$type, kind) & head_ok,
                      label = paste("512 bytes,", kind))
-    raw_answers <- vapply(bytes, has_type, logical(1), types = kind, max_bytes = Inf)
+    raw_answers <- has_type(bytes, kind, max_bytes = Inf)
     expect_identical(raw_answers, type_is(raw_full$type, kind) & raw_ok, label = paste("raw", kind))
   }
   # The pre-filter does filter: most files never reach the full sniff for a narrow type.

@@ -36,7 +36,7 @@ hostile_buffers <- function(n) {
 test_that("random and truncated buffers give well-formed rows in every context", {
   known <- media_types()$type
   types <- list(NULL, "text/html", "image/png", "*/*", "application/x-not-in-the-catalogue",
-                "text/x-\u00e9", "audio/", "+xml")
+                "Text/X-Thing; charset=\"a;b\"")
   buffers <- hostile_buffers(140)
   for (i in seq_along(buffers)) {
     x <- buffers[[i]]
@@ -44,7 +44,7 @@ test_that("random and truncated buffers give well-formed rows in every context",
     for (ctx in contexts) {
       res <- sniff_raw(x, type = type, context = ctx, no_sniff = i %% 3 == 0,
                        check_apache_bug = i %% 5 == 0)
-      expect_well_formed(res, c(known, type))
+      expect_well_formed(res, c(known, "text/x-thing", type))
     }
     # Every cut of the same bytes is answered too; the cut never reads past itself.
     for (cut in unique(c(1, 2, 3, 4, 8, 16, length(x)))) {

@@ -6,13 +6,13 @@ zip_bytes <- function(at30) {
 }
 
 test_that("a signature under application/zip refines exactly that type, in context extended", {
-  id <- register_type("application/x-mine", "application/zip", pattern = charToRaw("ABCD"),
-                      offset = 30)
+  expect_invisible(name <- register_type("application/x-mine", "application/zip",
+                                          pattern = charToRaw("ABCD"), offset = 30))
   on.exit(unregister_type("application/x-mine"))
-  expect_true(is.integer(id) && id >= 2632L)
+  expect_identical(name, "application/x-mine")
   res <- sniff_raw(zip_bytes(charToRaw("ABCD")))
   expect_identical(res$type, "application/x-mine")
-  expect_identical(res$confidence, "definite")
+  expect_identical(as.character(res$confidence), "definite")
   expect_identical(sniff_raw(zip_bytes(charToRaw("ABCE")))$type, "application/zip")
   expect_identical(sniff_raw(zip_bytes(charToRaw("ABCD")), context = "standard")$type,
                    "application/zip")
@@ -35,7 +35,7 @@ test_that("a text type registered under text/plain keeps charset and newline", {
   on.exit(unregister_type("text/x-mine"))
   res <- sniff_raw(charToRaw("MINE\nrest\n"))
   expect_identical(res$type, "text/x-mine")
-  expect_identical(res$confidence, "definite")
+  expect_identical(as.character(res$confidence), "definite")
   expect_true(res$is_text)
   expect_identical(res$charset, "UTF-8")
   expect_identical(res$newline, "lf")
@@ -47,11 +47,6 @@ test_that("patterns: empty refines every result of the parent, none refines noth
   expect_true(type_is("text/x-plain-no-pattern", "text/plain"))
   unregister_type("text/x-plain-no-pattern")
 
-  register_type("text/x-orphan", "no/such-parent", pattern = raw(0))
-  expect_false(type_is("text/x-orphan", "application/octet-stream"))
-  expect_identical(sniff_raw(charToRaw("hello"))$type, "text/plain")
-  unregister_type("text/x-orphan")
-
   register_type("text/x-any", "text/plain", pattern = raw(0))
   expect_identical(sniff_raw(charToRaw("hello"))$type, "text/x-any")
   unregister_type("text/x-any")
@@ -59,35 +54,67 @@ test_that("patterns: empty refines every result of the parent, none refines noth
   expect_false("text/x-any" %in% media_types()$type)
 })
 
-test_that("a name registered twice fills two slots, freed lowest first", {
-  first <- register_type("application/x-twice", "application/octet-stream", pattern = raw(0))
-  second <- register_type("application/x-twice", "application/octet-stream")
-  expect_identical(second, first + 1L)
-  expect_identical(sniff_raw(as.raw(0))$type, "application/x-twice")
-  unregister_type("application/x-twice")
-  # The second slot (no pattern) remains: the name still resolves, nothing is refined.
-  expect_true(type_is("application/x-twice", "application/octet-stream"))
-  expect_identical(sniff_raw(as.raw(0))$type, "application/octet-stream")
-  unregister_type("application/x-twice")
-  expect_false("application/x-twice" %in% media_types()$type)
-  # Ids are reused.
-  expect_identical(register_type("application/x-again", "text/plain"), first)
-  unregister_type("application/x-again")
+test_that("each name means one type: taken names and unknown parents are refused", {
+  register_type("application/x-once", "application/octet-stream", pattern = raw(0))
+  on.exit(unregister_type("application/x-once"))
+  cases <- list(
+    list("image/png", "application/octet-stream", "the catalogue holds: \"image/png\""),
+    list("application/x-once", "text/plain", "already registered"),
+    list("text/x-orphan", "no/such-parent", "`parent` names no type")
+  )
+  for (case in cases) {
+    expect_error(register_type(case[[1]], case[[2]], pattern = raw(0)), case[[3]],
+                 class = "tarvok_error_registry", fixed = TRUE)
+  }
+  # Nothing was registered by the refusals: the catalogue's PNG answer stands.
+  png <- as.raw(c(0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A))
+  expect_identical(sniff_raw(png)$type, "image/png")
+  expect_false("text/x-orphan" %in% media_types()$type)
+  # The parent may be written as an alias or in any case.
+  register_type("application/x-zipped-thing", "Application/X-Zip-Compressed")
+  expect_true(type_is("application/x-zipped-thing", "application/zip"))
+  unregister_type("application/x-zipped-thing")
 })
 
-test_that("the registry holds 256 types", {
-  ids <- vapply(seq_len(257), function(i) {
-    register_type(sprintf("application/x-fill-%d", i), "application/octet-stream")
-  }, integer(1))
-  on.exit(for (i in seq_len(257)) unregister_type(sprintf("application/x-fill-%d", i)))
-  expect_identical(sum(!is.na(ids)), 256L)
-  expect_true(is.na(ids[257]))
+test_that("a parent cannot be unregistered before its children, so no id is reused under them", {
+  register_type("application/x-a", "application/octet-stream")
+  register_type("application/x-b", "application/x-a")
+  register_type("application/x-c", "application/x-a")
+  expect_error(unregister_type("application/x-a"),
+               "unregister them first: \"application/x-b\", \"application/x-c\"",
+               class = "tarvok_error_registry", fixed = TRUE)
+  unregister_type("application/x-b")
+  unregister_type("application/x-c")
+  unregister_type("application/x-a")
+  # The freed slot holds a new type; nothing old hangs under it.
+  register_type("application/x-new", "text/plain")
+  on.exit(unregister_type("application/x-new"))
+  expect_false(any(media_types()$parent %in% "application/x-new"))
+  expect_false(type_is("application/x-b", "text/plain"))
+})
+
+test_that("the registry holds 256 types and then says it is full", {
+  names <- sprintf("application/x-fill-%d", seq_len(256))
+  on.exit(for (n in names) unregister_type(n))
+  for (n in names) register_type(n, "application/octet-stream")
+  expect_error(register_type("application/x-one-more", "application/octet-stream"),
+               "The registry is full", class = "tarvok_error_registry")
 })
 
 test_that("arguments are checked", {
-  expect_silent(id <- register_type(strrep("a", 127), "text/plain"))
-  unregister_type(strrep("a", 127))
-  expect_error(register_type(strrep("a", 128), "text/plain"), "`name`")
+  expect_silent(register_type(paste0("x/", strrep("a", 125)), "text/plain"))
+  unregister_type(paste0("x/", strrep("a", 125)))
+  expect_error(register_type(paste0("x/", strrep("a", 126)), "text/plain"), "`name`")
+  # 100 Latin-1 letters take 200 bytes in UTF-8.
+  latin1 <- paste0("x/", strrep("\xe9", 100))
+  Encoding(latin1) <- "latin1"
+  expect_error(register_type(latin1, "text/plain"), "at most 127 bytes in UTF-8",
+               class = "tarvok_error_argument")
+  bad_names <- list("X/Mixed", "x/y; a=1", " x/y", "noslash", "image/\xff", c("x/y", "x/z"))
+  for (bad in bad_names) {
+    expect_error(register_type(bad, "text/plain"), "`name` must be", info = bad[1],
+                 class = "tarvok_error_argument")
+  }
   expect_error(register_type("x/y", "text/plain", pattern = raw(65)), "`pattern`")
   expect_silent(register_type("x/y", "text/plain", pattern = raw(64)))
   unregister_type("x/y")
@@ -95,7 +122,6 @@ test_that("arguments are checked", {
   expect_error(register_type("x/y", "text/plain", mask = raw(1)), "`mask`")
   expect_error(register_type("x/y", "text/plain", offset = -1), "`offset`")
   expect_error(register_type("x/y", "text/plain", offset = 2^32), "`offset`")
-  expect_error(register_type(c("x/y", "x/z"), "text/plain"), "`name`")
   expect_error(register_type("x/y", NA_character_), "`parent`")
   expect_error(unregister_type(1), "`name`")
   expect_null(unregister_type("no/such-type"))
@@ -103,13 +129,22 @@ test_that("arguments are checked", {
   expect_identical(type_is("text/plain", "application/octet-stream"), TRUE)
 })
 
-test_that("a catalogue name can be registered but not unregistered", {
-  # Keep this test last: the slot it fills cannot be freed for the rest of the session.
-  id <- register_type("image/png", "application/octet-stream")
-  expect_false(is.na(id))
-  unregister_type("image/png")
-  expect_identical(register_type("application/x-next", "text/plain"), id + 1L)
-  unregister_type("application/x-next")
-  png <- as.raw(c(0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A))
-  expect_identical(sniff_raw(png)$type, "image/png")
+test_that("after a reload of the package the R side and the library agree", {
+  rscript <- file.path(R.home("bin"), "Rscript")
+  skip_if_not(file.exists(rscript) || file.exists(paste0(rscript, ".exe")), "no Rscript")
+  script <- tempfile(fileext = ".R")
+  on.exit(unlink(script))
+  writeLines(c(
+    'library(tarvok)',
+    'register_type("application/x-reload", "application/octet-stream", pattern = charToRaw("RL"))',
+    'unloadNamespace("tarvok")',
+    'library(tarvok)',
+    'stopifnot(!"application/x-reload" %in% media_types()$type)',
+    'stopifnot(sniff_raw(as.raw(c(0x52, 0x4C, 0, 1)))$type == "application/octet-stream")',
+    'register_type("application/x-reload", "application/octet-stream")',
+    'cat("ok\n")'
+  ), script)
+  out <- system2(rscript, script, stdout = TRUE, stderr = TRUE,
+                 env = paste0("R_LIBS=", paste(.libPaths(), collapse = .Platform$path.sep)))
+  expect_identical(tail(out, 1), "ok", info = paste(out, collapse = "\n"))
 })

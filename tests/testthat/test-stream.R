@@ -20,7 +20,7 @@ test_that("a stream answers once more bytes cannot change the answer, then keeps
   s <- sniffer()
   res <- sniffer_push(s, gif[1:6])
   expect_identical(res$type, "image/gif")
-  expect_identical(res$confidence, "definite")
+  expect_identical(as.character(res$confidence), "definite")
   expect_identical(sniffer_state(s), data.frame(state = "decided", bytes = 6))
   # A later piece is ignored and the cached answer comes back.
   expect_identical(sniffer_push(s, gif[7:13]), res)
@@ -127,10 +127,10 @@ test_that("the routines take anything that is not a stream object without harm",
     expect_null(.Call(stream_routine("tarvok_stream_state"), x))
     expect_null(.Call(stream_routine("tarvok_stream_buffer"), x))
     expect_null(.Call(stream_routine("tarvok_stream_push"), x, gif, TRUE, 0, NULL, FALSE, FALSE,
-                      0L, character()))
+                      0L, character(), TRUE, 0))
   }
   expect_null(.Call(stream_routine("tarvok_stream_bytewise"), "GIF89a", 0, NULL, FALSE, FALSE,
-                    0L))
+                    0L, TRUE))
   expect_error(sniffer_push(structure(list(stream = foreign_pointer), class = "tarvok_sniffer")),
                "`s` must be a stream object")
 })
@@ -172,7 +172,9 @@ test_that("sniff_connection stops reading once the answer is decided", {
   on.exit(close(con2), add = TRUE)
   expect_identical(sniff_connection(con2, chunk_size = 16), sniff_raw(text))
   expect_identical(seek(con2), as.numeric(length(text)))
-  expect_identical(sniff_connection(file(text_path), chunk_size = 7), sniff_raw(text))
+  con4 <- file(text_path)
+  on.exit(close(con4), add = TRUE)
+  expect_identical(sniff_connection(con4, chunk_size = 7), sniff_raw(text))
   raw_con <- rawConnection(gif)
   on.exit(close(raw_con), add = TRUE)
   expect_identical(sniff_connection(raw_con, total = length(gif))$type, "image/gif")
@@ -219,8 +221,44 @@ test_that("every corpus file pushed in 512-byte pieces gives the answer of the w
 
 test_that("an unopened file connection is read as stored, not decompressed", {
   gz <- system.file("extdata", "notes.txt.gz", package = "tarvok")
-  expect_identical(sniff_connection(file(gz))$type, "application/gzip")
+  con <- file(gz)
+  expect_identical(sniff_connection(con)$type, "application/gzip")
+  close(con)
   con <- gzfile(gz, "rb")
   on.exit(close(con))
-  expect_identical(sniff_connection(con)$type, "text/plain")
+  expect_true(type_is(sniff_connection(con)$type, "text/plain"))
+})
+
+test_that("a connection passed in is never destroyed; an open one stays open", {
+  gz <- system.file("extdata", "notes.txt.gz", package = "tarvok")
+  for (con in list(file(gz), gzfile(gz))) {
+    sniff_connection(con)
+    expect_false(isOpen(con))
+    # Still a valid connection: it can be opened again and closed by its owner.
+    open(con, "rb")
+    expect_length(readBin(con, "raw", 4), 4L)
+    expect_silent(close(con))
+  }
+  con <- gzfile(gz, "rb")
+  expect_true(type_is(sniff_connection(con, chunk_size = 4)$type, "text/plain"))
+  expect_true(isOpen(con))
+  expect_silent(close(con))
+})
+
+test_that("a stream holds at most max_bytes and then answers from them", {
+  s <- sniffer(max_bytes = 1000)
+  expect_null(sniffer_push(s, charToRaw(strrep("y\n", 300))))
+  res <- sniffer_push(s, charToRaw(strrep("y\n", 300)))
+  expect_identical(res, sniff_raw(charToRaw(strrep("y\n", 500)), max_bytes = 1000))
+  expect_identical(sniffer_state(s), data.frame(state = "decided", bytes = 1000))
+  s <- sniffer(max_bytes = 10000, capacity = 16)
+  for (i in 1:20) sniffer_push(s, charToRaw(strrep("y\n", 500)))
+  expect_identical(sniffer_state(s)$bytes, 10000)
+  expect_lte(length(buffer_of(s)), 10000L)
+  # An endless text stream stops being read at the cap.
+  con <- rawConnection(charToRaw(strrep("y\n", 50000)))
+  on.exit(close(con))
+  expect_identical(sniff_connection(con, max_bytes = 4096, chunk_size = 1000)$type, "text/plain")
+  expect_identical(seek(con), 5000)
+  expect_error(sniffer(max_bytes = 0), "`max_bytes`", class = "tarvok_error_argument")
 })

@@ -6,9 +6,10 @@ test_that("every text row of the corpus sniffs as truth.tsv says", {
   na_blank <- function(x) ifelse(is.na(x), "", x)
   for (i in seq_len(nrow(rows))) {
     row <- rows[i, ]
-    res <- sniff_raw(corpus_bytes(row$file))
+    res <- sniff_raw(corpus_bytes(row$file), extra = FALSE)
     got <- c(res$type, na_blank(res$charset), na_blank(res$newline), na_blank(res$interpreter))
-    expect_identical(got, c(row$expect, row$charset, row$newline, row$interpreter),
+    expect_identical(got, c(row$expect, canonical_charset(row$charset), row$newline,
+                            row$interpreter),
                      info = row$file)
     expect_true(res$is_text, info = row$file)
   }
@@ -17,19 +18,14 @@ test_that("every text row of the corpus sniffs as truth.tsv says", {
 test_that("text answers carry charset, newline and interpreter", {
   res <- sniff_raw(charToRaw("#!/usr/bin/env -S python3 -u\r\nprint(1)\r\n"))
   expect_identical(res$type, "text/x-python")
-  expect_identical(res$confidence, "probable")
+  expect_identical(as.character(res$confidence), "probable")
   expect_identical(res$interpreter, "python3")
   expect_identical(res$charset, "UTF-8")
   expect_identical(res$newline, "crlf")
 
-  res <- sniff_raw(c(charToRaw("caf"), as.raw(0xE9), charToRaw("\n")))
-  expect_identical(res$charset, "ISO-8859-1")
-  expect_identical(sniff_raw(c(charToRaw("x"), as.raw(0x85)))$charset, "windows-1252")
-
   html <- charToRaw("<html><meta charset=\"Shift_JIS\"><p>x</p>")
   res <- sniff_raw(html)
   expect_identical(res$type, "text/html")
-  expect_identical(res$charset, "shift_jis")
   expect_true(is.na(res$newline))
   expect_true(is.na(res$interpreter))
 
@@ -37,6 +33,27 @@ test_that("text answers carry charset, newline and interpreter", {
   res <- sniff_raw(utf16)
   expect_identical(res$charset, "UTF-16LE")
   expect_identical(res$newline, "crlf")
+})
+
+test_that("charsets are reported by their canonical names, with how they were found", {
+  utf16le <- c(as.raw(c(0xFF, 0xFE)), as.raw(rbind(charToRaw("a\nb\n"), as.raw(0))))
+  cases <- list(
+    list(c(as.raw(c(0xEF, 0xBB, 0xBF)), charToRaw("hi\n")), "UTF-8", "bom"),
+    list(utf16le, "UTF-16LE", "bom"),
+    list(charToRaw("caf\u00e9\n"), "UTF-8", "valid-utf8"),
+    list(c(charToRaw("caf"), as.raw(0xE9), charToRaw("\n")), "windows-1252", "guessed"),
+    list(c(charToRaw("x"), as.raw(0x85)), "windows-1252", "guessed"),
+    list(charToRaw("<html><meta charset=\"shift_jis\"><p>x</p>"), "Shift_JIS", "declared"),
+    list(charToRaw("<html><meta charset=\" UTF8 \"><p>x</p>"), "UTF-8", "declared"),
+    list(charToRaw("<?xml version='1.0' encoding='latin1'?><a/>"), "windows-1252", "declared"),
+    list(charToRaw("<?xml version='1.0' encoding='x-no-such'?><a/>"), NA_character_, "declared"),
+    list(as.raw(c(0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A)), NA_character_, NA_character_)
+  )
+  for (case in cases) {
+    res <- sniff_raw(case[[1]])
+    expect_identical(c(res$charset, res$charset_from), c(case[[2]], case[[3]]),
+                     info = rawToChar(case[[1]][case[[1]] != 0 & case[[1]] < 0x80]))
+  }
 })
 
 test_that("a declared charset name that is not printable ASCII is reported missing", {

@@ -1,0 +1,42 @@
+// The result frame every sniffing routine returns: a data frame built directly, with the same
+// columns in the same order for bytes, files and streams.
+#ifndef TARVOK_R_FRAME_H
+#define TARVOK_R_FRAME_H
+#include "r/routines.h"
+
+namespace tarvok {
+enum FrameColumn : int {
+  kColPath,
+  kColType,
+  kColConfidence,
+  kColCharset,
+  kColCharsetFrom,
+  kColNewline,
+  kColInterpreter,
+  kColIsText,
+  kColEncrypted,
+  kColComplete,
+  kColError,
+  kFrameColumns,
+};
+
+struct Frame {
+  SEXP list;  // protected by frame_new; the caller unprotects it (one protect)
+  SEXP cols[kFrameColumns];
+  R_xlen_t rows;
+};
+
+// A frame of `rows` rows, every row missing (no path, type or confidence).
+Frame frame_new(R_xlen_t rows);
+// Row i from a sniff result; `complete` as in FileSniffResult (-1 when not determined).
+void frame_put(const Frame& frame, R_xlen_t i, const SniffResult& result,
+               const SniffOptions& options, int32_t complete);
+// Row i of an input that could not be examined: confidence "none" and `message` in `error`.
+void frame_put_failed(const Frame& frame, R_xlen_t i, const char* message);
+// Names, class and compact row names; returns frame.list.
+SEXP frame_finish(const Frame& frame);
+
+// The program named on a "#!" line, or NA.
+SEXP interpreter_charsxp(const SniffResult& result);
+}  // namespace tarvok
+#endif

@@ -1,0 +1,13 @@
+# The columns every sniffing function returns, in order.
+common_columns <- c("path", "type", "confidence", "charset", "charset_from", "newline",
+                    "interpreter", "is_text", "encrypted", "complete", "error")
+
+# truth.tsv writes charsets as the files declare them; the charset column reports the
+# canonical name of the encoding a label stands for.
+canonical_charsets <- c("iso-8859-1" = "windows-1252", "ISO-8859-1" = "windows-1252",
+                        "us-ascii" = "windows-1252", "utf-8" = "UTF-8")
+canonical_charset <- function(x) {
+  hit <- x %in% names(canonical_charsets)
+  x[hit] <- canonical_charsets[x[hit]]
+  x
+}

@@ -1,0 +1,133 @@
+# A real HTTP server on the loopback interface, started by the test: httpuv serves the files of a
+# temporary folder from its own thread, so this R process can download from it. Every request
+# has a time limit, and the server stops with the test.
+
+skip_if_not_installed("httpuv")
+skip_if_not_installed("curl")
+
+extdata <- function(name) system.file("extdata", name, package = "tarvok")
+read_all <- function(path) readBin(path, "raw", file.size(path))
+
+# The folder: the sample PNG under names whose suffix makes the server send another type, a big
+# PNG (the sample followed by 4 MiB) and some text.
+serve_dir <- function() {
+  dir <- tempfile("served")
+  dir.create(dir)
+  png <- read_all(extdata("logo.png"))
+  writeBin(png, file.path(dir, "logo.png"))
+  writeBin(png, file.path(dir, "logo.jpg"))
+  writeBin(png, file.path(dir, "logo.html"))
+  writeBin(c(png, raw(4 * 2^20)), file.path(dir, "big.png"))
+  writeBin(charToRaw("<!DOCTYPE html><title>hi</title>"), file.path(dir, "page.txt"))
+  writeLines(rep("just some words, nothing more", 200), file.path(dir, "words.txt"))
+  dir
+}
+
+start_server <- function(dir) {
+  port <- httpuv::randomPort(host = "127.0.0.1")
+  server <- httpuv::startServer("127.0.0.1", port, list(
+    call = function(req) list(status = 404L, headers = list(), body = "not found"),
+    staticPaths = list(
+      "/plain" = httpuv::staticPath(dir),
+      "/nosniff" = httpuv::staticPath(dir, headers = list("X-Content-Type-Options" = "nosniff"))
+    )
+  ))
+  list(server = server, url = sprintf("http://127.0.0.1:%d", port))
+}
+
+dir <- serve_dir()
+srv <- start_server(dir)
+withr::defer(httpuv::stopServer(srv$server), testthat::teardown_env())
+
+handle <- function() curl::new_handle(timeout = 20, connecttimeout = 5)
+
+# What the server sends for each file and what a browser makes of it.
+http_cases <- data.frame(stringsAsFactors = FALSE,
+  path = c("/plain/logo.png", "/plain/logo.jpg", "/plain/logo.html", "/nosniff/logo.jpg",
+           "/plain/page.txt"),
+  type = c("image/png", "image/png", "text/html", "image/jpeg", "text/plain"),
+  confidence = c("definite", "definite", "none", "none", "probable")
+)
+
+test_that("a curl response is sniffed with its Content-Type and nosniff header", {
+  for (i in seq_len(nrow(http_cases))) {
+    resp <- curl::curl_fetch_memory(paste0(srv$url, http_cases$path[i]), handle = handle())
+    expect_identical(resp$status_code, 200L)
+    res <- sniff(resp)
+    expect_identical(res[c("type", "confidence")], http_cases[i, c("type", "confidence")],
+                     ignore_attr = TRUE, label = http_cases$path[i])
+  }
+  # Arguments given to sniff() win over the headers
+  resp <- curl::curl_fetch_memory(paste0(srv$url, "/nosniff/logo.jpg"), handle = handle())
+  expect_identical(sniff(resp, no_sniff = FALSE)$type, "image/png")
+  expect_identical(sniff(resp, type = NULL)$type, "image/png")
+})
+
+test_that("an httr2 response is sniffed with its Content-Type and nosniff header", {
+  skip_if_not_installed("httr2")
+  for (i in seq_len(nrow(http_cases))) {
+    req <- httr2::req_timeout(httr2::request(paste0(srv$url, http_cases$path[i])), 20)
+    res <- sniff(httr2::req_perform(req))
+    expect_identical(res[c("type", "confidence")], http_cases[i, c("type", "confidence")],
+                     ignore_attr = TRUE, label = http_cases$path[i])
+  }
+})
+
+test_that("the headers that set the flags are read as a browser reads them", {
+  get <- function(headers) raw_header_getter(charToRaw(headers))
+  args <- http_sniff_args(get(paste0(
+    "HTTP/1.1 301 Moved\r\nContent-Type: text/html\r\n\r\n",
+    "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=ISO-8859-1\r\n",
+    "X-Content-Type-Options: NoSniff, other\r\n\r\n")))
+  expect_identical(args, list(type = "text/plain", no_sniff = TRUE, check_apache_bug = TRUE))
+  args <- http_sniff_args(get("HTTP/1.1 200 OK\r\ncontent-type: not a type\r\n\r\n"))
+  expect_identical(args, list(type = NULL, no_sniff = FALSE, check_apache_bug = FALSE))
+  args <- http_sniff_args(get(paste0("HTTP/1.1 200 OK\r\nContent-Type: text/plain;charset=utf-8",
+                                     "\r\nX-Content-Type-Options: other, nosniff\r\n\r\n")))
+  expect_identical(args, list(type = "text/plain", no_sniff = FALSE, check_apache_bug = FALSE))
+  expect_error(sniff(list(a = 1)), "`x` must be")
+  # The declared length is the stream's total only for a body without a content coding
+  plain <- "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n"
+  expect_identical(http_stream_args(get(plain))$total, 10)
+  gzipped <- "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nContent-Encoding: gzip\r\n\r\n"
+  expect_null(http_stream_args(get(gzipped))$total)
+})
+
+test_that("sniff_url() stops the download once the type is decided", {
+  big <- file.size(file.path(dir, "big.png"))
+  res <- sniff_url(paste0(srv$url, "/plain/big.png"), handle = handle())
+  expect_identical(res$type, "image/png")
+  expect_lt(attr(res, "bytes"), big / 8)
+  # Text is only decided at its end: read whole, with its charset and newline style
+  res <- sniff_url(paste0(srv$url, "/plain/words.txt"), handle = handle())
+  expect_identical(res[c("type", "charset", "newline")],
+                   data.frame(type = "text/plain", charset = "UTF-8", newline = "lf"),
+                   ignore_attr = TRUE)
+  expect_identical(attr(res, "bytes"), as.double(file.size(file.path(dir, "words.txt"))))
+  # The headers count as for a response: nosniff keeps the supplied type
+  res <- sniff_url(paste0(srv$url, "/nosniff/logo.jpg"), handle = handle())
+  expect_identical(res$type, "image/jpeg")
+})
+
+test_that("a stream fed by curl or httr2 callbacks stops the download once decided", {
+  big <- file.size(file.path(dir, "big.png"))
+  url <- paste0(srv$url, "/plain/big.png")
+
+  s <- sniffer()
+  res <- tryCatch({
+    curl::curl_fetch_stream(url, sniffer_callback(s, abort = TRUE), handle = handle())
+    NULL
+  }, tarvok_decided = function(cond) cond$result)
+  expect_identical(res$type, "image/png")
+  expect_lt(sniffer_state(s)$bytes, big / 8)
+
+  skip_if_not_installed("httr2")
+  s <- sniffer()
+  ns <- asNamespace("httr2")
+  perform <- if (exists("req_perform_stream", ns)) ns$req_perform_stream else ns$req_stream
+  req <- httr2::req_timeout(httr2::request(url), 20)
+  perform(req, sniffer_callback(s), buffer_kb = 16)
+  expect_identical(sniffer_state(s)$state, "decided")
+  expect_lt(sniffer_state(s)$bytes, big / 8)
+  expect_identical(sniffer_push(s, final = TRUE)$type, "image/png")
+})
