@@ -72,7 +72,7 @@ register_frame <- function(types, arg = "name") {
     stop_arg(arg, paste("a single type name, or a data frame as made by registered_types()",
                         "(columns name, parent, pattern, mask and offset)"))
   }
-  pending <- seq_len(n)
+  pending <- seq_len(nrow(types))
   while (length(pending)) {
     waits <- vapply(pending, function(i) {
       types$parent[i] %in% types$name[pending[pending > i]]

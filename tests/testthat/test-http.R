@@ -87,7 +87,7 @@ test_that("the headers that set the flags are read as a browser reads them", {
   args <- http_sniff_args(get(paste0("HTTP/1.1 200 OK\r\nContent-Type: text/plain;charset=utf-8",
                                      "\r\nX-Content-Type-Options: other, nosniff\r\n\r\n")))
   expect_identical(args, list(type = "text/plain", no_sniff = FALSE, check_apache_bug = FALSE))
-  expect_error(sniff(list(a = 1)), "`x` must be")
+  expect_error(sniff(list(a = 1)), class = "tarvok_error_argument")
   # The declared length is the stream's total only for a body without a content coding
   plain <- "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n"
   expect_identical(http_stream_args(get(plain))$total, 10)
