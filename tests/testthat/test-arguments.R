@@ -26,10 +26,13 @@ test_that("shared arguments are refused alike by every function that takes them"
     context = list("video", NA_character_, 1),
     no_sniff = list(NA, "yes", c(TRUE, FALSE)),
     check_apache_bug = list(NA, 1),
-    extra = list(NA, "no", c(TRUE, TRUE))
+    extra = list(NA, "no", c(TRUE, TRUE)),
+    threads = list(0, -1, NA, 1.5, "2", c(1, 2), Inf)
   )
-  takes <- function(fn, arg) !(fn == "has_type" && arg %in% c("type", "context", "no_sniff",
-                                                               "check_apache_bug"))
+  takes <- function(fn, arg) {
+    if (arg == "threads") return(fn %in% c("sniff_files", "sniff_type", "has_type"))
+    !(fn == "has_type" && arg %in% c("type", "context", "no_sniff", "check_apache_bug"))
+  }
   for (fn in names(callers)) {
     for (arg in names(bad)) {
       if (!takes(fn, arg)) next
