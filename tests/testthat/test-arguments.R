@@ -109,3 +109,14 @@ test_that("progress takes NULL, TRUE or FALSE", {
   expect_error(has_type(character(), "text/plain", progress = "yes"), "`progress` must be NULL")
   expect_identical(nrow(sniff_files(character(), progress = FALSE)), 0L)
 })
+
+test_that("threads are capped at 2 under R CMD check", {
+  old <- Sys.getenv("_R_CHECK_LIMIT_CORES_", unset = NA)
+  on.exit(if (is.na(old)) Sys.unsetenv("_R_CHECK_LIMIT_CORES_") else
+    Sys.setenv("_R_CHECK_LIMIT_CORES_" = old))
+  for (case in list(list("TRUE", 8, 2L), list("false", 8, 8L), list("", 8, 8L),
+                    list("TRUE", 1, 1L))) {
+    Sys.setenv("_R_CHECK_LIMIT_CORES_" = case[[1]])
+    expect_identical(tarvok:::check_threads(case[[2]]), case[[3]], label = case[[1]])
+  }
+})
