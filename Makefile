@@ -12,7 +12,7 @@ export TARVOK_SHARED
 TARVOK_SOURCE_DIR := $(CURDIR)
 export TARVOK_SOURCE_DIR
 
-.PHONY: deps install demo test test-cpp test-r test-fuzz fuzz check lint man generated-check bench clean
+.PHONY: deps install demo test test-cpp test-r test-fuzz fuzz check lint man generated-check bench accuracy clean
 
 # Installs what is missing: on Debian as root through apt-get, otherwise it only reports.
 deps:
@@ -69,6 +69,11 @@ test: test-cpp check test-fuzz
 # Benchmarks against libmagic, `file`, zlib, plain loops and the I/O floor (see BENCHMARKS.md).
 # Optimised build (-O2, no sanitizers) in build/bench; not part of `make test`.
 # BENCH="bytes whole" runs a subset.
+# Strict accuracy per family on labelled real files from Debian packages (installs them as root):
+# tarvok with and without the extra rules, and `file`, side by side (tools/accuracy/README.md).
+accuracy:
+	bash tools/accuracy/run.sh
+
 bench:
 	@bash bench/deps.sh
 	cmake -S . -B build/bench -DTARVOK_BENCH=ON -DTARVOK_TESTS=OFF -DCMAKE_BUILD_TYPE=Release > /dev/null

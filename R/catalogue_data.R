@@ -1171,3 +1171,8 @@ extra_type_parents <- c(
   346, 346, 346, 346, 346, 346, 346, 346, 346, 2423, 346, 346, 2423, 2423, 2501, 2423, 2423, 2423,
   2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423
 )
+# Text formats outside text/plain that the extra rules may answer for text.
+extra_text_outside <- c(
+  "application/xml-dtd", "image/x-portable-anymap", "image/x-portable-bitmap",
+  "image/x-portable-graymap", "image/x-portable-pixmap", "image/x-xbitmap", "image/x-xpixmap"
+)

@@ -101,9 +101,11 @@ struct Variant {
   int32_t context;
   const char* supplied;
   int32_t check_apache_bug;
+  int32_t extra = 0;
 };
 
 const Variant kVariants[] = {
+    {"context 0, extra rules", 0, nullptr, 0, 1},
     {"context 0", 0, nullptr, 0},          {"context 1", 1, nullptr, 0},
     {"context 2", 2, nullptr, 0},          {"context 3", 3, nullptr, 0},
     {"context 4", 4, nullptr, 0},          {"text/plain, apache bug", 1, "text/plain", 1},
@@ -145,6 +147,7 @@ int main() {
         options.supplied_type = v.supplied;
         options.supplied_id = v.supplied ? tarvok_type_lookup(v.supplied) : -1;
         options.check_apache_bug = v.check_apache_bug;
+        options.extra = v.extra;
         options.partial = cut ? 1 : 0;
         unsigned long n = count_sniff(f.bytes.data(), len, options);
         sniffs++;

@@ -8,10 +8,11 @@
 #          10,000 buffers, one path)
 #   whole  gzip completeness against zlib; charset and newline against plain loops
 #   micro  Google Benchmark micro-benchmarks
+#   extra  tarvok_sniff with the extra rules on against off over 4 KiB buffers
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/bench}
-bench=${BENCH:-alloc bytes files whole micro}
+bench=${BENCH:-alloc bytes extra files whole micro}
 results=$build/results
 mkdir -p "$results" "$build/data"
 status=0
@@ -30,6 +31,7 @@ for b in $bench; do
   case $b in
     alloc) run alloc "$build/alloc_check" ;;
     bytes) run bytes "$build/bench_bytes" ;;
+    extra) run extra "$build/bench_extra" ;;
     whole) run whole "$build/bench_whole" --data="$build/data" ;;
     micro) run micro "$build/bench_micro" --benchmark_min_time=0.2 ;;
     files)

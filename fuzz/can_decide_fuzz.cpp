@@ -28,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size) {
   options.check_apache_bug = (o[0] >> 3) & 1;
   options.no_sniff = (o[0] >> 4) & 1;
   const bool total_known = (o[0] >> 5) & 1;
+  options.extra = (o[0] >> 6) & 1;
   options.supplied_type = fuzz::pick_supplied_type(o[1], fuzz::u16(o + 2));
   options.supplied_id = options.supplied_type ? tarvok_type_lookup(options.supplied_type) : -1;
   const uint64_t total = total_known ? in.len : 0;

@@ -1,8 +1,10 @@
 // tarvok_sniff with its options, a tail window and registered types all taken from the input.
 // Invariants: the result is in range; the same bytes and options give the same result twice;
-// a sniff with skip_finish followed by tarvok_sniff_finish equals the plain sniff.
+// a sniff with skip_finish followed by tarvok_sniff_finish (and the extra rules' step) equals
+// the plain sniff.
 #include <cstring>
 
+#include "extra/extra.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -17,6 +19,7 @@ constexpr uint8_t kPartial = 0x04;
 constexpr uint8_t kSkipRefine = 0x08;
 constexpr uint8_t kSkipFinish = 0x10;
 constexpr uint8_t kUseWindow = 0x20;
+constexpr uint8_t kExtra = 0x40;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size) {
@@ -31,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size) {
   options.partial = (o[1] & kPartial) != 0;
   options.skip_refine = (o[1] & kSkipRefine) != 0;
   options.skip_finish = (o[1] & kSkipFinish) != 0;
+  options.extra = (o[1] & kExtra) != 0;
   options.supplied_type = fuzz::pick_supplied_type(o[2], fuzz::u16(o + 3));
   options.supplied_id = options.supplied_type ? tarvok_type_lookup(options.supplied_type) : -1;
 
@@ -90,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size) {
     SniffResult staged;
     tarvok_sniff(head.get(), head_len, &split, &staged);
     tarvok_sniff_finish(head.get(), head_len, &options, &staged);
+    tarvok::extra_refine(head.get(), head_len, &options, &staged);
     FUZZ_CHECK(std::memcmp(&first, &staged, sizeof first) == 0,
                "sniff then finish differs from the whole sniff");
   }

@@ -12,6 +12,8 @@
 namespace tarvok {
 inline uint16_t load_le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
+inline uint16_t load_be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+
 inline uint32_t load_le32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
@@ -25,6 +27,8 @@ inline uint64_t load_le64(const uint8_t* p) {
 #endif
   return v;
 }
+
+inline uint16_t load_be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
 inline uint32_t load_be32(const uint8_t* p) {
   return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
@@ -55,6 +59,13 @@ constexpr uint8_t kGzipFlagComment = 0x10;
 inline bool supplied_is_text(const SniffOptions& options) {
   if (options.supplied_id >= 0) return tarvok_type_is(options.supplied_id, types::text_plain) != 0;
   return options.supplied_type != nullptr && starts_with(options.supplied_type, "text/");
+}
+
+// No supplied type, or one of the names that mean "none known": the content alone decides.
+inline bool content_decides(const SniffOptions& options) {
+  const char* supplied = options.supplied_type;
+  return supplied == nullptr || std::strcmp(supplied, "unknown/unknown") == 0 ||
+         std::strcmp(supplied, "application/unknown") == 0 || std::strcmp(supplied, "*/*") == 0;
 }
 }  // namespace tarvok
 #endif

@@ -2,6 +2,8 @@
 // steps; and, for the stream decision, whether a step could still answer with more bytes.
 #include "engine/plan.h"
 
+#include "extra/extra.h"
+
 #include <cstring>
 
 #include "bytes.h"
@@ -26,15 +28,10 @@ void add(SniffPlan* plan, Step step, uint8_t group = 0) {
   plan->steps[plan->count++] = PlanStep{step, group};
 }
 
-bool is_unknown_name(const char* supplied) {
-  return std::strcmp(supplied, "unknown/unknown") == 0 ||
-         std::strcmp(supplied, "application/unknown") == 0 || std::strcmp(supplied, "*/*") == 0;
-}
-
 // Returns whether a step of the plan can answer octet-stream (the binary tests).
 bool browsing_steps(const SniffOptions* options, SniffPlan* plan) {
   const char* supplied = options->supplied_type;
-  if (supplied == nullptr || is_unknown_name(supplied)) {
+  if (content_decides(*options)) {
     if (!options->no_sniff) add(plan, Step::kGroup, kGroupScriptable);
     add(plan, Step::kGroup, kGroupNonScriptable);
     add(plan, Step::kGroup, kGroupImage);
@@ -119,7 +116,7 @@ SniffPlan sniff_plan(const SniffOptions* options) {
   }
   if (!options->skip_finish) add(&plan, Step::kFinish);
   // The extra rules refine the finished answer, in the extended context, when asked for.
-  if (options->context == 0 && options->extra && !options->skip_refine && !options->skip_finish) {
+  if (extra_applies(*options) && !options->skip_finish) {
     add(&plan, Step::kExtra);
   }
   return plan;

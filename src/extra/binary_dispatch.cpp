@@ -7,20 +7,45 @@ namespace tarvok {
 namespace {
 namespace t = types;
 
-// Readers of formats that the published rules leave as application/octet-stream, in the order
-// they are tried; each checks its magic first, so a miss costs a few byte comparisons.
-constexpr BinaryReader kOctetReaders[] = {
-    nullptr,
+struct OctetReader {
+  BinaryReader read;
+  TypeId type;  // the type it answers (netpbm: the first of its three)
+};
+
+// Readers of formats that the published rules leave as application/octet-stream, tried in this
+// order; each checks its magic first, so a miss costs a few byte comparisons.
+constexpr OctetReader kOctetReaders[] = {
+    {read_terminfo, t::application_x_terminfo},
+    {read_gettext_mo, t::application_x_gettext_translation},
+    {read_python_bytecode, t::application_x_bytecode_python},
+    {read_jmod, t::application_x_java_jmod},
+    {read_gdbm, t::application_x_gdbm},
+    {read_java_keystore, t::application_x_java_keystore},
+    {read_keybox, t::application_x_gnupg_keyring},
+    {read_cpio, t::application_x_cpio},
+    {read_mpeg_stream, t::video_mpeg},
+    {read_asf, t::video_x_ms_asf},
+    {read_arj, t::application_x_arj},
+    {read_szdd, t::application_x_ms_compress_szdd},
+    {read_netpbm, t::image_x_portable_bitmap},
+    {read_openpgp_keys, t::application_pgp_keys},
+    {read_dbf, t::application_x_dbf},
 };
 }  // namespace
 
 bool extra_binary_in_play(TypeId type) {
-  return type == t::application_octet_stream || type == t::font_ttf ||
-         type == t::image_vnd_microsoft_icon || type >= kExtraFirst;
+  if (type == t::application_octet_stream || type == t::font_ttf ||
+      type == t::image_vnd_microsoft_icon || type == t::image_x_portable_graymap ||
+      type == t::image_x_portable_pixmap) {
+    return true;
+  }
+  for (const OctetReader& reader : kOctetReaders) {
+    if (reader.type == type) return true;
+  }
+  return false;
 }
 
-TypeId extra_binary_type(const uint8_t* data, uint64_t len, TypeId published,
-                         int32_t* confidence) {
+TypeId extra_binary_type(const uint8_t* data, uint64_t len, TypeId published, int32_t* confidence) {
   const uint64_t n = len < kExtraBinaryReach ? len : kExtraBinaryReach;
   switch (published) {
     case t::font_ttf:
@@ -28,9 +53,8 @@ TypeId extra_binary_type(const uint8_t* data, uint64_t len, TypeId published,
     case t::image_vnd_microsoft_icon:
       return icon_directory_holds(data, n) ? kNoType : t::application_octet_stream;
     case t::application_octet_stream:
-      for (BinaryReader reader : kOctetReaders) {
-        if (reader == nullptr) continue;
-        TypeId answer = reader(data, n, confidence);
+      for (const OctetReader& reader : kOctetReaders) {
+        const TypeId answer = reader.read(data, n, confidence);
         if (answer != kNoType) return answer;
       }
       return kNoType;

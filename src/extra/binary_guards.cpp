@@ -1,12 +1,10 @@
 // Structure checks behind two short signatures that other data also starts with: 00 01 00 00
 // (a TrueType font, but also a GTK icon cache) and 00 00 01 00 (an icon, but also a JBIG image).
-#include "extra/extra_binary.h"
 #include "bytes.h"
+#include "extra/extra_binary.h"
 
 namespace tarvok {
 namespace {
-inline uint16_t load_be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-
 constexpr uint64_t kSfntHeaderSize = 12;
 constexpr uint64_t kSfntNumTablesOffset = 4;
 constexpr uint64_t kSfntSearchRangeOffset = 6;

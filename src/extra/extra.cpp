@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "bytes.h"
 #include "catalogue/type_ids.h"
 #include "extra/extra_binary.h"
 #include "text/text_rules.h"
@@ -36,9 +37,10 @@ Utf32 utf32_order(const uint8_t* data, uint64_t n, bool partial) {
   if (n % kUtf32Unit != 0 && !partial) return Utf32::kNone;
   for (uint64_t i = kUtf32Unit; i + kUtf32Unit <= n; i += kUtf32Unit) {
     const uint8_t* u = data + i;
-    uint32_t v = order == Utf32::kLe
-                     ? (uint32_t{u[3]} << 24) | (uint32_t{u[2]} << 16) | (uint32_t{u[1]} << 8) | u[0]
-                     : (uint32_t{u[0]} << 24) | (uint32_t{u[1]} << 16) | (uint32_t{u[2]} << 8) | u[3];
+    uint32_t v =
+        order == Utf32::kLe
+            ? (uint32_t{u[3]} << 24) | (uint32_t{u[2]} << 16) | (uint32_t{u[1]} << 8) | u[0]
+            : (uint32_t{u[0]} << 24) | (uint32_t{u[1]} << 16) | (uint32_t{u[2]} << 8) | u[3];
     if (v >= kUnicodeLimit || (v >= kSurrogateFirst && v <= kSurrogateLast)) return Utf32::kNone;
     if (v < 0x20 && v != 0x09 && v != 0x0A && v != 0x0D && v != 0x0C) return Utf32::kNone;
   }
@@ -59,15 +61,15 @@ struct ExtraInterpreter {
 };
 
 constexpr ExtraInterpreter kExtraInterpreters[] = {
-    {"ruby", true, t::text_x_ruby},      {"jruby", false, t::text_x_ruby},
-    {"awk", false, t::text_x_awk},       {"gawk", false, t::text_x_awk},
-    {"mawk", false, t::text_x_awk},      {"nawk", false, t::text_x_awk},
-    {"make", false, t::text_x_makefile}, {"gmake", false, t::text_x_makefile},
+    {"ruby", true, t::text_x_ruby},       {"jruby", false, t::text_x_ruby},
+    {"awk", false, t::text_x_awk},        {"gawk", false, t::text_x_awk},
+    {"mawk", false, t::text_x_awk},       {"nawk", false, t::text_x_awk},
+    {"make", false, t::text_x_makefile},  {"gmake", false, t::text_x_makefile},
     {"escript", false, t::text_x_erlang}, {"r", false, t::text_x_r},
     {"tcsh", false, t::application_x_sh}, {"csh", false, t::application_x_sh},
     {"fish", false, t::application_x_sh}, {"pwsh", false, t::application_x_powershell},
-    {"guile", true, t::text_x_scheme},   {"racket", false, t::text_x_scheme},
-    {"sbcl", false, t::text_x_lisp},     {"clisp", false, t::text_x_lisp},
+    {"guile", true, t::text_x_scheme},    {"racket", false, t::text_x_scheme},
+    {"sbcl", false, t::text_x_lisp},      {"clisp", false, t::text_x_lisp},
     {"m4", false, t::text_x_m4},
 };
 
@@ -84,8 +86,11 @@ TypeId extra_interpreter_type(const char* name) {
   return kNoType;
 }
 
-bool is_more_specific(TypeId answer, TypeId published) {
-  return answer >= 0 && answer != published && tarvok_type_is(answer, published) != 0;
+bool is_text_outside_text(TypeId type) {
+  for (TypeId t : t::kTextOutsideText) {
+    if (t == type) return true;
+  }
+  return false;
 }
 
 void refine_text(const uint8_t* data, uint64_t n, const SniffOptions* options,
@@ -99,7 +104,7 @@ void refine_text(const uint8_t* data, uint64_t n, const SniffOptions* options,
   int32_t confidence = kConfidenceProbable;
   if (result->interpreter[0] != '\0') answer = extra_interpreter_type(result->interpreter);
   if (answer == kNoType) answer = extra_text_type(data, n, published, &confidence);
-  if (!is_more_specific(answer, published)) return;
+  if (!extra_may_answer(answer, published)) return;
   result->type = answer;
   // Text answers are judgements, never proofs.
   result->confidence = confidence < kConfidenceProbable ? confidence : kConfidenceProbable;
@@ -129,17 +134,29 @@ void refine_binary(const uint8_t* data, uint64_t n, const SniffOptions* options,
     result->confidence = kConfidenceNone;
     return;
   }
-  if (!is_more_specific(answer, published)) return;
+  if (!extra_may_answer(answer, published)) return;
   result->type = answer;
   result->confidence = confidence;
 }
 }  // namespace
 
+bool extra_may_answer(TypeId answer, TypeId published) {
+  if (answer < 0 || published < 0 || answer == published) return false;
+  if (tarvok_type_is(answer, published)) return true;
+  return is_text_outside_text(answer) && tarvok_type_is(published, t::text_plain);
+}
+
+bool extra_applies(const SniffOptions& options) {
+  // With a supplied type the answer is that type, one of its family, or the text/plain-or-binary
+  // choice of the apache-bug check, which a guess from the content must not overturn (a page
+  // served as text/plain is never to be read as HTML).
+  return options.extra && options.context == 0 && !options.skip_refine &&
+         content_decides(options);
+}
+
 void extra_refine(const uint8_t* data, uint64_t len, const SniffOptions* options,
                   SniffResult* result) {
-  if (!options->extra || options->context != 0 || options->skip_refine || options->skip_finish) {
-    return;
-  }
+  if (!extra_applies(*options)) return;
   if (result->type < 0) return;  // a supplied type stands, or nothing was found
   const uint64_t n = len < kExtraReach ? len : kExtraReach;
   if (tarvok_type_is(result->type, t::text_plain)) {
@@ -152,10 +169,10 @@ void extra_refine(const uint8_t* data, uint64_t len, const SniffOptions* options
 int extra_needs_more(const uint8_t* data, uint64_t have, uint64_t total,
                      const SniffOptions* options, const SniffResult* result) {
   (void)data;
-  if (!options->extra || options->context != 0 || result->type < 0) return 0;
+  if (!extra_applies(*options) || result->type < 0) return 0;
   const uint64_t end = total != 0 && total < kExtraReach ? total : kExtraReach;
   if (have >= end) return 0;
-  if (tarvok_type_is(result->type, t::text_plain)) return 1;
+  if (tarvok_type_is(result->type, t::text_plain) || is_text_outside_text(result->type)) return 1;
   const uint64_t binary_end = end < kExtraBinaryReach ? end : kExtraBinaryReach;
   return have < binary_end && extra_binary_in_play(result->type) ? 1 : 0;
 }

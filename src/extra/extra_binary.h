@@ -18,6 +18,25 @@ bool extra_binary_in_play(TypeId t);
 // a header and a table of the format agree.
 typedef TypeId (*BinaryReader)(const uint8_t* data, uint64_t n, int32_t* confidence);
 
+// Data files and keys (binary_data.cpp).
+TypeId read_terminfo(const uint8_t* data, uint64_t n, int32_t* confidence);
+TypeId read_gettext_mo(const uint8_t* data, uint64_t n, int32_t* confidence);
+TypeId read_python_bytecode(const uint8_t* data, uint64_t n, int32_t* confidence);
+TypeId read_gdbm(const uint8_t* data, uint64_t n, int32_t* confidence);
+TypeId read_dbf(const uint8_t* data, uint64_t n, int32_t* confidence);
+TypeId read_java_keystore(const uint8_t* data, uint64_t n, int32_t* confidence);
+TypeId read_openpgp_keys(const uint8_t* data, uint64_t n, int32_t* confidence);
+TypeId read_keybox(const uint8_t* data, uint64_t n, int32_t* confidence);
+// Archives and packages (binary_archives.cpp).
+TypeId read_cpio(const uint8_t* data, uint64_t n, int32_t* confidence);
+TypeId read_arj(const uint8_t* data, uint64_t n, int32_t* confidence);
+TypeId read_szdd(const uint8_t* data, uint64_t n, int32_t* confidence);
+TypeId read_jmod(const uint8_t* data, uint64_t n, int32_t* confidence);
+// Images and media (binary_media.cpp).
+TypeId read_mpeg_stream(const uint8_t* data, uint64_t n, int32_t* confidence);
+TypeId read_asf(const uint8_t* data, uint64_t n, int32_t* confidence);
+TypeId read_netpbm(const uint8_t* data, uint64_t n, int32_t* confidence);
+
 // Font and icon structure checks: true when the table directory (the icon directory) holds up.
 bool truetype_directory_holds(const uint8_t* data, uint64_t n);
 bool icon_directory_holds(const uint8_t* data, uint64_t n);

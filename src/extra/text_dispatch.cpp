@@ -118,16 +118,17 @@ TypeId extra_text_candidate(const uint8_t* data, uint64_t len, TypeId published)
       len -= 3;
     }
     answer = text_kind_type(classify_declared_xml(data, len));
+  } else if (published == t::text_html) {
+    // A DTD or external entity opening with a comment, which the published rules call HTML.
+    const TypeId kind = text_kind_type(classify_plain(data, len));
+    if (kind == t::application_xml_dtd) answer = kind;
   }
   return answer;
 }
 
 TypeId extra_text_type(const uint8_t* data, uint64_t len, TypeId published, int32_t* confidence) {
   TypeId answer = extra_text_candidate(data, len, published);
-  // Only ever a more specific kind of the published answer, so kind-of questions still hold.
-  if (answer == kNoType || answer == published || !tarvok_type_is(answer, published)) {
-    return kNoType;
-  }
+  if (!extra_may_answer(answer, published)) return kNoType;
   if (confidence != nullptr) *confidence = kConfidenceProbable;
   return answer;
 }

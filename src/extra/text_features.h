@@ -15,19 +15,31 @@ namespace features {
 constexpr uint32_t kHashStart = 2166136261u;
 constexpr uint32_t kHashPrime = 16777619u;
 inline uint32_t mix(uint32_t h, uint8_t b) { return (h ^ b) * kHashPrime; }
-inline bool is_word_byte(uint8_t b) {
-  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_';
+// What each byte is, looked up rather than tested: the scan asks this of every byte.
+enum : uint8_t { kWordByte = 1, kBlankByte = 2, kPunctByte = 4 };
+struct ByteTable {
+  uint8_t kind[256];
+  uint8_t cls[256];
+};
+constexpr ByteTable make_byte_table() {
+  ByteTable t{};
+  for (int b = 0; b < 256; b++) {
+    const bool letter = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '_';
+    const bool digit = b >= '0' && b <= '9';
+    const bool blank = b == ' ' || b == '\t' || b == '\r' || b == '\f';
+    t.kind[b] = static_cast<uint8_t>((letter || digit ? kWordByte : 0) | (blank ? kBlankByte : 0) |
+                                     (b > 0x20 && b < 0x7F && !letter && !digit ? kPunctByte : 0));
+    // What follows a token, reduced: letters to 'a', digits to '0', the end of the line to '\n'.
+    t.cls[b] = static_cast<uint8_t>(letter ? 'a' : digit ? '0' : b >= 0x80 ? 'u' : b);
+  }
+  return t;
 }
-inline bool is_blank(uint8_t b) { return b == ' ' || b == '\t' || b == '\r' || b == '\f'; }
+inline constexpr ByteTable kBytes = make_byte_table();
+inline bool is_word_byte(uint8_t b) { return kBytes.kind[b] & kWordByte; }
+inline bool is_blank(uint8_t b) { return kBytes.kind[b] & kBlankByte; }
 // Printable ASCII that is neither a word byte nor a blank.
-inline bool is_punct(uint8_t b) { return b > 0x20 && b < 0x7F && !is_word_byte(b); }
-// What follows a token, reduced: letters to 'a', digits to '0', the end of the line to '\n'.
-inline uint8_t byte_class(uint8_t b) {
-  if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '_') return 'a';
-  if (b >= '0' && b <= '9') return '0';
-  if (b >= 0x80) return 'u';
-  return b;
-}
+inline bool is_punct(uint8_t b) { return kBytes.kind[b] & kPunctByte; }
+inline uint8_t byte_class(uint8_t b) { return kBytes.cls[b]; }
 inline uint32_t word_hash(uint8_t kind, const uint8_t* w, uint64_t n) {
   uint32_t h = mix(kHashStart, kind);
   for (uint64_t i = 0; i < n && i < kFeatureWordMax; i++) h = mix(h, w[i]);
@@ -59,14 +71,25 @@ void visit_text_features(const uint8_t* data, uint64_t len, Visit&& visit) {
       bool go = true;
       if (q > p) go = visit(pair_hash('I', data[p] == '\t' ? 't' : 's', 0));
       // How the line starts: its first word (and what follows it), or its first two symbols.
+      // The first word is hashed as a start, a start with what follows it, and a word, in one
+      // loop: three independent chains run side by side.
+      uint32_t first_word = 0;
+      uint64_t first_word_end = q;
       if (go && is_word_byte(data[q])) {
         uint64_t w = q;
         while (w < last && is_word_byte(data[w])) w++;
-        go = visit(word_hash('S', data + q, w - q));
+        uint32_t hs = mix(kHashStart, 'S'), hn = mix(kHashStart, 'N'), hw = mix(kHashStart, 'W');
+        for (uint64_t k = q; k < w && k - q < kFeatureWordMax; k++) {
+          hs = mix(hs, data[k]);
+          hn = mix(hn, data[k]);
+          hw = mix(hw, data[k]);
+        }
+        first_word = hw;
+        first_word_end = w;
+        go = visit(hs);
         uint64_t n = w;
         while (n < last && is_blank(data[n])) n++;
-        uint32_t h = word_hash('N', data + q, w - q);
-        if (go) go = visit(mix(h, n < last ? byte_class(data[n]) : '\n'));
+        if (go) go = visit(mix(hn, n < last ? byte_class(data[n]) : '\n'));
       } else if (go) {
         uint8_t second = q + 1 < last && is_punct(data[q + 1]) ? data[q + 1] : 0;
         go = visit(pair_hash('S', data[q], second));
@@ -79,7 +102,9 @@ void visit_text_features(const uint8_t* data, uint64_t len, Visit&& visit) {
         if (is_word_byte(b)) {
           uint64_t w = i;
           while (w < last && is_word_byte(data[w])) w++;
-          if (!(b >= '0' && b <= '9')) go = visit(word_hash('W', data + i, w - i));
+          if (!(b >= '0' && b <= '9')) {
+            go = visit(i == q && w == first_word_end ? first_word : word_hash('W', data + i, w - i));
+          }
           if (go && w < last && is_punct(data[w])) go = visit(pair_hash('O', 'a', data[w]));
           i = w;
         } else {

@@ -57,11 +57,36 @@ struct InlineMarks {
   uint32_t backticks = 0;
 };
 
+// The offset of the first byte from i on that may start an inline mark ("`", "]", "*"), or n.
+// Prose has few of them, so eight bytes are looked at a time.
+uint64_t next_mark_byte(const uint8_t* p, uint64_t i, uint64_t n) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighs = 0x8080808080808080u;
+  for (; i + sizeof(uint64_t) <= n; i += sizeof(uint64_t)) {
+    uint64_t w;
+    std::memcpy(&w, p + i, sizeof w);
+    const uint64_t a = w ^ (kOnes * '`'), b = w ^ (kOnes * ']'), c = w ^ (kOnes * '*');
+    // A byte of a, b or c is zero where w holds that mark; the lowest flag is the first mark
+    // (a false flag only ever sits above a true one).
+    const uint64_t found = (((a - kOnes) & ~a) | ((b - kOnes) & ~b) | ((c - kOnes) & ~c)) & kHighs;
+    if (found != 0) {
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__BYTE_ORDER__) && \
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+      return i + static_cast<uint64_t>(__builtin_ctzll(found) / 8);
+#else
+      break;
+#endif
+    }
+  }
+  while (i < n && p[i] != '`' && p[i] != ']' && p[i] != '*') i++;
+  return i;
+}
+
 InlineMarks read_inline_marks(const Line& l) {
   InlineMarks m;
   const uint8_t* p = l.p;
   const uint64_t n = l.n;
-  for (uint64_t i = 0; i < n; i++) {
+  for (uint64_t i = next_mark_byte(p, 0, n); i < n; i = next_mark_byte(p, i + 1, n)) {
     const uint8_t b = p[i];
     if (b == '`') {
       m.backticks++;
@@ -457,8 +482,11 @@ bool is_makefile(const uint8_t* d, uint64_t len) {
     if (!l.complete && r.pos >= len && significant > 0) break;
     significant++;
     if (odd * 10 > kStructureLines) return false;  // too many lines make would not read
-    for (uint64_t k = 0; k + 1 < l.n && !variables; k++) {
-      variables = l.p[k] == '$' && (l.p[k + 1] == '(' || l.p[k + 1] == '{');
+    for (uint64_t k = 0; !variables && k + 1 < l.n; k++) {
+      const void* dollar = std::memchr(l.p + k, '$', l.n - 1 - k);
+      if (dollar == nullptr) break;
+      k = static_cast<uint64_t>(static_cast<const uint8_t*>(dollar) - l.p);
+      variables = l.p[k + 1] == '(' || l.p[k + 1] == '{';
     }
     if (l.p[0] == '\t') {
       if (in_rule) strong++;

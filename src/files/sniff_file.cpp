@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "catalogue/type_ids.h"
+#include "extra/extra.h"
 #include "files/files.h"
 #include "files/platform.h"
 
@@ -205,6 +206,7 @@ int32_t sniff_file(const FileRequest& request, FileSniffResult* result) {
     deep_reads(file.fd, size, head, n, working, window.data != nullptr, &sniff);
   }
   tarvok_sniff_finish(head, n, &working, &sniff);
+  extra_refine(head, n, &working, &sniff);
 
   if (request.want_complete && sniff.type != kSuppliedStands) {
     result->complete = check_completeness(file.fd, size, head, n, &sniff, &result->interrupted);

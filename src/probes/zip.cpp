@@ -3,6 +3,7 @@
 // "[Content_Types].xml". Works on the head plus, optionally, one more buffer from the same file.
 #include <cstring>
 
+#include "bytes.h"
 #include "catalogue/type_ids.h"
 #include "probes/zip_records.h"
 #include "tarvok.h"
@@ -108,8 +109,8 @@ bool name_starts(Span name, const char* prefix) {
 bool has_aes_block(Span extra) {
   uint64_t pos = 0;
   while (extra.len - pos >= kExtraBlockHeader) {
-    if (zip_u16(extra.data + pos) == kAesExtraBlock) return true;
-    pos += kExtraBlockHeader + zip_u16(extra.data + pos + 2);
+    if (load_le16(extra.data + pos) == kAesExtraBlock) return true;
+    pos += kExtraBlockHeader + load_le16(extra.data + pos + 2);
     if (pos > extra.len) break;
   }
   return false;
@@ -141,15 +142,15 @@ bool walk_directory(ZipScan* scan, Span dir, uint32_t count) {
   for (uint32_t noted = 0; noted < count && noted < kMaxDirectoryEntries; ++noted) {
     if (dir.len - pos < kZipCentralHeaderSize) break;
     const uint8_t* rec = dir.data + pos;
-    if (zip_u32(rec) != kZipCentralHeaderSignature) break;
-    const uint64_t name_len = zip_u16(rec + kCentralNameLength);
-    const uint64_t extra_len = zip_u16(rec + kCentralExtraLength);
-    const uint64_t comment_len = zip_u16(rec + kCentralCommentLength);
+    if (load_le32(rec) != kZipCentralHeaderSignature) break;
+    const uint64_t name_len = load_le16(rec + kCentralNameLength);
+    const uint64_t extra_len = load_le16(rec + kCentralExtraLength);
+    const uint64_t comment_len = load_le16(rec + kCentralCommentLength);
     const uint64_t record_len = kZipCentralHeaderSize + name_len + extra_len + comment_len;
     if (dir.len - pos < record_len) break;
-    note_entry(scan, {rec + kZipCentralHeaderSize, name_len}, zip_u16(rec + kCentralFlags),
+    note_entry(scan, {rec + kZipCentralHeaderSize, name_len}, load_le16(rec + kCentralFlags),
                {rec + kZipCentralHeaderSize + name_len, extra_len},
-               zip_u32(rec + kCentralLocalOffset));
+               load_le32(rec + kCentralLocalOffset));
     pos += record_len;
   }
   return scan->entries > before;
@@ -161,9 +162,9 @@ bool scan_directory(ZipScan* scan, Span buf, uint64_t offset, Span fallback) {
   int64_t end = zip_find_end_record(buf.data, buf.len);
   if (end < 0) return false;
   const uint8_t* rec = buf.data + end;
-  const uint32_t count = zip_u16(rec + kEndEntryCount);
-  const uint64_t size = zip_u32(rec + kEndDirectorySize);
-  const uint32_t start = zip_u32(rec + kEndDirectoryOffset);
+  const uint32_t count = load_le16(rec + kEndEntryCount);
+  const uint64_t size = load_le32(rec + kEndDirectorySize);
+  const uint32_t start = load_le32(rec + kEndDirectoryOffset);
   if (start == kZipNoDirectory) return false;
   if (start >= offset && start - offset <= buf.len && size <= buf.len - (start - offset)) {
     return walk_directory(scan, {buf.data + (start - offset), size}, count);
@@ -180,11 +181,11 @@ void walk_local_headers(ZipScan* scan, Span head) {
   for (uint32_t noted = 0; noted < kMaxLocalHeaders; ++noted) {
     if (head.len - pos < kZipLocalHeaderSize) return;
     const uint8_t* rec = head.data + pos;
-    if (zip_u32(rec) != kZipLocalHeaderSignature) return;
-    const uint16_t flags = zip_u16(rec + kLocalFlags);
-    const uint64_t name_len = zip_u16(rec + kLocalNameLength);
-    const uint64_t extra_len = zip_u16(rec + kLocalExtraLength);
-    const uint64_t compressed = zip_u32(rec + kLocalCompressedSize);
+    if (load_le32(rec) != kZipLocalHeaderSignature) return;
+    const uint16_t flags = load_le16(rec + kLocalFlags);
+    const uint64_t name_len = load_le16(rec + kLocalNameLength);
+    const uint64_t extra_len = load_le16(rec + kLocalExtraLength);
+    const uint64_t compressed = load_le32(rec + kLocalCompressedSize);
     const uint64_t name_start = pos + kZipLocalHeaderSize;
     if (head.len - name_start < name_len) return;
     const uint64_t extra_start = name_start + name_len;
@@ -199,7 +200,7 @@ void walk_local_headers(ZipScan* scan, Span head) {
     uint64_t next = data_end;
     if (flags & kFlagDataDescriptor) {
       const bool signed_descriptor =
-          head.len - data_end >= 4 && zip_u32(head.data + data_end) == kZipDescriptorSignature;
+          head.len - data_end >= 4 && load_le32(head.data + data_end) == kZipDescriptorSignature;
       next += signed_descriptor ? kDescriptorWithSignature : kDescriptorWithoutSignature;
     }
     if (next > head.len) return;
@@ -209,12 +210,12 @@ void walk_local_headers(ZipScan* scan, Span head) {
 
 // The type named by a stored "mimetype" entry leading the archive, or -1.
 TypeId read_mimetype(Span head) {
-  if (head.len < kZipLocalHeaderSize || zip_u32(head.data) != kZipLocalHeaderSignature)
+  if (head.len < kZipLocalHeaderSize || load_le32(head.data) != kZipLocalHeaderSignature)
     return kNoType;
-  const uint64_t name_len = zip_u16(head.data + kLocalNameLength);
-  const uint64_t extra_len = zip_u16(head.data + kLocalExtraLength);
-  const uint64_t size = zip_u32(head.data + kLocalCompressedSize);
-  if (zip_u16(head.data + kLocalMethod) != kMethodStored || name_len != 8) return kNoType;
+  const uint64_t name_len = load_le16(head.data + kLocalNameLength);
+  const uint64_t extra_len = load_le16(head.data + kLocalExtraLength);
+  const uint64_t size = load_le32(head.data + kLocalCompressedSize);
+  if (load_le16(head.data + kLocalMethod) != kMethodStored || name_len != 8) return kNoType;
   if (head.len < kZipLocalHeaderSize + name_len) return kNoType;
   if (!name_is({head.data + kZipLocalHeaderSize, name_len}, "mimetype")) return kNoType;
   if (size < 1 || size > kMaxMimetypeLength) return kNoType;
@@ -289,11 +290,11 @@ TypeId read_content_types(const ZipScan& scan, Span head) {
   const uint64_t pos = static_cast<uint64_t>(scan.content_types_offset);
   if (pos > head.len || head.len - pos < kZipLocalHeaderSize) return kNoType;
   const uint8_t* rec = head.data + pos;
-  if (zip_u32(rec) != kZipLocalHeaderSignature) return kNoType;
-  const uint64_t data_start = pos + kZipLocalHeaderSize + zip_u16(rec + kLocalNameLength) +
-                              zip_u16(rec + kLocalExtraLength);
+  if (load_le32(rec) != kZipLocalHeaderSignature) return kNoType;
+  const uint64_t data_start = pos + kZipLocalHeaderSize + load_le16(rec + kLocalNameLength) +
+                              load_le16(rec + kLocalExtraLength);
   if (data_start >= head.len) return kNoType;
-  return content_type_in(zip_u16(rec + kLocalMethod), head.data + data_start,
+  return content_type_in(load_le16(rec + kLocalMethod), head.data + data_start,
                          head.len - data_start);
 }
 
@@ -378,15 +379,15 @@ TypeId zip_content_types_at(TypeId current, const uint8_t* head, uint64_t head_l
       file_size - pos >= kZipLocalHeaderSize) {
     rec = read_at(user, pos, kZipLocalHeaderSize, header_copy);
   }
-  if (rec == nullptr || zip_u32(rec) != kZipLocalHeaderSignature) return kNoType;
-  const uint16_t method = zip_u16(rec + kLocalMethod);
+  if (rec == nullptr || load_le32(rec) != kZipLocalHeaderSignature) return kNoType;
+  const uint16_t method = load_le16(rec + kLocalMethod);
   if (method != kMethodStored && method != kMethodDeflated) return kNoType;
-  const uint64_t data_start = pos + kZipLocalHeaderSize + zip_u16(rec + kLocalNameLength) +
-                              zip_u16(rec + kLocalExtraLength);
+  const uint64_t data_start = pos + kZipLocalHeaderSize + load_le16(rec + kLocalNameLength) +
+                              load_le16(rec + kLocalExtraLength);
   // No more than the rule decodes: the stored prefix it searches, or the deflated input that can
   // decode to it; the compressed size, when the header gives one, may shorten that.
   uint64_t want = method == kMethodStored ? kContentTypesPrefix : kContentTypesDeflatedReach;
-  const uint64_t compressed = zip_u32(rec + kLocalCompressedSize);
+  const uint64_t compressed = load_le32(rec + kLocalCompressedSize);
   if (compressed != 0 && compressed < want) want = compressed;
   if (data_start >= file_size) return kNoType;
   if (file_size - data_start < want) want = file_size - data_start;

@@ -3,6 +3,7 @@
 #define TARVOK_PROBES_ZIP_RECORDS_H
 #include <cstdint>
 
+#include "bytes.h"
 #include "tarvok.h"
 
 namespace tarvok {
@@ -23,12 +24,6 @@ constexpr uint64_t kEndEntryCount = 10;
 constexpr uint64_t kEndDirectorySize = 12;
 constexpr uint64_t kEndDirectoryOffset = 16;
 constexpr uint64_t kEndCommentLength = 20;
-
-inline uint16_t zip_u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t zip_u32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // Position of the end of central directory record in buf, or -1. Prefers, nearest the end, the
 // record whose comment ends exactly at the end of the buffer; else the signature nearest the end.

@@ -1,6 +1,7 @@
 // Newline style: which of LF, CR LF and CR a text uses.
 #include <cstring>
 
+#include "bytes.h"
 #include "tarvok.h"
 
 namespace {
@@ -21,7 +22,7 @@ struct Units {
 uint32_t unit_at(const Units& u, uint64_t i) {
   if (u.width == 1) return u.data[i];
   const uint8_t* p = u.data + 2 * i;
-  return u.big_endian ? (uint32_t{p[0]} << 8) | p[1] : (uint32_t{p[1]} << 8) | p[0];
+  return u.big_endian ? tarvok::load_be16(p) : tarvok::load_le16(p);
 }
 
 // Byte text, found with memchr: most text has no CR at all, and then one search for CR and one

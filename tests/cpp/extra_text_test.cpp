@@ -86,10 +86,11 @@ const Case kNamed[] = {
 const char* const kPlain[] = {"plain-license", "plain-settings.ini", "plain-copyright",
                               "plain-DESCRIPTION", "plain-release-notes.txt"};
 
-// Found by the rules, but their catalogue types do not descend from the published answer, so
-// the tree keeps them from being taken.
+// Found by the rules; their catalogue types lie outside text/plain, one of the named exceptions to
+// answering only descendants of the published type.
 const Case kOutsideTheTree[] = {
     {"entities.dtd", "application/xml-dtd"},
+    {"gdb-syscalls.dtd", "application/xml-dtd"},  // opens with a comment: published text/html
     {"icon.xbm", "image/x-xbitmap"},
     {"icon.xpm", "image/x-xpixmap"},
 };
@@ -117,7 +118,8 @@ TEST(ExtraText, KeepsProseAndConfigurationGeneric) {
   }
 }
 
-TEST(ExtraText, NeverLeavesThePublishedBranchOfTheTree) {
+// Text formats the catalogue files outside text/plain (XBM, XPM, plain netpbm, DTDs) are named too.
+TEST(ExtraText, NamesTextFormatsFiledOutsideTextPlain) {
   for (const Case& c : kOutsideTheTree) {
     std::vector<uint8_t> b = fixture(c.fixture);
     ASSERT_FALSE(b.empty()) << c.fixture;
@@ -125,19 +127,23 @@ TEST(ExtraText, NeverLeavesThePublishedBranchOfTheTree) {
     EXPECT_EQ(name_of(tarvok::extra_text_candidate(b.data(), b.size(), published.type)),
               c.expected)
         << c.fixture;
-    EXPECT_EQ(sniff(b, true).type, published.type) << c.fixture;
+    EXPECT_EQ(name_of(sniff(b, true).type), c.expected) << c.fixture;
   }
   const Case inline_cases[] = {
       {"P2\n# a comment\n3 2\n255\n0 128 255\n255 128 0\n", "image/x-portable-graymap"},
       {"P1\n4 1\n0101\n", "image/x-portable-bitmap"},
       {"<!ENTITY % common \"id ID #IMPLIED\">\n<!ELEMENT doc (p*)>\n", "application/xml-dtd"},
   };
+  // A page opening with a comment stays HTML.
+  const std::vector<uint8_t> page =
+      bytes_of("<!-- header -->\n<html><body><p>x</p></body></html>\n");
+  EXPECT_EQ(name_of(sniff(page, true).type), "text/html");
   for (const Case& c : inline_cases) {
     std::vector<uint8_t> b = bytes_of(c.fixture);
     EXPECT_EQ(name_of(tarvok::extra_text_candidate(b.data(), b.size(), types::text_plain)),
               c.expected)
         << c.fixture;
-    EXPECT_EQ(name_of(sniff(b, true).type), "text/plain") << c.fixture;
+    EXPECT_EQ(name_of(sniff(b, true).type), c.expected) << c.fixture;
   }
   // No image without a size, no bitmap sample that is not a digit.
   for (const char* text : {"P1\n0 2\n1 1\n", "P3\nwidth\n", "P1\n2 1\nx\n"}) {

@@ -62,3 +62,45 @@ TEST(ExtraRules, OnlyInTheExtendedContextAndNeverOverASuppliedType) {
   EXPECT_EQ(sniff(script, 1, "text/plain").type, tarvok::kSuppliedStands);
   EXPECT_STREQ(sniff(script, 1).interpreter, "ruby");
 }
+
+// A server's text/plain checked for the apache bug answers text/plain or binary, never a guess:
+// markup served as plain text must not come back as a type a browser would render.
+TEST(ExtraRules, ApacheBugCheckKeepsItsAnswer) {
+  SniffOptions o;
+  std::memset(&o, 0, sizeof o);
+  o.supplied_type = "text/plain";
+  o.supplied_id = tarvok_type_lookup("text/plain");
+  o.check_apache_bug = 1;
+  o.extra = 1;
+  const test::Bytes cases[] = {test::bytes("<footer><p>fine print</p></footer>\n"),
+                               test::bytes("#!/usr/bin/env ruby\nputs 1\n")};
+  for (const test::Bytes& b : cases) {
+    SniffResult r;
+    tarvok_sniff(b.data(), b.size(), &o, &r);
+    EXPECT_EQ(r.type, types::text_plain);
+  }
+  EXPECT_EQ(sniff(cases[1], 1, "unknown/unknown").type, types::text_x_ruby);
+}
+
+TEST(ExtraRules, WhatMayReplaceThePublishedAnswer) {
+  struct Case {
+    TypeId answer, published;
+    bool may;
+  };
+  const Case cases[] = {
+      {types::text_x_ruby, types::text_plain, true},
+      {types::application_x_terminfo, types::application_octet_stream, true},
+      {types::text_x_ruby, types::image_png, false},           // another branch
+      {types::text_plain, types::text_x_python, false},       // more general
+      {types::text_x_ruby, types::text_x_ruby, false},        // nothing new
+      {types::image_x_xbitmap, types::text_plain, true},      // text filed outside text/plain
+      {types::application_xml_dtd, types::text_html, true},   // a DTD opening with a comment
+      {types::image_x_xbitmap, types::image_png, false},      // only for text
+      {types::image_png, types::text_plain, false},           // no text format
+      {tarvok::kNoType, types::text_plain, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tarvok::extra_may_answer(c.answer, c.published), c.may)
+        << test::type_name(c.answer) << " for " << test::type_name(c.published);
+  }
+}

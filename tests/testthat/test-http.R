@@ -54,6 +54,7 @@ test_that("a curl response is sniffed with its Content-Type and nosniff header",
     resp <- curl::curl_fetch_memory(paste0(srv$url, http_cases$path[i]), handle = handle())
     expect_identical(resp$status_code, 200L)
     res <- sniff(resp)
+    res$confidence <- as.character(res$confidence)
     expect_identical(res[c("type", "confidence")], http_cases[i, c("type", "confidence")],
                      ignore_attr = TRUE, label = http_cases$path[i])
   }
@@ -68,6 +69,7 @@ test_that("an httr2 response is sniffed with its Content-Type and nosniff header
   for (i in seq_len(nrow(http_cases))) {
     req <- httr2::req_timeout(httr2::request(paste0(srv$url, http_cases$path[i])), 20)
     res <- sniff(httr2::req_perform(req))
+    res$confidence <- as.character(res$confidence)
     expect_identical(res[c("type", "confidence")], http_cases[i, c("type", "confidence")],
                      ignore_attr = TRUE, label = http_cases$path[i])
   }

@@ -1,0 +1,160 @@
+// Readers of archives and packages: cpio (binary and ASCII headers), ARJ, SZDD and Java modules.
+#include "bytes.h"
+#include "catalogue/type_ids.h"
+#include "extra/extra_binary.h"
+#include "extra/extra_bytes.h"
+
+namespace tarvok {
+namespace {
+namespace t = types;
+using extra_bytes::same;
+
+TypeId answer(int32_t* confidence, TypeId type, bool definite) {
+  *confidence = definite ? kConfidenceDefinite : kConfidenceProbable;
+  return type;
+}
+
+// --- cpio: a header, then the member's name ending in a NUL at the place namesize gives.
+constexpr uint16_t kCpioBinaryMagic = 070707;
+constexpr uint64_t kCpioBinaryHeader = 26;
+constexpr uint64_t kCpioBinaryNameSize = 20;
+constexpr uint64_t kCpioNewcHeader = 110;
+constexpr uint64_t kCpioNewcNameSize = 94;
+constexpr uint64_t kCpioNewcField = 8;
+constexpr uint64_t kCpioOdcHeader = 76;
+constexpr uint64_t kCpioOdcNameSize = 59;
+constexpr uint64_t kCpioOdcField = 6;
+constexpr uint64_t kCpioMagicLength = 6;
+constexpr uint64_t kCpioNameMax = 4096;
+
+bool hex_field(const uint8_t* p, uint64_t len, uint64_t* value) {
+  uint64_t v = 0;
+  for (uint64_t i = 0; i < len; i++) {
+    const uint8_t c = p[i];
+    uint64_t d;
+    if (c >= '0' && c <= '9') {
+      d = c - '0';
+    } else if (c >= 'A' && c <= 'F') {
+      d = c - 'A' + 10;
+    } else if (c >= 'a' && c <= 'f') {
+      d = c - 'a' + 10;
+    } else {
+      return false;
+    }
+    v = v * 16 + d;
+  }
+  *value = v;
+  return true;
+}
+
+bool octal_field(const uint8_t* p, uint64_t len, uint64_t* value) {
+  uint64_t v = 0;
+  for (uint64_t i = 0; i < len; i++) {
+    if (p[i] < '0' || p[i] > '7') return false;
+    v = v * 8 + (p[i] - '0');
+  }
+  *value = v;
+  return true;
+}
+
+// The name of namesize bytes at `at` ends in its only NUL.
+bool cpio_name_ends(const uint8_t* data, uint64_t n, uint64_t at, uint64_t name_size) {
+  if (name_size < 1 || name_size > kCpioNameMax || at + name_size > n) return false;
+  for (uint64_t i = at; i + 1 < at + name_size; i++) {
+    if (data[i] == 0x00) return false;
+  }
+  return data[at + name_size - 1] == 0x00;
+}
+
+// --- ARJ: 60 EA, the basic header's size, the header, its CRC-32.
+constexpr uint64_t kArjSizeOffset = 2;
+constexpr uint64_t kArjHeaderStart = 4;
+constexpr uint64_t kArjBasicMax = 2600;
+constexpr uint64_t kArjFirstHeaderMin = 30;
+constexpr uint64_t kArjHostOffset = 7;
+constexpr uint8_t kArjHostMax = 11;
+constexpr uint64_t kArjTypeOffset = 10;
+constexpr uint8_t kArjMainHeader = 2;
+constexpr uint32_t kCrc32Polynomial = 0xEDB88320;
+
+uint32_t crc32(const uint8_t* p, uint64_t len) {
+  uint32_t crc = 0xFFFFFFFF;
+  for (uint64_t i = 0; i < len; i++) {
+    crc ^= p[i];
+    for (int k = 0; k < 8; k++) crc = (crc >> 1) ^ (kCrc32Polynomial & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// --- SZDD (the MS-DOS COMPRESS.EXE format): an 8-byte magic and the compression mode 'A'.
+constexpr uint8_t kSzddMagic[8] = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x33};
+constexpr uint64_t kSzddModeOffset = 8;
+constexpr uint64_t kSzddHeaderSize = 14;
+
+// --- Java module: "JM", version 1.0, then a ZIP archive's first local header.
+constexpr uint8_t kJmodMagic[4] = {'J', 'M', 0x01, 0x00};
+constexpr uint8_t kZipLocal[4] = {'P', 'K', 0x03, 0x04};
+
+}  // namespace
+
+TypeId read_cpio(const uint8_t* data, uint64_t n, int32_t* confidence) {
+  if (n >= kCpioBinaryHeader &&
+      (load_le16(data) == kCpioBinaryMagic || load_be16(data) == kCpioBinaryMagic)) {
+    const bool little = load_le16(data) == kCpioBinaryMagic;
+    const uint64_t name_size = little ? load_le16(data + kCpioBinaryNameSize)
+                                      : load_be16(data + kCpioBinaryNameSize);
+    if (!cpio_name_ends(data, n, kCpioBinaryHeader, name_size)) return kNoType;
+    return answer(confidence, t::application_x_cpio, true);
+  }
+  if (n < kCpioOdcHeader || !same(data, 0, "07070", 5)) return kNoType;
+  uint64_t name_size = 0;
+  if (data[5] == '1' || data[5] == '2') {
+    if (n < kCpioNewcHeader) return kNoType;
+    for (uint64_t at = kCpioMagicLength; at < kCpioNewcHeader; at += kCpioNewcField) {
+      uint64_t ignored;
+      if (!hex_field(data + at, kCpioNewcField, &ignored)) return kNoType;
+    }
+    hex_field(data + kCpioNewcNameSize, kCpioNewcField, &name_size);
+    if (!cpio_name_ends(data, n, kCpioNewcHeader, name_size)) return kNoType;
+  } else if (data[5] == '7') {
+    for (uint64_t at = kCpioMagicLength; at < kCpioOdcHeader; at++) {
+      if (data[at] < '0' || data[at] > '7') return kNoType;
+    }
+    octal_field(data + kCpioOdcNameSize, kCpioOdcField, &name_size);
+    if (!cpio_name_ends(data, n, kCpioOdcHeader, name_size)) return kNoType;
+  } else {
+    return kNoType;
+  }
+  return answer(confidence, t::application_x_cpio, true);
+}
+
+TypeId read_arj(const uint8_t* data, uint64_t n, int32_t* confidence) {
+  if (n < kArjHeaderStart + kArjFirstHeaderMin || data[0] != 0x60 || data[1] != 0xEA) {
+    return kNoType;
+  }
+  const uint64_t size = load_le16(data + kArjSizeOffset);
+  if (size < kArjFirstHeaderMin || size > kArjBasicMax) return kNoType;
+  const uint64_t first = data[kArjHeaderStart];
+  if (first < kArjFirstHeaderMin || first > size) return kNoType;
+  if (data[kArjHostOffset] > kArjHostMax || data[kArjTypeOffset] != kArjMainHeader) return kNoType;
+  if (kArjHeaderStart + size + 4 > n) return answer(confidence, t::application_x_arj, false);
+  const bool crc_agrees =
+      crc32(data + kArjHeaderStart, size) == load_le32(data + kArjHeaderStart + size);
+  return crc_agrees ? answer(confidence, t::application_x_arj, true) : kNoType;
+}
+
+TypeId read_szdd(const uint8_t* data, uint64_t n, int32_t* confidence) {
+  if (n < kSzddHeaderSize || !same(data, 0, reinterpret_cast<const char*>(kSzddMagic), 8)) {
+    return kNoType;
+  }
+  if (data[kSzddModeOffset] != 'A') return kNoType;
+  return answer(confidence, t::application_x_ms_compress_szdd, false);
+}
+
+TypeId read_jmod(const uint8_t* data, uint64_t n, int32_t* confidence) {
+  if (n < 8 || !same(data, 0, reinterpret_cast<const char*>(kJmodMagic), 4)) return kNoType;
+  if (!same(data, 4, reinterpret_cast<const char*>(kZipLocal), 4)) return kNoType;
+  return answer(confidence, t::application_x_java_jmod, true);
+}
+
+}  // namespace tarvok

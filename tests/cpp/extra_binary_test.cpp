@@ -1,0 +1,327 @@
+// The binary side of the extra rules on excerpts of real files (tests/fixtures/extra/binary/,
+// see its README for where each came from), their near misses, the structure guards, UTF-32
+// byte order marks, and the stream decision with the extra rules on.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "catalogue/type_ids.h"
+#include "extra/extra.h"
+#include "test_support.h"
+
+namespace types = tarvok::types;
+using test::Bytes;
+
+namespace {
+std::string fixture_path(const std::string& name) {
+  return std::string(TARVOK_SOURCE_DIR) + "/tests/fixtures/extra/binary/" + name;
+}
+
+Bytes fixture(const std::string& name) {
+  Bytes b = test::read_file(fixture_path(name));
+  EXPECT_FALSE(b.empty()) << "missing fixture " << name;
+  return b;
+}
+
+SniffOptions extended(int32_t extra) {
+  SniffOptions o;
+  std::memset(&o, 0, sizeof o);
+  o.supplied_id = -1;
+  o.extra = extra;
+  return o;
+}
+
+SniffResult sniff(const Bytes& b, int32_t extra, int32_t partial = 0) {
+  SniffOptions o = extended(extra);
+  o.partial = partial;
+  SniffResult r;
+  tarvok_sniff(b.data(), b.size(), &o, &r);
+  return r;
+}
+
+// A copy of `b` with `patch` written at `at`.
+Bytes patched(Bytes b, size_t at, const Bytes& patch) {
+  if (b.size() < at + patch.size()) b.resize(at + patch.size());
+  std::copy(patch.begin(), patch.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
+  return b;
+}
+
+struct FormatCase {
+  const char* fixture;
+  bool partial;  // an excerpt of a longer file
+  TypeId published;
+  TypeId extra;
+  int32_t confidence;
+  // The near miss: the same bytes with one field broken, which must stay as published.
+  size_t miss_at;
+  Bytes miss_patch;
+};
+
+const FormatCase kFormats[] = {
+    // names section no longer ended by its NUL
+    {"terminfo-dumb", false, types::application_octet_stream, types::application_x_terminfo,
+     kConfidenceDefinite, 12 + 0x18 - 1, {'X'}},
+    // the 32-bit number format; a string offset beyond the string table
+    {"terminfo-xterm-256color", true, types::application_octet_stream,
+     types::application_x_terminfo, kConfidenceDefinite, 10, {0x01, 0x00}},
+    // revision 5 is no gettext catalogue
+    {"gettext-iso_639-5.mo", false, types::application_octet_stream,
+     types::application_x_gettext_translation, kConfidenceDefinite, 6, {0x05}},
+    // the marshalled code object is missing where the 3.11 header ends
+    {"python-base.cpython-311.pyc.head", true, types::application_octet_stream,
+     types::application_x_bytecode_python, kConfidenceDefinite, 16, {0x00}},
+    // "JM" 1.0 without the ZIP archive behind it
+    {"java.compiler.jmod.head", true, types::application_octet_stream,
+     types::application_x_java_jmod, kConfidenceDefinite, 4, {'P', 'X'}},
+    // a block size that is no power of two
+    {"man-index.db.head", true, types::application_octet_stream, types::application_x_gdbm,
+     kConfidenceDefinite, 4, {0x01, 0x10}},
+    // an entry tag that neither JKS nor JCEKS knows
+    {"java-cacerts.head", true, types::application_octet_stream,
+     types::application_x_java_keystore, kConfidenceDefinite, 12, {0x00, 0x00, 0x00, 0x09}},
+    // a key packet of version 9
+    {"debian-archive-bookworm-stable.gpg", false, types::application_octet_stream,
+     types::application_pgp_keys, kConfidenceDefinite, 2, {0x09}},
+    // a version 2 key; the algorithm byte after its validity period made unknown
+    {"pgp-binary-key-v2-phil.head", true, types::application_octet_stream,
+     types::application_pgp_keys, kConfidenceDefinite, 3 + 7, {0x63}},
+    // a secret key packet; its header made that of a literal data packet
+    {"pgp-binary-key-v4-ecc-secret-key.head", true, types::application_octet_stream,
+     types::application_pgp_keys, kConfidenceDefinite, 0, {0xCB}},
+    // a field whose type is no dBase type
+    {"sids.dbf.head", true, types::application_octet_stream, types::application_x_dbf,
+     kConfidenceDefinite, 32 + 11, {'?'}},
+    // a table without fields whose size does not match its record count
+    {"storms_xyzm.dbf", false, types::application_octet_stream, types::application_x_dbf,
+     kConfidenceDefinite, 4, {0x48}},
+    // a host system no ARJ version knows (the header's CRC-32 is checked too)
+    {"arj-dumb.arj", false, types::application_octet_stream, types::application_x_arj,
+     kConfidenceDefinite, 7, {0x20}},
+    // compression mode 'B'
+    {"szdd-dumb.ex_", false, types::application_octet_stream,
+     types::application_x_ms_compress_szdd, kConfidenceProbable, 8, {'B'}},
+    // the name size no longer ends the name at its NUL
+    {"cpio-bin.cpio.head", true, types::application_octet_stream, types::application_x_cpio,
+     kConfidenceDefinite, 20, {0x03}},
+    // a header field that is not hexadecimal
+    {"cpio-newc.cpio.head", true, types::application_octet_stream, types::application_x_cpio,
+     kConfidenceDefinite, 10, {'G'}},
+    // a header field that is not octal
+    {"cpio-odc.cpio.head", true, types::application_octet_stream, types::application_x_cpio,
+     kConfidenceDefinite, 10, {'9'}},
+    // the key box mark misspelt
+    {"pubring.kbx", false, types::application_octet_stream, types::application_x_gnupg_keyring,
+     kConfidenceDefinite, 11, {'g'}},
+    // the header object's reserved bytes changed
+    {"ffmpeg-wmv2.wmv.head", true, types::application_octet_stream, types::video_x_ms_asf,
+     kConfidenceDefinite, 28, {0x03}},
+    // the pack header is not followed by a start code
+    {"ffmpeg-mpeg1.mpg.head", true, types::application_octet_stream, types::video_mpeg,
+     kConfidenceDefinite, 16, {0x02}},
+    // a sequence header with frame rate code 0
+    {"ffmpeg-mpeg2.m2v.head", true, types::application_octet_stream, types::video_mpeg,
+     kConfidenceProbable, 7, {0x10}},
+    // a largest value of 0
+    {"python.pgm.head", true, types::application_octet_stream, types::image_x_portable_graymap,
+     kConfidenceProbable, 9, {'0', '0', '0'}},
+};
+
+TEST(ExtraBinary, EachFormatAndItsNearMiss) {
+  for (const FormatCase& c : kFormats) {
+    const Bytes b = fixture(c.fixture);
+    const SniffResult off = sniff(b, 0, c.partial);
+    const SniffResult on = sniff(b, 1, c.partial);
+    EXPECT_EQ(test::type_name(off.type), test::type_name(c.published)) << c.fixture;
+    EXPECT_EQ(test::type_name(on.type), test::type_name(c.extra)) << c.fixture;
+    EXPECT_EQ(on.confidence, c.confidence) << c.fixture;
+    EXPECT_TRUE(tarvok_type_is(on.type, off.type)) << c.fixture;
+    const SniffResult miss = sniff(patched(b, c.miss_at, c.miss_patch), 1, c.partial);
+    EXPECT_EQ(test::type_name(miss.type), test::type_name(c.published))
+        << c.fixture << " near miss";
+  }
+}
+
+// Cut short, a format whose table lies further on is still named, but only as probable.
+TEST(ExtraBinary, CutBeforeTheTableIsProbable) {
+  const Bytes b = fixture("terminfo-xterm-256color");
+  const SniffResult r = sniff(Bytes(b.begin(), b.begin() + 40), 1, 1);
+  EXPECT_EQ(r.type, types::application_x_terminfo);
+  EXPECT_EQ(r.confidence, kConfidenceProbable);
+}
+
+TEST(ExtraBinary, GuardsDropSignaturesWhoseStructureFails) {
+  struct Case {
+    const char* fixture;
+    TypeId published;
+    TypeId extra;
+  };
+  const Case cases[] = {
+      {"DejaVuSans.ttf.head", types::font_ttf, types::font_ttf},
+      {"hicolor-icon-theme.cache.head", types::font_ttf, types::application_octet_stream},
+      {"idle.ico.head", types::image_vnd_microsoft_icon, types::image_vnd_microsoft_icon},
+  };
+  for (const Case& c : cases) {
+    const Bytes b = fixture(c.fixture);
+    EXPECT_EQ(test::type_name(sniff(b, 0, 1).type), test::type_name(c.published)) << c.fixture;
+    EXPECT_EQ(test::type_name(sniff(b, 1, 1).type), test::type_name(c.extra)) << c.fixture;
+  }
+  // A JBIG image (its header DL 0, D 0, P 1, then the width) also starts 00 00 01 00; the icon
+  // count read from the width is zero.
+  const Bytes jbig = fixture("python.jbg");
+  EXPECT_EQ(sniff(jbig, 0).type, types::image_vnd_microsoft_icon);
+  EXPECT_EQ(sniff(jbig, 1).type, types::application_octet_stream);
+  EXPECT_EQ(sniff(jbig, 1).confidence, kConfidenceNone);
+}
+
+TEST(ExtraBinary, Utf32ByteOrderMarks) {
+  const Bytes le = {0xFF, 0xFE, 0x00, 0x00, 'h', 0, 0, 0, 'i', 0, 0, 0, '\n', 0, 0, 0};
+  const Bytes be = {0x00, 0x00, 0xFE, 0xFF, 0, 0, 0, 'h', 0, 0, 0, 'i', 0, 0, 0, '\n'};
+  // UTF-16LE text whose first character is U+0000 is not UTF-32: "\0" then "a" and "b".
+  const Bytes utf16 = {0xFF, 0xFE, 0x00, 0x00, 'a', 0x00, 'b', 0x00};
+  SniffResult r = sniff(le, 0);
+  EXPECT_EQ(r.charset, kCharsetUtf16Le);
+  r = sniff(le, 1);
+  EXPECT_EQ(r.type, types::text_plain);
+  EXPECT_EQ(r.charset, kCharsetNamed);
+  EXPECT_STREQ(r.charset_name, "UTF-32LE");
+  EXPECT_EQ(sniff(be, 0).type, types::application_octet_stream);
+  r = sniff(be, 1);
+  EXPECT_EQ(r.type, types::text_plain);
+  EXPECT_STREQ(r.charset_name, "UTF-32BE");
+  r = sniff(utf16, 1);
+  EXPECT_EQ(r.charset, kCharsetUtf16Le);
+  // Cut inside a code unit: a prefix may end there, a whole resource may not.
+  const Bytes cut(le.begin(), le.end() - 2);
+  EXPECT_STREQ(sniff(cut, 1, 1).charset_name, "UTF-32LE");
+  EXPECT_EQ(sniff(cut, 1, 0).charset, kCharsetUtf16Le);
+}
+
+TEST(ExtraBinary, InterpreterOfScriptLinesAndBinaries) {
+  struct Case {
+    const char* bytes;
+    size_t len;
+    TypeId type;
+    const char* interpreter;
+  };
+  static const char kBytecode[] = "#!/usr/bin/ocamlrun\n\x00\x01\x02\x03";
+  const Case cases[] = {
+      {"#!/usr/bin/gawk -f\nBEGIN { x = 1 }\n", 0, types::text_x_awk, "gawk"},
+      {"#!/usr/bin/env escript\nmain(_) -> ok.\n", 0, types::text_x_erlang, "escript"},
+      {"#!/usr/bin/make -f\nall:\n", 0, types::text_x_makefile, "make"},
+      {"#!/usr/bin/env pwsh\nWrite-Host 1\n", 0, types::application_x_powershell, "pwsh"},
+      {"#!/usr/bin/rubyx\nputs 1\n", 0, types::text_plain, "rubyx"},  // no such interpreter
+      {kBytecode, sizeof kBytecode - 1, types::application_octet_stream, "ocamlrun"},
+  };
+  for (const Case& c : cases) {
+    const size_t len = c.len ? c.len : std::strlen(c.bytes);
+    const Bytes b(c.bytes, c.bytes + len);
+    const SniffResult r = sniff(b, 1);
+    EXPECT_EQ(test::type_name(r.type), test::type_name(c.type)) << c.bytes;
+    EXPECT_STREQ(r.interpreter, c.interpreter) << c.bytes;
+  }
+}
+
+// Over every prefix of each fixture, with the extra rules on: once the stream decision says
+// final, no longer prefix and not the whole gives another type or confidence.
+TEST(ExtraBinary, StreamDecisionWaitsForTheExtraRules) {
+  std::vector<std::string> names;
+  for (const FormatCase& c : kFormats) names.push_back(c.fixture);
+  for (const char* n : {"DejaVuSans.ttf.head", "hicolor-icon-theme.cache.head", "idle.ico.head",
+                        "python.jbg"}) {
+    names.push_back(n);
+  }
+  for (const std::string& name : names) {
+    const Bytes b = fixture(name);
+    for (uint64_t total : {uint64_t{0}, static_cast<uint64_t>(b.size())}) {
+      SniffOptions o = extended(1);
+      bool decided = false;
+      SniffResult first{};
+      for (size_t k = 0; k <= b.size(); k++) {
+        o.partial = total != 0 && k >= total ? 0 : 1;
+        SniffResult r;
+        tarvok_sniff(b.data(), k, &o, &r);
+        if (decided) {
+          ASSERT_EQ(r.type, first.type) << name << " at " << k;
+          ASSERT_EQ(r.confidence, first.confidence) << name << " at " << k;
+        } else if (tarvok_can_decide(b.data(), k, total, &o, &r)) {
+          decided = true;
+          first = r;
+        }
+      }
+    }
+  }
+  // A font is reported on its first bytes by the published rules, but with the extra rules only
+  // once its table directory could be checked: here, at the end of the resource.
+  const Bytes font = fixture("DejaVuSans.ttf.head");
+  auto first_final = [&](int32_t extra) {
+    SniffOptions o = extended(extra);
+    for (size_t k = 0; k <= font.size(); k++) {
+      o.partial = k < font.size() ? 1 : 0;
+      SniffResult r;
+      tarvok_sniff(font.data(), k, &o, &r);
+      if (tarvok_can_decide(font.data(), k, font.size(), &o, &r)) return k;
+    }
+    return font.size() + 1;
+  };
+  EXPECT_LT(first_final(0), font.size());
+  EXPECT_EQ(first_final(1), font.size());
+}
+}  // namespace
+
+namespace {
+// Prefix lengths to look at: every one up to 512, then every 61st up to 8 KiB, then 64 spread
+// over the rest, and the whole.
+std::vector<size_t> some_prefixes(size_t n) {
+  constexpr size_t kDense = 512;
+  constexpr size_t kStep = 61;
+  constexpr size_t kStepped = 8192;
+  constexpr size_t kSpread = 64;
+  std::vector<size_t> out;
+  for (size_t k = 0; k <= n && k < kDense; k++) out.push_back(k);
+  for (size_t k = kDense; k <= n && k < kStepped; k += kStep) out.push_back(k);
+  for (size_t k = kStepped; k <= n; k += n / kSpread + 1) out.push_back(k);
+  out.push_back(n);
+  return out;
+}
+}  // namespace
+
+// The corpus, streamed with the extra rules on: once a prefix is declared final, no longer
+// prefix and not the whole file gives another type, confidence, charset or interpreter.
+TEST(ExtraCorpus, FinalMeansNoLongerPrefixDiffersWithTheExtraRules) {
+  TARVOK_REQUIRE_CORPUS();
+  size_t files = 0;
+  for (const test::TruthRow& row : test::truth_rows()) {
+    const Bytes b = test::read_file(test::corpus_dir() + "/" + row.file);
+    SniffOptions o = extended(1);
+    const SniffResult whole = sniff(b, 1, 0);
+    for (uint64_t total : {uint64_t{0}, static_cast<uint64_t>(b.size())}) {
+      bool decided = false;
+      SniffResult first{};
+      size_t at = 0;
+      for (size_t k : some_prefixes(b.size())) {
+        o.partial = total != 0 && k >= total ? 0 : 1;
+        SniffResult r;
+        tarvok_sniff(b.data(), k, &o, &r);
+        if (!decided && tarvok_can_decide(b.data(), k, total, &o, &r)) {
+          decided = true;
+          first = r;
+          at = k;
+        }
+        if (!decided) continue;
+        const std::string where = row.file + " final at " + std::to_string(at) + ", at " +
+                                  std::to_string(k);
+        ASSERT_EQ(test::type_name(r.type), test::type_name(first.type)) << where;
+        ASSERT_EQ(r.confidence, first.confidence) << where;
+        ASSERT_EQ(r.charset, first.charset) << where;
+        ASSERT_STREQ(r.interpreter, first.interpreter) << where;
+      }
+      if (decided) {
+        EXPECT_EQ(test::type_name(first.type), test::type_name(whole.type)) << row.file;
+      }
+    }
+    files++;
+  }
+  EXPECT_GT(files, 0u);
+}

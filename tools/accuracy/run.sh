@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# `make accuracy`: strict accuracy per family on the labelled real files of every
+# tools/accuracy/labels-*.tsv (columns path, type, family, also), for tarvok with the extra rules
+# (extra=TRUE), with the published rules alone (extra=FALSE) and for `file --mime-type`, side by
+# side from one run. An answer counts when it is the label's type or one of its `also` names.
+# BUILD (default build/accuracy) holds the sniffer, the answers and misses.tsv.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+here=$root/tools/accuracy
+build=${BUILD:-$root/build/accuracy}
+mkdir -p "$build"
+
+sh "$here/install.sh"
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release > /dev/null
+cmake --build "$build" -j 2 > /dev/null
+
+# The labels, without their header lines; rows whose file is not on this machine are counted.
+for f in "$here"/labels-*.tsv; do tail -n +2 "$f"; done > "$build/labels.tsv"
+: > "$build/paths.txt"
+missing=0
+while IFS=$'\t' read -r path _; do
+  if [ -f "$path" ]; then printf '%s\n' "$path" >> "$build/paths.txt"; else missing=$((missing + 1)); fi
+done < "$build/labels.tsv"
+
+"$build/sniff_paths" < "$build/paths.txt" > "$build/tarvok.tsv"
+xargs -d '\n' -a "$build/paths.txt" file -L --mime-type -N -F $'\t' -- |
+  sed 's/\t */\t/' > "$build/file.tsv"
+file --version | head -n 1
+
+awk -F'\t' -v missing="$missing" -v misses="$build/misses.tsv" '
+  FILENAME == ARGV[1] { on[$1] = $2; off[$1] = $3; next }
+  FILENAME == ARGV[2] { fm[$1] = $2; next }
+  !($1 in on) { next }
+  {
+    ok[$2] = 1; n = split($4, alt, ","); for (i = 1; i <= n; i++) ok[alt[i]] = 1
+    fam = $3; files[fam]++; total++
+    if (on[$1] in ok) { a[fam]++; ta++ } else print fam "\t" $2 "\textra=TRUE\t" on[$1] "\t" $1 > misses
+    if (off[$1] in ok) { b[fam]++; tb++ }
+    if (fm[$1] in ok) { c[fam]++; tc++ } else print fam "\t" $2 "\tfile\t" fm[$1] "\t" $1 > misses
+    delete ok
+  }
+  function pct(x, y) { return y ? sprintf("%6.1f%%", 100 * x / y) : "      -" }
+  END {
+    printf "%-36s %6s  %10s  %11s  %8s\n", "family", "files", "extra=TRUE", "extra=FALSE", "file"
+    for (f in files) printf "%-36s %6d  %10s  %11s  %8s\n", f, files[f], pct(a[f], files[f]), pct(b[f], files[f]), pct(c[f], files[f])
+    printf "%-36s %6d  %10s  %11s  %8s\n", "all", total, pct(ta, total), pct(tb, total), pct(tc, total)
+    if (missing) printf "(%d labelled files are not on this machine and were skipped)\n", missing
+  }' "$build/tarvok.tsv" "$build/file.tsv" "$build/labels.tsv"
+echo "misses: $build/misses.tsv"
