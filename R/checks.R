@@ -85,6 +85,18 @@ check_bytes <- function(x, arg = "x", call = sys.call(-1)) {
   stop_arg(arg, "a raw vector or a list of raw vectors", call)
 }
 
+# A number of threads: a positive whole number. Under R CMD check, which limits a package to two
+# cores, it is capped at 2.
+check_threads <- function(threads, arg = "threads", call = sys.call(-1)) {
+  if (!is.numeric(threads) || length(threads) != 1L || is.na(threads) || threads < 1 ||
+      threads != floor(threads) || is.infinite(threads)) {
+    stop_arg(arg, "a positive whole number", call)
+  }
+  limit <- tolower(Sys.getenv("_R_CHECK_LIMIT_CORES_"))
+  if (nzchar(limit) && limit != "false") threads <- min(threads, 2)
+  as.integer(min(threads, 64))
+}
+
 check_progress <- function(progress, call = sys.call(-1)) {
   if (is.null(progress)) return(interactive() && requireNamespace("cli", quietly = TRUE))
   if (!is.logical(progress) || length(progress) != 1L || is.na(progress)) {

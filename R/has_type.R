@@ -124,6 +124,12 @@ check_types <- function(types, arg = "types", call = sys.call(-1)) {
 #' @param ... Must be empty: the options after it are given by name.
 #' @inheritParams sniff_raw
 #' @inheritParams sniff_files
+#' @param threads How many threads read the files of a character `x`, as in [sniff_files()]:
+#'   a positive whole number, by default the option `tarvok.threads` or 1 (at most 2 under R CMD
+#'   check). Answers do not depend on it. Threads help on a cold cache, a network file system
+#'   or many small files; on a warm cache with few cores they help little, since the work per
+#'   file is already close to that of opening and reading it. Raw vectors are checked on one
+#'   thread.
 #' @return A logical vector with the names of `x`: one element for a raw vector, one per
 #'   element or path otherwise, `TRUE` when the content is of an accepted type with at least
 #'   `min_confidence`. A `NULL` element, a path that is `NA` or names a file that cannot be
@@ -140,7 +146,7 @@ check_types <- function(types, arg = "types", call = sys.call(-1)) {
 #'            text = has_type(files, "text/plain"))
 #' @export
 has_type <- function(x, types, max_bytes = 65536, ..., min_confidence = "probable",
-                     extra = TRUE, progress = NULL) {
+                     extra = TRUE, progress = NULL, threads = getOption("tarvok.threads", 1L)) {
   if (...length()) check_dots_empty(...)
   paths <- is.character(x)
   if (!paths && !is.raw(x) && !(is.list(x) && !is.data.frame(x))) {
@@ -156,12 +162,13 @@ has_type <- function(x, types, max_bytes = 65536, ..., min_confidence = "probabl
   limit <- check_max_bytes(max_bytes)
   check_flag(extra, "extra")
   progress <- check_progress(progress)
+  threads <- if (identical(threads, 1L)) 1L else check_threads(threads)
   sets <- cached_type_sets(types)
   level <- confidence_levels[[min_confidence]]
   n <- length(x)
   bar <- if (paths) progress_callback(progress, n, "Checking files", environment())
   out <- .Call(tarvok_check, x, limit, list(sets$candidates), list(sets$accepted), level, extra,
-               bar)
+               bar, threads)
   if (is.double(out)) stop_arg(sprintf("x[[%.0f]]", out), "a raw vector or NULL", sys.call())
   if (!is.raw(x)) names(out) <- names(x)
   if (!is.null(attr(out, "interrupted"))) signal_interrupted(out, n, sys.call())

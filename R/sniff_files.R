@@ -32,6 +32,12 @@
 #'   all of a gzip file). Default `FALSE`.
 #' @param progress Whether to show a progress bar (it needs the cli package): `NULL` (default)
 #'   shows one in an interactive session, `TRUE` always, `FALSE` never.
+#' @param threads How many threads read the files: a positive whole number, by default the
+#'   option `tarvok.threads` or 1 (at most 2 under R CMD check). The answers and their order do
+#'   not depend on it. Threads help where a file waits on its storage: a cold cache, a network
+#'   file system, many small files on a disk that serves several reads at once. They help little
+#'   with a warm cache on few cores, where the work per file is already close to that of opening
+#'   and reading it.
 #' @return A data frame with one row per path, in the order of `path`, and the columns of
 #'   [sniff_raw()]; `path` is the path as given. `complete` is, with `complete = TRUE`, `TRUE`
 #'   for a whole file, `FALSE` for one cut short and `NA` when it cannot be told (other
@@ -56,7 +62,8 @@
 #' @export
 sniff_files <- function(path, type = NULL, max_bytes = 65536, ..., complete = FALSE,
                         context = "extended", no_sniff = FALSE, check_apache_bug = FALSE,
-                        extra = TRUE, progress = NULL) {
+                        extra = TRUE, progress = NULL,
+                        threads = getOption("tarvok.threads", 1L)) {
   if (...length()) check_dots_empty(...)
   if (!is.character(path)) stop_arg("path", "a character vector of file paths", sys.call())
   if (!is.null(type)) type <- check_type(type)
@@ -70,9 +77,10 @@ sniff_files <- function(path, type = NULL, max_bytes = 65536, ..., complete = FA
     check_flag(extra, "extra")
   }
   progress <- if (isFALSE(progress)) FALSE else check_progress(progress)
+  threads <- if (identical(threads, 1L)) 1L else check_threads(threads)
   n <- length(path)
   res <- .Call(tarvok_sniff_paths, path, limit, complete, type, check_apache_bug, no_sniff, ctx,
-               extra, progress_callback(progress, n, "Sniffing files", environment()))
+               extra, progress_callback(progress, n, "Sniffing files", environment()), threads)
   if (!is.null(attr(res, "interrupted"))) signal_interrupted(res, n, sys.call())
   res
 }
@@ -87,7 +95,7 @@ sniff.character <- function(x, ...) sniff_files(x, ...)  # nolint: object_name_l
 #' @param x A raw vector or a list of raw vectors (sniffed with [sniff_raw()]), or a character
 #'   vector of file paths (sniffed with [sniff_files()]).
 #' @param ... Further arguments of [sniff_raw()] or [sniff_files()], such as `type`,
-#'   `max_bytes`, `context` or `extra`.
+#'   `max_bytes`, `context`, `extra` or, for paths, `threads`.
 #' @return A character vector: one type for a raw vector, one per element or path otherwise
 #'   (`NA` where an input could not be examined), with the names of `x`.
 #' @examples

@@ -126,8 +126,9 @@ keep_names <- function(frame, names) {
 #' @param x A raw vector, a list of raw vectors, a character vector of file paths or a
 #'   connection.
 #' @param ... Further arguments of [sniff_raw()] (`type`, `max_bytes`, `context`, `no_sniff`,
-#'   `check_apache_bug`, `extra`), of [sniff_files()] (those and `complete`, `progress`) or of
-#'   [sniff_connection()].
+#'   `check_apache_bug`, `extra`), of [sniff_files()] (those and `complete`, `progress`,
+#'   `threads`: several threads help on a cold cache or a network file system, little on a warm
+#'   cache) or of [sniff_connection()].
 #' @return The data frame of [sniff_raw()], [sniff_files()] or [sniff_connection()]: one row per
 #'   input, with the same columns from each.
 #' @examples

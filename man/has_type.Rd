@@ -11,7 +11,8 @@ has_type(
   ...,
   min_confidence = "probable",
   extra = TRUE,
-  progress = NULL
+  progress = NULL,
+  threads = getOption("tarvok.threads", 1L)
 )
 }
 \arguments{
@@ -43,6 +44,13 @@ published rules alone.}
 
 \item{progress}{Whether to show a progress bar (it needs the cli package): \code{NULL} (default)
 shows one in an interactive session, \code{TRUE} always, \code{FALSE} never.}
+
+\item{threads}{How many threads read the files of a character \code{x}, as in \code{\link[=sniff_files]{sniff_files()}}:
+a positive whole number, by default the option \code{tarvok.threads} or 1 (at most 2 under R CMD
+check). Answers do not depend on it. Threads help on a cold cache, a network file system
+or many small files; on a warm cache with few cores they help little, since the work per
+file is already close to that of opening and reading it. Raw vectors are checked on one
+thread.}
 }
 \value{
 A logical vector with the names of \code{x}: one element for a raw vector, one per

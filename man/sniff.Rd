@@ -11,8 +11,9 @@ sniff(x, ...)
 connection.}
 
 \item{...}{Further arguments of \code{\link[=sniff_raw]{sniff_raw()}} (\code{type}, \code{max_bytes}, \code{context}, \code{no_sniff},
-\code{check_apache_bug}, \code{extra}), of \code{\link[=sniff_files]{sniff_files()}} (those and \code{complete}, \code{progress}) or of
-\code{\link[=sniff_connection]{sniff_connection()}}.}
+\code{check_apache_bug}, \code{extra}), of \code{\link[=sniff_files]{sniff_files()}} (those and \code{complete}, \code{progress},
+\code{threads}: several threads help on a cold cache or a network file system, little on a warm
+cache) or of \code{\link[=sniff_connection]{sniff_connection()}}.}
 }
 \value{
 The data frame of \code{\link[=sniff_raw]{sniff_raw()}}, \code{\link[=sniff_files]{sniff_files()}} or \code{\link[=sniff_connection]{sniff_connection()}}: one row per

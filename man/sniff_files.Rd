@@ -14,7 +14,8 @@ sniff_files(
   no_sniff = FALSE,
   check_apache_bug = FALSE,
   extra = TRUE,
-  progress = NULL
+  progress = NULL,
+  threads = getOption("tarvok.threads", 1L)
 )
 }
 \arguments{
@@ -56,6 +57,13 @@ published rules alone.}
 
 \item{progress}{Whether to show a progress bar (it needs the cli package): \code{NULL} (default)
 shows one in an interactive session, \code{TRUE} always, \code{FALSE} never.}
+
+\item{threads}{How many threads read the files: a positive whole number, by default the
+option \code{tarvok.threads} or 1 (at most 2 under R CMD check). The answers and their order do
+not depend on it. Threads help where a file waits on its storage: a cold cache, a network
+file system, many small files on a disk that serves several reads at once. They help little
+with a warm cache on few cores, where the work per file is already close to that of opening
+and reading it.}
 }
 \value{
 A data frame with one row per path, in the order of \code{path}, and the columns of

@@ -11,7 +11,7 @@ sniff_type(x, ...)
 vector of file paths (sniffed with \code{\link[=sniff_files]{sniff_files()}}).}
 
 \item{...}{Further arguments of \code{\link[=sniff_raw]{sniff_raw()}} or \code{\link[=sniff_files]{sniff_files()}}, such as \code{type},
-\code{max_bytes}, \code{context} or \code{extra}.}
+\code{max_bytes}, \code{context}, \code{extra} or, for paths, \code{threads}.}
 }
 \value{
 A character vector: one type for a raw vector, one per element or path otherwise

@@ -77,7 +77,8 @@ void put_answer(void* data, R_xlen_t i, tarvok::PathOutcome outcome,
 // vector of paths. For a list holding anything else, nothing is checked: the answer is the
 // 1-based position of the first such element.
 extern "C" SEXP tarvok_check(SEXP x, SEXP max_bytes, SEXP candidate_sets, SEXP accepted_sets,
-                             SEXP min_confidence, SEXP extra, SEXP progress) {
+                             SEXP min_confidence, SEXP extra, SEXP progress,
+                             SEXP threads) {
   const uint64_t limit = tarvok::byte_limit(tarvok::first_double(max_bytes, 0));
   SniffOptions options;
   std::memset(&options, 0, sizeof options);
@@ -113,7 +114,7 @@ extern "C" SEXP tarvok_check(SEXP x, SEXP max_bytes, SEXP candidate_sets, SEXP a
     return out;
   }
   tarvok::PathRun paths = {x,    limit, 0, &options, tarvok::any_set_contains, &run.candidates,
-                           progress};
+                           progress, static_cast<int32_t>(tarvok::first_double(threads, 1))};
   const R_xlen_t done = tarvok::run_paths(paths, put_answer, &run);
   if (done < n) {
     SEXP count = PROTECT(Rf_ScalarReal(static_cast<double>(done)));

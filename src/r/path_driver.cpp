@@ -1,8 +1,10 @@
 // The per-path loop shared by the path routine and the declared-type check.
 #include "r/path_driver.h"
 
+#include <csetjmp>
 #include <cstring>
 
+#include "files/batch.h"
 #include "files/host.h"
 #include "r/paths.h"
 
@@ -31,6 +33,138 @@ void report_progress(SEXP progress, R_xlen_t done) {
   Rf_eval(call, R_GlobalEnv);
   UNPROTECT(2);
 }
+
+void put_unconverted(PathSink sink, void* sink_data, R_xlen_t i, bool bytes,
+                     FileSniffResult* result) {
+  std::memset(result, 0, sizeof *result);
+  std::snprintf(result->message, sizeof result->message, "%s",
+                bytes ? "a path in \"bytes\" encoding cannot be translated" : "missing path");
+  sink(sink_data, i, kPathFailed, *result);
+}
+
+// A threaded run. Rows reach the sink, and the progress callback runs, on the calling thread
+// while workers read; both may raise an R error, so each handover runs under an unwind guard
+// and a jump first stops and joins the workers, then goes on.
+struct Threaded {
+  const PathRun* run;
+  PathSink sink;
+  void* sink_data;
+  const char* unconverted;  // per path: 0 converted, 1 NA, 2 bytes-encoded
+  uint64_t units;
+  uint64_t since_progress;
+  bool has_progress;
+  // The handover in progress.
+  uint64_t first;
+  const BatchRow* rows;
+  uint64_t count;
+  bool jumped;
+};
+
+SEXP hand_over(void* data) {
+  Threaded* t = static_cast<Threaded*>(data);
+  FileSniffResult unconverted;
+  for (uint64_t k = 0; k < t->count; k++) {
+    const R_xlen_t i = static_cast<R_xlen_t>(t->first + k);
+    const BatchRow& row = t->rows[k];
+    if (row.skipped) {
+      put_unconverted(t->sink, t->sink_data, i, t->unconverted[i] == 2, &unconverted);
+    } else {
+      t->sink(t->sink_data, i,
+              row.result.failed ? kPathFailed : (row.rejected ? kPathRejected : kPathExamined),
+              row.result);
+    }
+    t->since_progress += t->units;
+  }
+  if (t->has_progress && t->since_progress >= kProgressUnits) {
+    t->since_progress = 0;
+    report_progress(t->run->progress, static_cast<R_xlen_t>(t->first + t->count));
+  }
+  return R_NilValue;
+}
+
+struct Guarded {
+  Threaded* threaded;
+  SEXP token;
+  std::jmp_buf back;
+};
+
+// R would go on unwinding after this; coming back to the handover instead lets the workers be
+// stopped and joined first.
+void note_jump(void* data, Rboolean jump) {
+  if (!jump) return;
+  Guarded* g = static_cast<Guarded*>(data);
+  g->threaded->jumped = true;
+  std::longjmp(g->back, 1);
+}
+
+bool deliver_rows(void* context, uint64_t first, const BatchRow* rows, uint64_t count) {
+  Guarded* g = static_cast<Guarded*>(context);
+  g->threaded->first = first;
+  g->threaded->rows = rows;
+  g->threaded->count = count;
+  if (setjmp(g->back)) return false;
+  R_UnwindProtect(hand_over, g->threaded, note_jump, g, g->token);
+  return true;
+}
+
+bool poll_main(void*) { return !interrupt_pending(); }
+
+R_xlen_t run_threaded(const PathRun& run, PathSink sink, void* sink_data) {
+  const R_xlen_t n = XLENGTH(run.paths);
+  // Every path is converted here, on this thread. A native path is the string's own bytes (the
+  // vector keeps them alive); a translated or expanded one is copied to transient memory that
+  // lasts until the call returns.
+  const char** converted = reinterpret_cast<const char**>(R_alloc(n, sizeof(const char*)));
+  char* unconverted = R_alloc(n, 1);
+  for (R_xlen_t i = 0; i < n; i++) {
+    SEXP element = STRING_ELT(run.paths, i);
+    converted[i] = nullptr;
+    unconverted[i] = 0;
+    if (element == R_NaString) {
+      unconverted[i] = 1;
+      continue;
+    }
+    if (Rf_getCharCE(element) == CE_BYTES) {
+      unconverted[i] = 2;
+      continue;
+    }
+    const char* path = system_path(element);
+    // "~" at the start means the home directory, as in R's own file functions.
+    if (path[0] == '~') path = R_ExpandFileName(path);  // a static buffer: copied below
+    if (path != R_CHAR(element)) {
+      const size_t length = std::strlen(path);
+      char* copy = R_alloc(length + 1, 1);
+      std::memcpy(copy, path, length + 1);
+      path = copy;
+    }
+    converted[i] = path;
+  }
+
+  SEXP token = PROTECT(R_MakeUnwindCont());
+  Threaded threaded = {&run, sink, sink_data, unconverted, path_units(run.limit), 0,
+                       TYPEOF(run.progress) == CLOSXP, 0, nullptr, 0, false};
+  Guarded guarded = {&threaded, token};
+  BatchJob job;
+  job.paths = converted;
+  job.count = static_cast<uint64_t>(n);
+  job.limit = run.limit;
+  job.want_complete = run.want_complete;
+  job.options = run.options;
+  job.predicate = run.predicate;
+  job.predicate_context = run.predicate_context;
+  job.threads = run.threads;
+  job.poll = poll_main;
+  job.deliver = deliver_rows;
+  job.context = &guarded;
+  const BatchReport report = run_batch(job);
+  // The workers are joined: an error raised in the sink or the progress callback goes on now.
+  if (threaded.jumped) R_ContinueUnwind(token);
+  UNPROTECT(1);
+  if (report.outcome == kBatchNoMemory) return -1;
+  const R_xlen_t done = static_cast<R_xlen_t>(report.delivered);
+  if (done == n && threaded.has_progress) report_progress(run.progress, n);
+  return done;
+}
 }  // namespace
 
 bool interrupt_pending() {
@@ -44,6 +178,11 @@ bool interrupt_pending() {
 
 R_xlen_t run_paths(const PathRun& run, PathSink sink, void* sink_data) {
   const R_xlen_t n = XLENGTH(run.paths);
+  if (run.threads > 1 && n > 1) {
+    const R_xlen_t done = run_threaded(run, sink, sink_data);
+    // Without memory for the rows in flight, the paths are read on this thread instead.
+    if (done >= 0) return done;
+  }
   const uint64_t units = path_units(run.limit);
   const bool has_progress = TYPEOF(run.progress) == CLOSXP;
   // One buffer for every head and whole-file read of the call, grown as needed.
@@ -53,15 +192,8 @@ R_xlen_t run_paths(const PathRun& run, PathSink sink, void* sink_data) {
   uint64_t since_progress = 0;
   for (R_xlen_t i = 0; i < n; i++) {
     SEXP element = STRING_ELT(run.paths, i);
-    if (element == R_NaString) {
-      std::memset(&result, 0, sizeof result);
-      std::snprintf(result.message, sizeof result.message, "missing path");
-      sink(sink_data, i, kPathFailed, result);
-    } else if (Rf_getCharCE(element) == CE_BYTES) {
-      std::memset(&result, 0, sizeof result);
-      std::snprintf(result.message, sizeof result.message,
-                    "a path in \"bytes\" encoding cannot be translated");
-      sink(sink_data, i, kPathFailed, result);
+    if (element == R_NaString || Rf_getCharCE(element) == CE_BYTES) {
+      put_unconverted(sink, sink_data, i, element != R_NaString, &result);
     } else {
       const void* mark = vmaxget();
       const char* path = system_path(element);

@@ -1,6 +1,7 @@
 // The one loop over paths behind sniff_files() and has_type(): each path is expanded, read and
 // sniffed with one reused head buffer; interrupts are polled between paths, where no file is
-// open, by the work done; a progress callback is run now and then.
+// open, by the work done; a progress callback is run now and then. With more than one thread the
+// paths are converted on the calling thread first and read by workers that run no R code.
 #ifndef TARVOK_R_PATH_DRIVER_H
 #define TARVOK_R_PATH_DRIVER_H
 #include "files/files.h"
@@ -15,6 +16,7 @@ struct PathRun {
   TypePredicate predicate;  // may be null
   void* predicate_context;
   SEXP progress;  // NULL, or an R function of the count of paths done
+  int32_t threads;  // above 1, files are read on that many worker threads
 };
 
 enum PathOutcome : int32_t {

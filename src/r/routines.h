@@ -25,11 +25,11 @@ SEXP tarvok_sniff_raw(SEXP x, SEXP max_bytes, SEXP type, SEXP check_apache_bug, 
 SEXP tarvok_signature_rows(void);
 SEXP tarvok_sniff_paths(SEXP paths, SEXP max_bytes, SEXP complete, SEXP type,
                         SEXP check_apache_bug, SEXP no_sniff, SEXP context, SEXP extra,
-                        SEXP progress);
+                        SEXP progress, SEXP threads);
 SEXP tarvok_register_type(SEXP name, SEXP parent, SEXP offset, SEXP pattern, SEXP mask);
 SEXP tarvok_unregister_type(SEXP name);
 SEXP tarvok_check(SEXP x, SEXP max_bytes, SEXP candidate_sets, SEXP accepted_sets,
-                  SEXP min_confidence, SEXP extra, SEXP progress);
+                  SEXP min_confidence, SEXP extra, SEXP progress, SEXP threads);
 SEXP tarvok_probe_count(void);
 SEXP tarvok_stream_new(SEXP capacity);
 SEXP tarvok_stream_state(SEXP stream);

@@ -20,7 +20,7 @@ void put_row(void* data, R_xlen_t i, tarvok::PathOutcome outcome, const FileSnif
 
 extern "C" SEXP tarvok_sniff_paths(SEXP paths, SEXP max_bytes, SEXP check_complete, SEXP type,
                                    SEXP check_apache_bug, SEXP no_sniff, SEXP context,
-                                   SEXP extra, SEXP progress) {
+                                   SEXP extra, SEXP progress, SEXP threads) {
   const R_xlen_t n = XLENGTH(paths);
   SniffOptions options =
       tarvok::sniff_options(type, check_apache_bug, no_sniff, context, extra);
@@ -30,7 +30,8 @@ extern "C" SEXP tarvok_sniff_paths(SEXP paths, SEXP max_bytes, SEXP check_comple
   }
   tarvok::PathRun run = {paths,   tarvok::byte_limit(tarvok::first_double(max_bytes, 0)),
                          tarvok::first_true(check_complete) ? 1 : 0,
-                         &options, nullptr, nullptr, progress};
+                         &options, nullptr, nullptr, progress,
+                         static_cast<int32_t>(tarvok::first_double(threads, 1))};
   const R_xlen_t done = tarvok::run_paths(run, put_row, &rows);
   SEXP out = tarvok::frame_finish(rows.frame);
   if (done < n) {

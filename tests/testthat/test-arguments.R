@@ -26,10 +26,13 @@ test_that("shared arguments are refused alike by every function that takes them"
     context = list("video", NA_character_, 1),
     no_sniff = list(NA, "yes", c(TRUE, FALSE)),
     check_apache_bug = list(NA, 1),
-    extra = list(NA, "no", c(TRUE, TRUE))
+    extra = list(NA, "no", c(TRUE, TRUE)),
+    threads = list(0, -1, NA, 1.5, "2", c(1, 2), Inf)
   )
-  takes <- function(fn, arg) !(fn == "has_type" && arg %in% c("type", "context", "no_sniff",
-                                                               "check_apache_bug"))
+  takes <- function(fn, arg) {
+    if (arg == "threads") return(fn %in% c("sniff_files", "sniff_type", "has_type"))
+    !(fn == "has_type" && arg %in% c("type", "context", "no_sniff", "check_apache_bug"))
+  }
   for (fn in names(callers)) {
     for (arg in names(bad)) {
       if (!takes(fn, arg)) next
@@ -105,4 +108,15 @@ test_that("progress takes NULL, TRUE or FALSE", {
                fixed = TRUE)
   expect_error(has_type(character(), "text/plain", progress = "yes"), "`progress` must be NULL")
   expect_identical(nrow(sniff_files(character(), progress = FALSE)), 0L)
+})
+
+test_that("threads are capped at 2 under R CMD check", {
+  old <- Sys.getenv("_R_CHECK_LIMIT_CORES_", unset = NA)
+  on.exit(if (is.na(old)) Sys.unsetenv("_R_CHECK_LIMIT_CORES_") else
+    Sys.setenv("_R_CHECK_LIMIT_CORES_" = old))
+  for (case in list(list("TRUE", 8, 2L), list("false", 8, 8L), list("", 8, 8L),
+                    list("TRUE", 1, 1L))) {
+    Sys.setenv("_R_CHECK_LIMIT_CORES_" = case[[1]])
+    expect_identical(tarvok:::check_threads(case[[2]]), case[[3]], label = case[[1]])
+  }
 })

@@ -162,10 +162,15 @@ test_that("an interrupt closes every file, then stops the call with the rows don
   paths <- rep(c(file.path(dir, "a.txt"), NA), length.out = 5000)
   open_files <- function() length(list.files("/proc/self/fd"))
   before <- if (dir.exists("/proc/self/fd")) open_files()
-  for (call in list(function() sniff_files(paths), function() has_type(paths, "text/plain"))) {
-    # The third poll between paths reports an interrupt.
+  calls <- list(function(threads) sniff_files(paths, threads = threads),
+                function(threads) has_type(paths, "text/plain", threads = threads))
+  for (case in seq_len(2 * length(calls))) {
+    call <- calls[[(case - 1) %% length(calls) + 1]]
+    threads <- if (case > length(calls)) 2L else 1L
+    # The third poll reports an interrupt: between paths on one thread, between blocks of rows
+    # (or while waiting for one) with workers.
     .Call(tarvok:::tarvok_test_interrupt, 3)
-    cond <- tryCatch(call(), interrupt = function(cond) cond)
+    cond <- tryCatch(call(threads), interrupt = function(cond) cond)
     .Call(tarvok:::tarvok_test_interrupt, 0)
     expect_s3_class(cond, c("tarvok_interrupted", "interrupt", "condition"), exact = TRUE)
     rows <- if (is.data.frame(cond$result)) cond$result$type else cond$result
@@ -178,6 +183,53 @@ test_that("an interrupt closes every file, then stops the call with the rows don
     if (!is.null(before)) expect_identical(open_files(), before)
   }
   expect_true(is.na(sniff_files(paths[1:2])$type[2]))
+})
+
+test_that("threads give the same rows in the same order as one thread", {
+  skip_without_corpus()
+  truth <- corpus_truth()
+  dir <- withr_tempdir()
+  writeLines("plain words", file.path(dir, "a.txt"))
+  bytes_path <- file.path(dir, "a.txt")
+  Encoding(bytes_path) <- "bytes"
+  paths <- c(file.path(corpus_dir(), truth$file), NA, bytes_path, file.path(dir, "missing"),
+             file.path(dir, "a.txt"))
+  if (.Platform$OS.type == "unix") {
+    # "~" paths to two different files: each must keep its own expansion.
+    up <- paste(rep("..", lengths(strsplit(path.expand("~"), "/"))), collapse = "/")
+    paths <- c(paths, paste0("~/", up, normalizePath(file.path(dir, "a.txt"))),
+               paste0("~/", up, file.path(corpus_dir(), truth$file[1])))
+  }
+  # More paths than one block of rows, so that several workers take part.
+  paths <- rep(paths, length.out = max(length(paths), 300L))
+  one <- sniff_files(paths, complete = TRUE, threads = 1)
+  expect_identical(sniff_files(paths, complete = TRUE, threads = 2), one)
+  expect_identical(sniff(paths, max_bytes = 4096, threads = 2),
+                   sniff_files(paths, max_bytes = 4096))
+  for (types in list("text/plain", c("application/zip", "application/pdf"), "image/*")) {
+    expect_identical(has_type(paths, types, threads = 2), has_type(paths, types, threads = 1),
+                     label = paste(types, collapse = " "))
+  }
+  withr_opts <- options(tarvok.threads = 2L)
+  on.exit(options(withr_opts), add = TRUE)
+  expect_identical(sniff_files(paths, complete = TRUE), one)
+})
+
+test_that("an error in the progress callback stops the workers before it goes on", {
+  dir <- withr_tempdir()
+  writeLines("plain words", file.path(dir, "a.txt"))
+  paths <- rep(file.path(dir, "a.txt"), 5000)
+  fails <- function(done) if (done > 0) stop("stopped by the callback")
+  for (threads in 1:2) {
+    err <- tryCatch(.Call(tarvok:::tarvok_sniff_paths, paths, 65536, FALSE, NULL, FALSE, FALSE,
+                          0L, TRUE, fails, threads), error = identity)
+    expect_identical(conditionMessage(err), "stopped by the callback")
+    # The next call finds the registry free and no worker left behind.
+    expect_identical(unique(sniff_files(paths[1:200], threads = threads)$type), "text/plain")
+    expect_identical(register_type("application/x-after-error", "application/octet-stream",
+                                   pattern = charToRaw("TVKAE")), "application/x-after-error")
+    unregister_type("application/x-after-error")
+  }
 })
 
 test_that("OLE2 compound files are resolved through reads beyond a 512-byte head", {
