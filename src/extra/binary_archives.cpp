@@ -9,11 +9,6 @@ namespace {
 namespace t = types;
 using extra_bytes::same;
 
-TypeId answer(int32_t* confidence, TypeId type, bool definite) {
-  *confidence = definite ? kConfidenceDefinite : kConfidenceProbable;
-  return type;
-}
-
 // --- cpio: a header, then the member's name ending in a NUL at the place namesize gives.
 constexpr uint16_t kCpioBinaryMagic = 070707;
 constexpr uint64_t kCpioBinaryHeader = 26;
@@ -104,7 +99,7 @@ TypeId read_cpio(const uint8_t* data, uint64_t n, int32_t* confidence) {
     const uint64_t name_size = little ? load_le16(data + kCpioBinaryNameSize)
                                       : load_be16(data + kCpioBinaryNameSize);
     if (!cpio_name_ends(data, n, kCpioBinaryHeader, name_size)) return kNoType;
-    return answer(confidence, t::application_x_cpio, true);
+    return reader_answer(confidence, t::application_x_cpio, true);
   }
   if (n < kCpioOdcHeader || !same(data, 0, "07070", 5)) return kNoType;
   uint64_t name_size = 0;
@@ -125,7 +120,7 @@ TypeId read_cpio(const uint8_t* data, uint64_t n, int32_t* confidence) {
   } else {
     return kNoType;
   }
-  return answer(confidence, t::application_x_cpio, true);
+  return reader_answer(confidence, t::application_x_cpio, true);
 }
 
 TypeId read_arj(const uint8_t* data, uint64_t n, int32_t* confidence) {
@@ -137,10 +132,10 @@ TypeId read_arj(const uint8_t* data, uint64_t n, int32_t* confidence) {
   const uint64_t first = data[kArjHeaderStart];
   if (first < kArjFirstHeaderMin || first > size) return kNoType;
   if (data[kArjHostOffset] > kArjHostMax || data[kArjTypeOffset] != kArjMainHeader) return kNoType;
-  if (kArjHeaderStart + size + 4 > n) return answer(confidence, t::application_x_arj, false);
+  if (kArjHeaderStart + size + 4 > n) return reader_answer(confidence, t::application_x_arj, false);
   const bool crc_agrees =
       crc32(data + kArjHeaderStart, size) == load_le32(data + kArjHeaderStart + size);
-  return crc_agrees ? answer(confidence, t::application_x_arj, true) : kNoType;
+  return crc_agrees ? reader_answer(confidence, t::application_x_arj, true) : kNoType;
 }
 
 TypeId read_szdd(const uint8_t* data, uint64_t n, int32_t* confidence) {
@@ -148,13 +143,13 @@ TypeId read_szdd(const uint8_t* data, uint64_t n, int32_t* confidence) {
     return kNoType;
   }
   if (data[kSzddModeOffset] != 'A') return kNoType;
-  return answer(confidence, t::application_x_ms_compress_szdd, false);
+  return reader_answer(confidence, t::application_x_ms_compress_szdd, false);
 }
 
 TypeId read_jmod(const uint8_t* data, uint64_t n, int32_t* confidence) {
   if (n < 8 || !same(data, 0, reinterpret_cast<const char*>(kJmodMagic), 4)) return kNoType;
   if (!same(data, 4, reinterpret_cast<const char*>(kZipLocal), 4)) return kNoType;
-  return answer(confidence, t::application_x_java_jmod, true);
+  return reader_answer(confidence, t::application_x_java_jmod, true);
 }
 
 }  // namespace tarvok

@@ -12,11 +12,6 @@ namespace {
 namespace t = types;
 using extra_bytes::same;
 
-TypeId answer(int32_t* confidence, TypeId type, bool definite) {
-  *confidence = definite ? kConfidenceDefinite : kConfidenceProbable;
-  return type;
-}
-
 // --- terminfo: a header of six counts, the names, the flags, the numbers, the string offsets.
 constexpr uint16_t kTerminfoMagic = 0x011A;      // numbers of 2 bytes
 constexpr uint16_t kTerminfoMagicWide = 0x021E;  // numbers of 4 bytes
@@ -178,20 +173,20 @@ TypeId read_terminfo(const uint8_t* data, uint64_t n, int32_t* confidence) {
   for (uint64_t i = kTerminfoHeaderSize; i < names_end - 1 && i < n; i++) {
     if (!printable(data[i])) return kNoType;
   }
-  if (names_end > n) return answer(confidence, t::application_x_terminfo, false);
+  if (names_end > n) return reader_answer(confidence, t::application_x_terminfo, false);
   if (data[names_end - 1] != 0x00) return kNoType;
   // The string offsets: each inside the string table, or absent, or cancelled.
   uint64_t offsets = names_end + bools;
   if (offsets % 2 != 0) offsets++;
   offsets += static_cast<uint64_t>(numbers) * (magic == kTerminfoMagicWide ? 4 : 2);
   if (offsets + 2 * static_cast<uint64_t>(strings) > n) {
-    return answer(confidence, t::application_x_terminfo, false);
+    return reader_answer(confidence, t::application_x_terminfo, false);
   }
   for (uint64_t i = 0; i < strings; i++) {
     const uint16_t at = load_le16(data + offsets + 2 * i);
     if (at != kTerminfoAbsent && at != kTerminfoCancelled && at >= table) return kNoType;
   }
-  return answer(confidence, t::application_x_terminfo, true);
+  return reader_answer(confidence, t::application_x_terminfo, true);
 }
 
 TypeId read_gettext_mo(const uint8_t* data, uint64_t n, int32_t* confidence) {
@@ -211,12 +206,12 @@ TypeId read_gettext_mo(const uint8_t* data, uint64_t n, int32_t* confidence) {
   const uint64_t table = kMoEntrySize * count;
   // The two tables lie side by side, one right after the other.
   const bool adjacent = translations == originals + table || originals == translations + table;
-  if (!adjacent) return answer(confidence, t::application_x_gettext_translation, false);
+  if (!adjacent) return reader_answer(confidence, t::application_x_gettext_translation, false);
   if (count > 0 && originals + kMoEntrySize <= n) {
     const uint64_t first = u32(originals + 4);
     if (first < kMoHeaderSize) return kNoType;
   }
-  return answer(confidence, t::application_x_gettext_translation, true);
+  return reader_answer(confidence, t::application_x_gettext_translation, true);
 }
 
 TypeId read_python_bytecode(const uint8_t* data, uint64_t n, int32_t* confidence) {
@@ -237,7 +232,7 @@ TypeId read_python_bytecode(const uint8_t* data, uint64_t n, int32_t* confidence
   }
   if (code_at >= n) return kNoType;
   if ((data[code_at] & static_cast<uint8_t>(~kMarshalFlagRef)) != kMarshalCode) return kNoType;
-  return answer(confidence, t::application_x_bytecode_python, true);
+  return reader_answer(confidence, t::application_x_bytecode_python, true);
 }
 
 TypeId read_gdbm(const uint8_t* data, uint64_t n, int32_t* confidence) {
@@ -262,10 +257,10 @@ TypeId read_gdbm(const uint8_t* data, uint64_t n, int32_t* confidence) {
     const uint32_t dir_size = u32(8 + width);
     const uint32_t dir_bits = u32(12 + width);
     if (dir_bits <= kGdbmDirBitsMax && dir_size == (uint64_t{1} << dir_bits) * width) {
-      return answer(confidence, t::application_x_gdbm, true);
+      return reader_answer(confidence, t::application_x_gdbm, true);
     }
   }
-  return answer(confidence, t::application_x_gdbm, false);
+  return reader_answer(confidence, t::application_x_gdbm, false);
 }
 
 TypeId read_dbf(const uint8_t* data, uint64_t n, int32_t* confidence) {
@@ -300,7 +295,7 @@ TypeId read_dbf(const uint8_t* data, uint64_t n, int32_t* confidence) {
     const uint64_t size = header + records * record;
     if (size != n && size + 1 != n) return kNoType;
   }
-  return answer(confidence, t::application_x_dbf, true);
+  return reader_answer(confidence, t::application_x_dbf, true);
 }
 
 TypeId read_java_keystore(const uint8_t* data, uint64_t n, int32_t* confidence) {
@@ -311,12 +306,12 @@ TypeId read_java_keystore(const uint8_t* data, uint64_t n, int32_t* confidence) 
   const uint32_t count = load_be32(data + 8);
   if (version < 1 || version > 2 || count > kKeystoreMaxEntries) return kNoType;
   if (count == 0 || n < kKeystoreHeaderSize + 4) {
-    return answer(confidence, t::application_x_java_keystore, false);
+    return reader_answer(confidence, t::application_x_java_keystore, false);
   }
   const uint32_t tag = load_be32(data + kKeystoreHeaderSize);
   const uint32_t last_tag = magic == kJceksMagic ? 3 : 2;
   if (tag < 1 || tag > last_tag) return kNoType;
-  return answer(confidence, t::application_x_java_keystore, true);
+  return reader_answer(confidence, t::application_x_java_keystore, true);
 }
 
 TypeId read_openpgp_keys(const uint8_t* data, uint64_t n, int32_t* confidence) {
@@ -334,10 +329,10 @@ TypeId read_openpgp_keys(const uint8_t* data, uint64_t n, int32_t* confidence) {
   PgpPacket next;
   const uint64_t next_at = key.header + key.body;
   if (next_at >= n || !pgp_packet(data, n, next_at, &next)) {
-    return answer(confidence, t::application_pgp_keys, false);
+    return reader_answer(confidence, t::application_pgp_keys, false);
   }
   if (!pgp_follows_key(next.tag)) return kNoType;
-  return answer(confidence, t::application_pgp_keys, true);
+  return reader_answer(confidence, t::application_pgp_keys, true);
 }
 
 TypeId read_keybox(const uint8_t* data, uint64_t n, int32_t* confidence) {
@@ -346,6 +341,6 @@ TypeId read_keybox(const uint8_t* data, uint64_t n, int32_t* confidence) {
   if (!same(data, kKeyboxMarkOffset, "KBXf", 4)) return kNoType;
   const uint32_t blob = load_be32(data);
   if (blob < kKeyboxHeaderMin) return kNoType;
-  return answer(confidence, t::application_x_gnupg_keyring, true);
+  return reader_answer(confidence, t::application_x_gnupg_keyring, true);
 }
 }  // namespace tarvok

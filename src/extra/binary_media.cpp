@@ -9,11 +9,6 @@ namespace {
 namespace t = types;
 using extra_bytes::same;
 
-TypeId answer(int32_t* confidence, TypeId type, bool definite) {
-  *confidence = definite ? kConfidenceDefinite : kConfidenceProbable;
-  return type;
-}
-
 bool start_code(const uint8_t* data, uint64_t n, uint64_t at) {
   return at + 4 <= n && data[at] == 0 && data[at + 1] == 0 && data[at + 2] == 1;
 }
@@ -82,9 +77,9 @@ TypeId read_mpeg_stream(const uint8_t* data, uint64_t n, int32_t* confidence) {
     } else {
       return kNoType;
     }
-    if (next + 4 > n) return answer(confidence, t::video_mpeg, false);
+    if (next + 4 > n) return reader_answer(confidence, t::video_mpeg, false);
     if (!start_code(data, n, next) || data[next + 3] < kFirstStreamCode) return kNoType;
-    return answer(confidence, t::video_mpeg, true);
+    return reader_answer(confidence, t::video_mpeg, true);
   }
   if (data[3] == kSequenceHeader && n >= kSequenceHeaderSize) {
     const uint32_t width = (uint32_t{data[4]} << 4) | (data[5] >> 4);
@@ -94,7 +89,7 @@ TypeId read_mpeg_stream(const uint8_t* data, uint64_t n, int32_t* confidence) {
     if (width == 0 || height == 0 || aspect == 0 || aspect > 14 || rate == 0 || rate > 8) {
       return kNoType;
     }
-    return answer(confidence, t::video_mpeg, false);
+    return reader_answer(confidence, t::video_mpeg, false);
   }
   return kNoType;
 }
@@ -110,12 +105,12 @@ TypeId read_asf(const uint8_t* data, uint64_t n, int32_t* confidence) {
     return kNoType;
   }
   if (kAsfHeaderSize + kAsfObjectSize > n || load_le32(data + 24) == 0) {
-    return answer(confidence, t::video_x_ms_asf, false);
+    return reader_answer(confidence, t::video_x_ms_asf, false);
   }
   // The first child object must fit inside the header object.
   const uint64_t child = load_le64(data + kAsfHeaderSize + 16);
   if (child < kAsfObjectSize || child > size - kAsfHeaderSize) return kNoType;
-  return answer(confidence, t::video_x_ms_asf, true);
+  return reader_answer(confidence, t::video_x_ms_asf, true);
 }
 
 TypeId read_netpbm(const uint8_t* data, uint64_t n, int32_t* confidence) {
@@ -127,12 +122,12 @@ TypeId read_netpbm(const uint8_t* data, uint64_t n, int32_t* confidence) {
   uint64_t height = 0;
   if (!pnm_number(data, n, &at, &width) || !pnm_number(data, n, &at, &height)) return kNoType;
   if (width == 0 || height == 0) return kNoType;
-  if (data[1] == '4') return answer(confidence, t::image_x_portable_bitmap, false);
+  if (data[1] == '4') return reader_answer(confidence, t::image_x_portable_bitmap, false);
   uint64_t max_value = 0;
   if (!pnm_number(data, n, &at, &max_value) || max_value == 0 || max_value > kPnmMaxValue) {
     return kNoType;
   }
-  return answer(confidence,
+  return reader_answer(confidence,
                 data[1] == '5' ? t::image_x_portable_graymap : t::image_x_portable_pixmap, false);
 }
 

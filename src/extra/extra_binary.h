@@ -7,6 +7,12 @@
 #include "tarvok.h"
 
 namespace tarvok {
+// A reader's answer: "definite" when a header and a table (or checksum, or next record) agreed.
+inline TypeId reader_answer(int32_t* confidence, TypeId type, bool definite) {
+  *confidence = definite ? kConfidenceDefinite : kConfidenceProbable;
+  return type;
+}
+
 // The binary readers look at no byte beyond this one.
 constexpr uint64_t kExtraBinaryReach = 4096;
 
