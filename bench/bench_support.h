@@ -96,6 +96,36 @@ inline std::string option_text(int argc, char** argv, const std::string& name,
   return fallback;
 }
 
+// The first `prefix` bytes of a corpus file, as the sniff is handed them.
+struct Head {
+  std::string name;
+  const uint8_t* data;
+  uint64_t len;
+  bool partial;  // the file is longer than the prefix
+};
+
+inline std::vector<Head> corpus_heads(const std::vector<CorpusFile>& files, uint64_t prefix) {
+  std::vector<Head> heads;
+  for (const CorpusFile& f : files) {
+    uint64_t n = f.bytes.size() < prefix ? f.bytes.size() : prefix;
+    heads.push_back({f.name, f.bytes.data(), n, f.bytes.size() > prefix});
+  }
+  return heads;
+}
+
+// Repeat a call until one timing block lasts this long.
+constexpr double kMinBlockSeconds = 2e-4;
+
+// Repetitions that make one timing block last about kMinBlockSeconds; `once(reps)` returns the
+// seconds per call over `reps` calls.
+template <typename F>
+long calibrate(F once) {
+  double t = once(1);
+  if (t <= 0) t = 1e-9;
+  long reps = static_cast<long>(kMinBlockSeconds / t) + 1;
+  return reps < 1 ? 1 : reps;
+}
+
 }  // namespace bench
 
 #endif

@@ -11,14 +11,8 @@
 
 namespace {
 constexpr uint64_t kPrefix = 4096;
-constexpr double kMinBlockSeconds = 2e-4;  // repeat a call until one timing block lasts this long
 
-struct Buffer {
-  std::string name;
-  const uint8_t* data;
-  uint64_t len;
-  bool partial;  // the file is longer than the prefix
-};
+using Buffer = bench::Head;
 
 double time_tarvok(const Buffer& b, long reps) {
   SniffOptions options;
@@ -43,14 +37,6 @@ double time_magic(magic_t cookie, const Buffer& b, long reps) {
   return (bench::now_seconds() - t0) / static_cast<double>(reps);
 }
 
-// Repetitions that make one timing block last about kMinBlockSeconds.
-template <typename F>
-long calibrate(F once) {
-  double t = once(1);
-  if (t <= 0) t = 1e-9;
-  long reps = static_cast<long>(kMinBlockSeconds / t) + 1;
-  return reps < 1 ? 1 : reps;
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,11 +46,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bytes: corpus not found under %s\n", bench::corpus_dir().c_str());
     return 1;
   }
-  std::vector<Buffer> buffers;
-  for (const bench::CorpusFile& f : files) {
-    uint64_t n = f.bytes.size() < kPrefix ? f.bytes.size() : kPrefix;
-    buffers.push_back({f.name, f.bytes.data(), n, f.bytes.size() > kPrefix});
-  }
+  std::vector<Buffer> buffers = bench::corpus_heads(files, kPrefix);
 
   magic_t cookie = magic_open(MAGIC_MIME_TYPE);
   if (cookie == nullptr || magic_load(cookie, nullptr) != 0) {
@@ -74,8 +56,8 @@ int main(int argc, char** argv) {
 
   std::vector<long> reps_tarvok, reps_magic;
   for (const Buffer& b : buffers) {  // warms both sides and sizes the timing blocks
-    reps_tarvok.push_back(calibrate([&](long r) { return time_tarvok(b, r); }));
-    reps_magic.push_back(calibrate([&](long r) { return time_magic(cookie, b, r); }));
+    reps_tarvok.push_back(bench::calibrate([&](long r) { return time_tarvok(b, r); }));
+    reps_magic.push_back(bench::calibrate([&](long r) { return time_magic(cookie, b, r); }));
   }
 
   size_t n = buffers.size();

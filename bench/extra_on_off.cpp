@@ -9,15 +9,9 @@
 
 namespace {
 constexpr uint64_t kPrefix = 4096;
-constexpr double kMinBlockSeconds = 2e-4;  // repeat a call until one timing block lasts this long
 constexpr double kGoalRatio = 1.5;
 
-struct Buffer {
-  std::string name;
-  const uint8_t* data;
-  uint64_t len;
-  bool partial;
-};
+using Buffer = bench::Head;
 
 double time_sniff(const Buffer& b, int32_t extra, long reps) {
   SniffOptions options;
@@ -34,12 +28,6 @@ double time_sniff(const Buffer& b, int32_t extra, long reps) {
   return (bench::now_seconds() - t0) / static_cast<double>(reps);
 }
 
-long calibrate(const Buffer& b) {
-  double t = time_sniff(b, 1, 1);
-  if (t <= 0) t = 1e-9;
-  long reps = static_cast<long>(kMinBlockSeconds / t) + 1;
-  return reps < 1 ? 1 : reps;
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,14 +37,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "extra: corpus not found under %s\n", bench::corpus_dir().c_str());
     return 1;
   }
-  std::vector<Buffer> buffers;
-  for (const bench::CorpusFile& f : files) {
-    uint64_t n = f.bytes.size() < kPrefix ? f.bytes.size() : kPrefix;
-    buffers.push_back({f.name, f.bytes.data(), n, f.bytes.size() > kPrefix});
-  }
+  std::vector<Buffer> buffers = bench::corpus_heads(files, kPrefix);
   const size_t n = buffers.size();
   std::vector<long> reps;
-  for (const Buffer& b : buffers) reps.push_back(calibrate(b));  // also warms both paths
+  for (const Buffer& b : buffers) {  // also warms the sniff
+    reps.push_back(bench::calibrate([&b](long r) { return time_sniff(b, 1, r); }));
+  }
   std::vector<std::vector<double>> t_off(n), t_on(n);
   for (long round = 0; round < rounds; round++) {
     for (size_t i = 0; i < n; i++) {
