@@ -5,8 +5,11 @@ RSCRIPT ?= Rscript
 JOBS ?= 2
 BUILD_DIR ?= build/sanitize
 
-# The shared test data (corpus, web-platform-tests) beside the project, where there is one.
-TARVOK_SHARED ?= $(firstword $(wildcard $(CURDIR)/../shared))
+# The shared test data (corpus, web-platform-tests) beside the project, where there is one. A
+# fresh clone made elsewhere (CI clones into a temporary folder) looks beside the checkout it was
+# cloned from, when that is a folder on this machine.
+CLONED_FROM := $(shell git config --get remote.origin.url 2>/dev/null)
+TARVOK_SHARED ?= $(firstword $(wildcard $(CURDIR)/../shared $(if $(CLONED_FROM),$(CLONED_FROM)/../shared)))
 export TARVOK_SHARED
 # The source tree, for tests of files that are not part of the built package (README.md).
 TARVOK_SOURCE_DIR := $(CURDIR)
