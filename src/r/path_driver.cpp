@@ -143,7 +143,7 @@ R_xlen_t run_threaded(const PathRun& run, PathSink sink, void* sink_data) {
   SEXP token = PROTECT(R_MakeUnwindCont());
   Threaded threaded = {&run, sink, sink_data, unconverted, path_units(run.limit), 0,
                        TYPEOF(run.progress) == CLOSXP, 0, nullptr, 0, false};
-  Guarded guarded = {&threaded, token};
+  Guarded guarded = {&threaded, token, {}};
   BatchJob job;
   job.paths = converted;
   job.count = static_cast<uint64_t>(n);
