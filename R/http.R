@@ -124,10 +124,10 @@ is_curl_response <- function(x) {
 #'
 #' `sniffer_callback()` turns a stream object into the callback that `httr2` and `curl` call with
 #' each piece of a download. It pushes the piece into the stream and returns `TRUE` while more
-#' bytes may change the answer and `FALSE` once it is decided, which makes
-#' `httr2::req_perform_stream()` stop the download. With `abort = TRUE` it signals a condition
-#' of class `"tarvok_decided"` instead, which ends any download loop, such as that of
-#' `curl::curl_fetch_stream()`; catch it with [tryCatch()].
+#' bytes may change the answer and `FALSE` once it is decided, which makes httr2's
+#' `req_perform_stream()` (`req_stream()` in httr2 before 1.0) stop the download. With
+#' `abort = TRUE` it signals a condition of class `"tarvok_decided"` instead, which ends any
+#' download loop, such as that of `curl::curl_fetch_stream()`; catch it with [tryCatch()].
 #'
 #' When the download ends before the answer is decided (text and containers need every byte),
 #' push the end with `sniffer_push(s, final = TRUE)`, which answers what the stream holds. The

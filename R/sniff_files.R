@@ -14,6 +14,11 @@
 #' A file that cannot be examined (missing, unreadable) gives a row with the reason in `error`
 #' and missing values elsewhere; no error is raised for it.
 #'
+#' On Windows, paths reach the system as wide characters: each is taken in UTF-8 (R's own
+#' translation of its encoding) and converted to UTF-16, so a name in any script works. The
+#' file system there has no FIFOs, sockets or block devices, so the `inode/fifo`,
+#' `inode/socket` and `inode/blockdevice` answers do not occur there.
+#'
 #' When the user interrupts the call, every file is closed first; then a condition of class
 #' `c("tarvok_interrupted", "interrupt", "condition")` is signalled, so a loop stops as on any
 #' interrupt. Its `result` holds the data frame with the rows examined so far (the rest are

@@ -32,13 +32,14 @@ register_type("application/x-tarvok-sample", "application/octet-stream",
 reg <- registered_types()
 reg
 
-# Replayed in a fresh R process (here a one-worker cluster), sniffs give the same answers
+# Replayed into an empty registry, as a fresh R process starts with, sniffs give the same
+# answers. On cluster workers: parallel::clusterCall(cl, tarvok::register_type, reg)
 path <- file.path(tempdir(), "sample.tvk")
 writeBin(c(charToRaw("TVK1"), as.raw(c(0, 1, 2, 255))), path)
-cl <- parallel::makePSOCKcluster(1)
-parallel::clusterCall(cl, tarvok::register_type, reg)
-parallel::clusterCall(cl, tarvok::sniff_type, path)[[1]]
-parallel::stopCluster(cl)
+unregister_type("application/x-tarvok-sample")
+sniff_type(path)
+register_type(reg)
+sniff_type(path)
 unregister_type("application/x-tarvok-sample")
 }
 \seealso{

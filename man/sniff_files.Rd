@@ -86,6 +86,11 @@ opened.
 A file that cannot be examined (missing, unreadable) gives a row with the reason in \code{error}
 and missing values elsewhere; no error is raised for it.
 
+On Windows, paths reach the system as wide characters: each is taken in UTF-8 (R's own
+translation of its encoding) and converted to UTF-16, so a name in any script works. The
+file system there has no FIFOs, sockets or block devices, so the \code{inode/fifo},
+\code{inode/socket} and \code{inode/blockdevice} answers do not occur there.
+
 When the user interrupts the call, every file is closed first; then a condition of class
 \code{c("tarvok_interrupted", "interrupt", "condition")} is signalled, so a loop stops as on any
 interrupt. Its \code{result} holds the data frame with the rows examined so far (the rest are

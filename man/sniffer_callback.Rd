@@ -18,10 +18,10 @@ A function of one argument, a raw vector.
 \description{
 \code{sniffer_callback()} turns a stream object into the callback that \code{httr2} and \code{curl} call with
 each piece of a download. It pushes the piece into the stream and returns \code{TRUE} while more
-bytes may change the answer and \code{FALSE} once it is decided, which makes
-\code{httr2::req_perform_stream()} stop the download. With \code{abort = TRUE} it signals a condition
-of class \code{"tarvok_decided"} instead, which ends any download loop, such as that of
-\code{curl::curl_fetch_stream()}; catch it with \code{\link[=tryCatch]{tryCatch()}}.
+bytes may change the answer and \code{FALSE} once it is decided, which makes httr2's
+\code{req_perform_stream()} (\code{req_stream()} in httr2 before 1.0) stop the download. With
+\code{abort = TRUE} it signals a condition of class \code{"tarvok_decided"} instead, which ends any
+download loop, such as that of \code{curl::curl_fetch_stream()}; catch it with \code{\link[=tryCatch]{tryCatch()}}.
 }
 \details{
 When the download ends before the answer is decided (text and containers need every byte),

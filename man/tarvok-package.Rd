@@ -97,11 +97,13 @@ carrying the rows done so far in \code{result}.
 
 \section{Limits}{
 
-tarvok names a type only when the bytes show it. It does not detect plain-text formats that
-have no markers (CSV and TSV files are text/plain; a CSV dialect can be added with
-\code{\link[=register_type]{register_type()}}), formats not in its catalogue or signature table, the programming
-language of source code without a "#!" line, or what is inside an archive beyond the
-container's type (a ZIP of images is application/zip). It does not decrypt or decompress
+tarvok names a type only when the bytes show it. Text without markers is named by its shape
+only with the extra rules (\code{extra = TRUE}, the default, in the "extended" context): CSV and
+TSV, Markdown and the source code of common programming languages, with confidence
+"probable"; text too short or too plain to tell, and all such text with \code{extra = FALSE},
+is text/plain. It does not detect formats not in its catalogue or signature table (see
+\code{\link[=register_type]{register_type()}} for your own), or what is inside an archive beyond the container's type (a
+ZIP of images is application/zip). It does not decrypt or decompress
 anything except to read the small parts that name a type, and it reads no file name: see
 \code{\link[=file_suffixes]{file_suffixes()}} to combine the two.
 }
@@ -111,16 +113,8 @@ files <- list.files(system.file("extdata", package = "tarvok"), full.names = TRU
 res <- sniff_files(files)
 data.frame(file = basename(files), type = res$type, confidence = res$confidence)
 }
-\seealso{
-Useful links:
-\itemize{
-  \item \url{https://github.com/TODO-maintainer/tarvok}
-  \item Report bugs at \url{https://github.com/TODO-maintainer/tarvok/issues}
-}
-
-}
 \author{
-\strong{Maintainer}: tarvok authors \email{tarvok@example.org}
+\strong{Maintainer}: tarvok authors \email{maintainers@users.noreply.c-seed-a387b93d.example} [copyright holder]
 
 }
 \keyword{internal}

@@ -1,12 +1,24 @@
 #!/usr/bin/env bash
-# Builds the source package and runs R's package checks on it (examples, documentation, the
-# testthat suite), as `make test` does. The check directory stays in build/check for reading.
-# Fails on any ERROR, WARNING or NOTE: each is either a fault or something a package
-# maintainer would be asked about.
+# Checks the pkgdown configuration, builds the source package and runs R's package checks on it
+# as CRAN does (--as-cran: examples, documentation, the testthat suite), as `make test` does.
+# The check directory stays in build/check for reading. Fails on any ERROR, WARNING or NOTE:
+# each is either a fault or something a package maintainer would be asked about. Two parts of
+# the CRAN checks need what a build machine may lack and are left out: the PDF manual (pdflatex)
+# and the checks that ask servers on the network (CRAN's package database, URLs, the clock).
 set -euo pipefail
 R=${R:-R}
 src=$(pwd)
 dir=${CHECK_DIR:-build/check}
+
+# The site's reference index must name every help topic (pkgdown is suggested for development).
+if "$R" --no-echo --vanilla -e 'quit(status = !requireNamespace("pkgdown", quietly = TRUE))'; then
+  "$R" --no-echo --vanilla -e 'pkgdown::check_pkgdown()'
+elif [ "${CI:-}" = true ]; then
+  echo "check: pkgdown is not installed" >&2
+  exit 1
+else
+  echo "check: SKIPPED pkgdown::check_pkgdown(), pkgdown is not installed" >&2
+fi
 rm -rf "$dir"
 mkdir -p "$dir"
 cd "$dir"
@@ -16,10 +28,10 @@ cd "$dir"
 MAKEFLAGS="-j${JOBS:-2}" "$R" CMD build "$src" > build.log 2>&1 || { cat build.log; exit 1; }
 tarball=$(ls tarvok_*.tar.gz)
 
-# The clock check asks a time server on the network, which a build machine may not reach.
 status=0
-MAKEFLAGS="-j${JOBS:-2}" _R_CHECK_SYSTEM_CLOCK_=0 _R_CHECK_FORCE_SUGGESTS_=true NOT_CRAN=true \
-  "$R" CMD check --no-manual "$tarball" || status=$?
+MAKEFLAGS="-j${JOBS:-2}" _R_CHECK_SYSTEM_CLOCK_=0 _R_CHECK_CRAN_INCOMING_REMOTE_=false \
+  _R_CHECK_FORCE_SUGGESTS_=true NOT_CRAN=true \
+  "$R" CMD check --as-cran --no-manual "$tarball" || status=$?
 
 log=tarvok.Rcheck/00check.log
 tests=tarvok.Rcheck/tests/testthat.Rout
