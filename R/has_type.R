@@ -117,10 +117,12 @@ check_types <- function(types, arg = "types", call = sys.call(-1)) {
 #'   `"extension"`, `"probable"` (default) or `"definite"`. With `"definite"` only signature
 #'   and probe matches count, so text files are not accepted (their confidence is at most
 #'   `"probable"`) unless they start with a byte order mark.
-#' @param max_bytes Read at most this many bytes from the start of each file (or of `x`): a
-#'   whole number of bytes (default 65536), or `Inf` for all of them. As in [sniff_files()],
-#'   files are read further only where the format needs it (the ZIP central directory, the
-#'   OLE2 directory).
+#' @param max_bytes Read at most this many bytes from the start of each file: a whole number
+#'   of bytes (default 65536, as in [sniff_files()]), or `Inf` for all of them. As in
+#'   [sniff_files()], files are read further only where the format needs it (the ZIP central
+#'   directory, the OLE2 directory). Bytes in memory are looked at whole unless `max_bytes` is
+#'   given, as [sniff_raw()] does: they are read already, and a limit there would hide such a
+#'   directory instead of saving a read.
 #' @param ... Must be empty: the options after it are given by name.
 #' @inheritParams sniff_raw
 #' @inheritParams sniff_files
@@ -160,6 +162,7 @@ has_type <- function(x, types, max_bytes = 65536, ..., min_confidence = "probabl
                                                          collapse = ", ")), sys.call())
   }
   call <- sys.call()
+  if (!paths && missing(max_bytes)) max_bytes <- Inf
   options <- sniff_options(max_bytes = max_bytes, extra = extra, call = call)
   options <- file_options(options, threads = threads, call = call)
   options$min_confidence <- confidence_levels[[min_confidence]]

@@ -23,6 +23,9 @@
 #' @param max_bytes Sniff at most this many bytes from the start: a whole number of bytes, or
 #'   `Inf` (default) for all of them. The web's rules look at no more than the first 1445 bytes
 #'   whatever the limit; container probes and text analysis use all the bytes they are given.
+#'   The limit means what it means for [sniff_files()] and streams, but its default differs:
+#'   bytes in memory are read already, and unlike a file they cannot be read again further on
+#'   (for the ZIP or OLE2 directory), so a limit would only hide what a file read finds.
 #' @param ... Must be empty: the options after it are given by name.
 #' @param context The sniffing context, a single string: `"extended"` (default) the web's
 #'   browsing rules plus everything tarvok adds (extra signatures, container probes, the text

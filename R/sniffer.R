@@ -77,7 +77,10 @@ check_chunk_size <- function(chunk_size, arg = "chunk_size", call = sys.call(-1)
 #'   answer comes at the latest when every declared byte is in.
 #' @inheritParams sniff_raw
 #' @param max_bytes The byte cap: a whole number of bytes (default 4 MiB, `4 * 2^20`), or `Inf`
-#'   for none. A declared `total` below it makes it moot.
+#'   for none. A declared `total` below it makes it moot. It means what it means for
+#'   [sniff_raw()] and [sniff_files()], the bytes looked at from the start; its default is above
+#'   the 64 KiB of [sniff_files()] because a stream cannot go back for a ZIP's central directory
+#'   at the end, so it keeps more of what passes, and below `Inf` to bound its memory.
 #' @param hold A character vector of media type names (in any letter case) that must not be
 #'   reported before the end: a stream whose answer is one of them keeps reading until
 #'   `final = TRUE` or the declared `total`. Default `character()`: none.

@@ -25,10 +25,12 @@ aliases of \code{\link[=type_aliases]{type_aliases()}} read as the catalogue's n
 under a top-level type (\code{"image/*"}) or every type (\code{"*/*"}). A name that is none of these
 is an error.}
 
-\item{max_bytes}{Read at most this many bytes from the start of each file (or of \code{x}): a
-whole number of bytes (default 65536), or \code{Inf} for all of them. As in \code{\link[=sniff_files]{sniff_files()}},
-files are read further only where the format needs it (the ZIP central directory, the
-OLE2 directory).}
+\item{max_bytes}{Read at most this many bytes from the start of each file: a whole number
+of bytes (default 65536, as in \code{\link[=sniff_files]{sniff_files()}}), or \code{Inf} for all of them. As in
+\code{\link[=sniff_files]{sniff_files()}}, files are read further only where the format needs it (the ZIP central
+directory, the OLE2 directory). Bytes in memory are looked at whole unless \code{max_bytes} is
+given, as \code{\link[=sniff_raw]{sniff_raw()}} does: they are read already, and a limit there would hide such a
+directory instead of saving a read.}
 
 \item{...}{Must be empty: the options after it are given by name.}
 

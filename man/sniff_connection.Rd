@@ -31,7 +31,10 @@ unless the bytes are sniffed anyway (\code{"unknown/unknown"}, \code{"applicatio
 \code{"*/*"}). A type that stands is reported in the \code{type} column, with confidence \code{"none"}.}
 
 \item{max_bytes}{The byte cap: a whole number of bytes (default 4 MiB, \code{4 * 2^20}), or \code{Inf}
-for none. A declared \code{total} below it makes it moot.}
+for none. A declared \code{total} below it makes it moot. It means what it means for
+\code{\link[=sniff_raw]{sniff_raw()}} and \code{\link[=sniff_files]{sniff_files()}}, the bytes looked at from the start; its default is above
+the 64 KiB of \code{\link[=sniff_files]{sniff_files()}} because a stream cannot go back for a ZIP's central directory
+at the end, so it keeps more of what passes, and below \code{Inf} to bound its memory.}
 
 \item{...}{Must be empty: the options after it are given by name.}
 

@@ -30,7 +30,10 @@ unless the bytes are sniffed anyway (\code{"unknown/unknown"}, \code{"applicatio
 
 \item{max_bytes}{Sniff at most this many bytes from the start: a whole number of bytes, or
 \code{Inf} (default) for all of them. The web's rules look at no more than the first 1445 bytes
-whatever the limit; container probes and text analysis use all the bytes they are given.}
+whatever the limit; container probes and text analysis use all the bytes they are given.
+The limit means what it means for \code{\link[=sniff_files]{sniff_files()}} and streams, but its default differs:
+bytes in memory are read already, and unlike a file they cannot be read again further on
+(for the ZIP or OLE2 directory), so a limit would only hide what a file read finds.}
 
 \item{...}{Must be empty: the options after it are given by name.}
 

@@ -95,6 +95,17 @@ test_that("lists of buffers are checked element by element, keeping names", {
   expect_identical(has_type(c(a = tempfile()), "image/png"), c(a = NA))
 })
 
+test_that("bytes in memory are looked at whole by default, as sniff_raw() looks at them", {
+  skip_without_corpus()
+  # Its OLE2 directory lies beyond 64 KiB: a file read goes back for it, a buffer must hold it.
+  ppt <- corpus_bytes("A-ppt-1.ppt")
+  kind <- "application/vnd.ms-powerpoint"
+  expect_identical(sniff_raw(ppt)$type, kind)
+  expect_true(has_type(ppt, kind))
+  expect_true(has_type(list(ppt), kind))
+  expect_false(has_type(ppt, kind, max_bytes = 65536))  # a limit given still holds
+})
+
 test_that("over the corpus, has_type agrees with the full sniff for each answer and its ancestors", {
   skip_without_corpus()
   truth <- corpus_truth()
