@@ -41,6 +41,8 @@ SEXP tarvok_stream_push(SEXP stream, SEXP chunk, SEXP final, SEXP total, SEXP ty
 SEXP tarvok_stream_bytewise(SEXP bytes, SEXP total, SEXP type, SEXP check_apache_bug,
                             SEXP no_sniff, SEXP context, SEXP extra);
 SEXP tarvok_registry_rows(void);
+SEXP tarvok_register_types(SEXP names, SEXP parents, SEXP parent_rows, SEXP offsets,
+                           SEXP patterns, SEXP masks);
 SEXP tarvok_test_interrupt(SEXP at);
 SEXP tarvok_sniff_only(SEXP x, SEXP max_bytes, SEXP times);
 }
