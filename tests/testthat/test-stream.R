@@ -268,7 +268,7 @@ test_that("a FIFO named by an unopened file() is answered by its kind, without o
   path <- tempfile()
   skip_if(system2("mkfifo", path) != 0L, "no mkfifo")
   on.exit(unlink(path))
-  con <- file(path)
+  con <- suppressWarnings(file(path))  # R notes that a FIFO is read raw
   on.exit(close(con), add = TRUE)
   # No writer: opening would block for ever.
   res <- sniff_connection(con)
