@@ -15,7 +15,7 @@ export TARVOK_SHARED
 TARVOK_SOURCE_DIR := $(CURDIR)
 export TARVOK_SOURCE_DIR
 
-.PHONY: deps install demo test test-cpp test-r test-fuzz fuzz check lint man generated-check bench accuracy clean
+.PHONY: deps install demo test test-cpp test-r test-fuzz fuzz check portability lint man generated-check bench accuracy clean
 
 # Installs what is missing: on Debian as root through apt-get, otherwise it only reports.
 deps:
@@ -59,6 +59,11 @@ test-fuzz:
 check: deps
 	JOBS=$(JOBS) R=$(R) bash tools/check-package.sh
 
+# Every C++ unit compiled for Windows with the mingw-w64 cross compiler against R's headers
+# (syntax and warnings): the Windows branches of the platform seam; fails on any warning.
+portability: deps
+	R=$(R) bash tools/check-portability.sh
+
 # The R code in R/ against the style of .lintr (lintr comes with `make deps`); fails on any lint.
 lint: deps
 	$(RSCRIPT) -e 'l <- lintr::lint_dir("R"); print(l); quit(status = length(l) > 0)'
@@ -67,7 +72,7 @@ lint: deps
 man:
 	$(RSCRIPT) -e 'roxygen2::roxygenise()'
 
-test: test-cpp check test-fuzz
+test: test-cpp portability check test-fuzz
 
 # Benchmarks against libmagic, `file`, zlib, plain loops and the I/O floor (see BENCHMARKS.md).
 # Optimised build (-O2, no sanitizers) in build/bench; not part of `make test`.

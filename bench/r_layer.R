@@ -30,6 +30,7 @@ buffers <- heads[(seq_len(n_list) - 1L) %% length(heads) + 1L]
 one <- heads[[which.max(lengths(heads))]]
 engine_only <- get("tarvok_sniff_only", envir = ns)
 routine <- get("tarvok_sniff_raw", envir = ns)
+options <- get("sniff_options", envir = ns)()  # the record sniff_raw() builds for its defaults
 
 # Seconds per call of f, over `reps` calls.
 per_call <- function(f, reps) {
@@ -48,8 +49,8 @@ paths <- list(floor = list(), sniff_files = list())
 floor_one <- function() .C("io_floor_paths", path, 1L, 4096L, seconds = 0, failed = 0L)
 for (r in seq_len(rounds)) {
   # The engine figure: tarvok_sniff over the buffer `reps` times inside one C loop.
-  single$engine[[r]] <- system.time(.Call(engine_only, list(one), 0, reps))[["elapsed"]] / reps
-  a <- function() per_call(function() .Call(routine, one, 0, NULL, FALSE, FALSE, 0L, TRUE), reps)
+  single$engine[[r]] <- system.time(.Call(engine_only, list(one), list(), reps))[["elapsed"]] / reps
+  a <- function() per_call(function() .Call(routine, one, options), reps)
   b <- function() per_call(function() sniff_raw(one), reps)
   if (r %% 2) {
     single$routine[[r]] <- a()
@@ -58,7 +59,7 @@ for (r in seq_len(rounds)) {
     single$sniff_raw[[r]] <- b()
     single$routine[[r]] <- a()
   }
-  e <- function() system.time(.Call(engine_only, buffers, 0, 1))[["elapsed"]]
+  e <- function() system.time(.Call(engine_only, buffers, list(), 1))[["elapsed"]]
   s <- function() system.time(sniff_raw(buffers))[["elapsed"]]
   if (r %% 2) {
     lists$engine[[r]] <- e()

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>  // SEEK_SET
 #include <cstdlib>
 #include <cstring>
 
@@ -16,8 +17,12 @@
 
 #include <climits>
 #include <cwchar>
+#ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX  // the C++ library may have set it already
 #define NOMINMAX
+#endif
 #include <windows.h>
 #else
 #include <unistd.h>

@@ -182,7 +182,7 @@ R_xlen_t run_threaded(const PathRun& run, PathSink sink, void* sink_data) {
   SEXP token = PROTECT(R_MakeUnwindCont());
   Threaded threaded = {&run, sink, sink_data, unconverted, path_units(run.limit), 0,
                        TYPEOF(run.progress) == CLOSXP, 0, nullptr, 0, false, 0};
-  Guarded guarded = {&threaded, token};
+  Guarded guarded = {&threaded, token, {}};
   BatchJob job;
   job.paths = converted;
   job.count = static_cast<uint64_t>(n);
