@@ -75,7 +75,8 @@ extern "C" SEXP tarvok_register_types(SEXP names, SEXP parents, SEXP parent_rows
     row.mask = nullptr;
     row.length = 0;
     if (row.has_pattern) {
-      if (TYPEOF(pattern) != RAWSXP || XLENGTH(pattern) > kRegPatternMax) {
+      if (TYPEOF(pattern) != RAWSXP ||
+          XLENGTH(pattern) > static_cast<R_xlen_t>(kRegPatternMax)) {
         return Rf_ScalarInteger(kRegistryInvalid);
       }
       row.length = static_cast<uint32_t>(XLENGTH(pattern));
