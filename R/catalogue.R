@@ -107,37 +107,59 @@ media_types <- function() {
 #' lower-cased and the common aliases of [type_aliases()] replaced by the catalogue's names, so
 #' `type_is("Image/JPG; q=1", "image/jpeg")` is `TRUE`.
 #'
+#' A kind takes in everything below it: text/plain takes in HTML, SVG and scripts, and the
+#' word processing document takes in its macro-enabled form. Where that is too wide (an upload
+#' check), refuse branches with `exclude`, or ask for the named types alone with `exact = TRUE`.
+#'
 #' @param type A character vector of media type names, from the catalogue or registered.
-#' @param kind A single media type name.
-#' @return A logical vector as long as `type`: `TRUE` when the type is `kind` or a descendant of
-#'   it, `FALSE` otherwise (also for names that are neither in the catalogue nor registered),
-#'   `NA` where `type` is `NA`.
+#' @param kind A character vector of media type names: the kinds to test for. A wildcard takes
+#'   every type under a top-level type (`"image/*"`) or every type (`"*/*"`). A name that is
+#'   neither known nor a wildcard that covers some is an error, as in [has_type()].
+#' @param exclude A character vector of media type names (wildcards allowed) whose types, and
+#'   their descendants, are refused even where `kind` takes them in. Default: none.
+#' @param exact `FALSE` (default) to take in the descendants of `kind`, `TRUE` for the types
+#'   named in `kind` alone.
+#' @return A logical vector as long as `type`: `TRUE` when the type is one of `kind` (or a
+#'   descendant of one, unless `exact`) and not excluded, `FALSE` otherwise (also for names that
+#'   are neither in the catalogue nor registered), `NA` where `type` is `NA`.
 #' @seealso [media_types()] for the tree itself, [has_type()] to check content against types.
 #' @examples
 #' type_is(c("image/svg+xml", "text/csv", "image/png", NA), "text/plain")
+#' # Text, but nothing a browser renders or runs
+#' type_is(c("text/csv", "image/svg+xml", "text/html"), "text/plain",
+#'         exclude = c("text/html", "application/xml", "text/javascript"))
+#' # Several kinds and wildcards; exactly the named types
+#' type_is(c("image/png", "application/pdf", "text/csv"), c("image/*", "application/pdf"))
+#' type_is(c("text/plain", "text/csv"), "text/plain", exact = TRUE)
 #' files <- list.files(system.file("extdata", package = "tarvok"), full.names = TRUE)
 #' res <- sniff_files(files)
 #' basename(files)[type_is(res$type, "application/zip")]
 #' @export
-type_is <- function(type, kind) {
-  if (!is.character(type)) stop_arg("type", "a character vector of media type names", sys.call())
-  if (!is.character(kind) || length(kind) != 1L || is.na(kind)) {
-    stop_arg("kind", "a single media type name", sys.call())
-  }
-  target <- type_id(normalize_type(kind))
+type_is <- function(type, kind, exclude = character(), exact = FALSE) {
+  call <- sys.call()
+  if (!is.character(type)) stop_arg("type", "a character vector of media type names", call)
+  targets <- type_id(check_types(kind, "kind", call))
+  refused <- if (length(exclude)) type_id(check_types(exclude, "exclude", call)) else integer(0)
+  exact <- check_flag(exact, "exact", call)
   out <- rep(FALSE, length(type))
-  out[is.na(type)] <- NA
   names(out) <- names(type)
-  if (is.na(target)) return(out)
   id <- type_id(normalize_type(type))
+  out[!is.na(id)] <- kind_of_any(id[!is.na(id)], targets, exact) &
+    !kind_of_any(id[!is.na(id)], refused, FALSE)
+  out[is.na(type)] <- NA
+  out
+}
+
+# Whether each id is one of `targets`, or with `exact` FALSE a descendant of one.
+kind_of_any <- function(id, targets, exact) {
+  out <- id %in% targets
+  if (exact || !length(targets)) return(out)
   limit <- type_id_limit()
   for (step in seq_len(limit)) {
+    id <- type_parent(id)
     live <- !is.na(id)
     if (!any(live)) break
-    hit <- live & id == target
-    out[hit] <- TRUE
-    id[hit] <- NA_integer_
-    id <- type_parent(id)
+    out <- out | (live & id %in% targets)
   }
   out
 }

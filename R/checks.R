@@ -106,11 +106,18 @@ check_progress <- function(progress, call = sys.call(-1)) {
 }
 
 # A progress callback for the compiled path loop (it calls it with the count of paths done), or
-# NULL. The bar lives in `env`, the frame of the exported function, and ends with it.
+# NULL. The bar lives in `env`, the frame of the exported function, and ends with it. An
+# interrupt that lands in the bar answers FALSE, which stops the loop as an interrupt between
+# paths does, so that the rows examined so far are kept.
 progress_callback <- function(progress, n, label, env) {
   if (!progress || n == 0L) return(NULL)
   id <- cli::cli_progress_bar(label, total = n, .envir = env)
-  function(done) cli::cli_progress_update(id = id, set = done, .envir = env)
+  function(done) {
+    tryCatch({
+      cli::cli_progress_update(id = id, set = done, .envir = env)
+      TRUE
+    }, interrupt = function(cond) FALSE)
+  }
 }
 
 # After an interrupt the compiled loop has closed every file and returned what it had. The

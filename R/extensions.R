@@ -11,8 +11,8 @@ suffixes_by_type <- function() {
 }
 
 # Type strings as essences: parameters dropped, lower case, as for a supplied type.
-type_essence <- function(types, arg = "types") {
-  if (!is.character(types)) stop_arg(arg, "a character vector of media type names")
+type_essence <- function(types, arg = "types", call = sys.call(-1)) {
+  if (!is.character(types)) stop_arg(arg, "a character vector of media type names", call)
   tolower(trimws(sub(";.*$", "", types)))
 }
 

@@ -31,17 +31,15 @@ type_ancestors <- function(id) {
 # application/octet-stream for what the extension signatures and container probes find). The
 # exceptions are a saved R object inside gzip, which is not a kind of gzip, and the text formats
 # of `extra_text_outside`.
-type_sets <- function(types) {
+#
+# With `exact`, only the accepted types themselves are accepted; the types of `exclude` and their
+# descendants never are.
+type_sets <- function(types, exclude = character(), exact = FALSE) {
   known <- known_ids()
   target <- type_id(types)
   # Accepted: every known id with an accepted type on its way up the tree (itself included).
-  hit <- known$ids %in% target
-  up <- known$ids
-  for (step in seq_len(type_id_limit())) {
-    up <- type_parent(up)
-    if (all(is.na(up))) break
-    hit <- hit | (!is.na(up) & up %in% target)
-  }
+  hit <- kind_of_any(known$ids, target, exact) &
+    !kind_of_any(known$ids, type_id(exclude), FALSE)
   accepted <- sort(unique(known$ids[hit]))
   ancestors <- unlist(lapply(target, type_ancestors), use.names = FALSE)
   candidates <- unique(c(accepted, ancestors))
@@ -59,10 +57,10 @@ type_sets <- function(types) {
 # loop over many inputs does not rebuild them each time.
 set_cache <- new.env(parent = emptyenv())
 
-cached_type_sets <- function(types) {
-  key <- list(types, registry$names, registry$parents)
+cached_type_sets <- function(types, exclude = character(), exact = FALSE) {
+  key <- list(types, exclude, exact, registry$names, registry$parents)
   if (!identical(set_cache$key, key)) {
-    set_cache$sets <- type_sets(types)
+    set_cache$sets <- type_sets(types, exclude, exact)
     set_cache$key <- key
   }
   set_cache$sets
@@ -101,7 +99,9 @@ check_types <- function(types, arg = "types", call = sys.call(-1)) {
 #' Checks content against the types it is supposed to have, for example uploads that must be
 #' images or office documents. Accepting a type accepts all its descendants:
 #' "application/zip" accepts office documents and Java archives, "text/plain" accepts every
-#' text format. The answer is that of [sniff_raw()] or [sniff_files()] in the "extended"
+#' text format, HTML and SVG among them, and a word processing document accepts its
+#' macro-enabled form. In an upload check that is a hole: refuse such branches with `exclude`,
+#' or accept the named types alone with `exact = TRUE` (see the examples). The answer is that of [sniff_raw()] or [sniff_files()] in the "extended"
 #' context with no supplied type, but cheaper: a quick signature-only sniff of the first bytes
 #' decides first whether the full sniff (container probes, text classification, charset) can
 #' still lead to an accepted type, so content that cannot match costs one short read.
@@ -113,6 +113,11 @@ check_types <- function(types, arg = "types", call = sys.call(-1)) {
 #'   aliases of [type_aliases()] read as the catalogue's names. A wildcard accepts every type
 #'   under a top-level type (`"image/*"`) or every type (`"*/*"`). A name that is none of these
 #'   is an error.
+#' @param exclude A character vector of media type names (read as `types` is, wildcards
+#'   allowed) whose types and descendants are refused even where `types` accepts them. Default:
+#'   none.
+#' @param exact `FALSE` (default) to accept the descendants of `types` too, `TRUE` to accept
+#'   exactly the named types (a wildcard still stands for every type it covers).
 #' @param min_confidence The least confidence the answer must have, a single string: `"none"`,
 #'   `"extension"`, `"probable"` (default) or `"definite"`. With `"definite"` only signature
 #'   and probe matches count, so text files are not accepted (their confidence is at most
@@ -146,9 +151,19 @@ check_types <- function(types, arg = "types", call = sys.call(-1)) {
 #' data.frame(file = basename(files),
 #'            document = has_type(files, c("application/zip", "application/pdf")),
 #'            text = has_type(files, "text/plain"))
+#'
+#' # An upload check: text, but no markup a browser would render
+#' has_type(charToRaw("<svg xmlns='http://www.w3.org/2000/svg'/>"), "text/plain",
+#'          exclude = c("text/html", "application/xml"))
+#' # Office documents, but not their macro-enabled kinds
+#' docx <- "application/vnd.openxmlformats-officedocument.wordprocessingml.document"
+#' has_type(files, docx, exclude = "application/vnd.ms-word.document.macroenabled.12")
+#' # Plain text only, not every text format
+#' has_type(charToRaw("<html><body>hi</body></html>"), "text/plain", exact = TRUE)
 #' @export
-has_type <- function(x, types, max_bytes = 65536, ..., min_confidence = "probable",
-                     extra = TRUE, progress = NULL, threads = getOption("tarvok.threads", 1L)) {
+has_type <- function(x, types, max_bytes = 65536, ..., exclude = character(), exact = FALSE,
+                     min_confidence = "probable", extra = TRUE, progress = NULL,
+                     threads = getOption("tarvok.threads", 1L)) {
   if (...length()) check_dots_empty(...)
   paths <- is.character(x)
   if (!paths && !is.raw(x) && !(is.list(x) && !is.data.frame(x))) {
@@ -156,6 +171,8 @@ has_type <- function(x, types, max_bytes = 65536, ..., min_confidence = "probabl
              sys.call())
   }
   types <- check_types(types)
+  exclude <- if (length(exclude)) check_types(exclude, "exclude") else character()
+  exact <- check_flag(exact, "exact")
   if (!is.character(min_confidence) || length(min_confidence) != 1L ||
       !min_confidence %in% names(confidence_levels)) {
     stop_arg("min_confidence", paste0("one of ", paste0("\"", names(confidence_levels), "\"",
@@ -167,7 +184,7 @@ has_type <- function(x, types, max_bytes = 65536, ..., min_confidence = "probabl
   options <- file_options(options, threads = threads, call = call)
   options$min_confidence <- confidence_levels[[min_confidence]]
   progress <- check_progress(progress)
-  sets <- cached_type_sets(types)
+  sets <- cached_type_sets(types, exclude, exact)
   n <- length(x)
   bar <- if (paths) progress_callback(progress, n, "Checking files", environment())
   out <- .Call(tarvok_check, x, list(sets$candidates), list(sets$accepted), options, bar)

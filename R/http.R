@@ -6,23 +6,62 @@
 http_sniff_args <- function(get) {
   args <- list(type = NULL, no_sniff = FALSE, check_apache_bug = FALSE)
   content_type <- get("content-type")
-  if (length(content_type)) {
+  extracted <- extract_content_type(content_type)
+  if (!is.null(extracted)) {
+    args$type <- extracted
+    # Servers that sent this for every file made browsers distrust exactly these values.
     value <- content_type[[length(content_type)]]
-    parsed <- parse_media_type(value)[[1]]
-    if (!is.null(parsed)) {
-      args$type <- paste0(parsed$type, "/", parsed$subtype)
-      # Servers that sent this for every file made browsers distrust exactly these values.
-      args$check_apache_bug <- value %in% c("text/plain", "text/plain; charset=ISO-8859-1",
-                                            "text/plain; charset=iso-8859-1",
-                                            "text/plain; charset=UTF-8")
-    }
+    args$check_apache_bug <- value %in% c("text/plain", "text/plain; charset=ISO-8859-1",
+                                          "text/plain; charset=iso-8859-1",
+                                          "text/plain; charset=UTF-8")
   }
   options <- get("x-content-type-options")
   if (length(options)) {
-    first <- trimws(strsplit(options[[1]], ",", fixed = TRUE)[[1]][1])
+    first <- split_header_values(paste(options, collapse = ", "))[1L]
     args$no_sniff <- isTRUE(tolower(first) == "nosniff")
   }
   args
+}
+
+# The media type a browser takes from the Content-Type header values (every header line of that
+# name, in order), by the Fetch standard's extraction: the values are joined and split at commas
+# outside quoted strings, and the last one that parses (and is not "*/*") wins; a charset given
+# earlier for the same essence carries over. Returns the essence, or NULL when none parses.
+extract_content_type <- function(values) {
+  if (!length(values)) return(NULL)
+  essence <- NULL
+  for (value in split_header_values(paste(values, collapse = ", "))) {
+    parsed <- parse_media_type(value)[[1L]]
+    if (is.null(parsed)) next
+    candidate <- paste0(parsed$type, "/", parsed$subtype)
+    if (candidate != "*/*") essence <- candidate
+  }
+  essence
+}
+
+# A header value split at commas that are not inside a quoted string, each part trimmed of
+# spaces and tabs.
+split_header_values <- function(text) {
+  chars <- strsplit(text, "", fixed = TRUE)[[1L]]
+  parts <- character(0)
+  start <- 1L
+  quoted <- FALSE
+  i <- 1L
+  while (i <= length(chars)) {
+    ch <- chars[i]
+    if (quoted && ch == "\\") {
+      i <- i + 1L
+    } else if (ch == "\"") {
+      quoted <- !quoted
+    } else if (!quoted && ch == ",") {
+      parts <- c(parts, paste(chars[seq_len(i - 1L - start + 1L) + start - 1L], collapse = ""))
+      start <- i + 1L
+    }
+    i <- i + 1L
+  }
+  parts <- c(parts, paste(chars[seq_len(max(0L, length(chars) - start + 1L)) + start - 1L],
+                          collapse = ""))
+  gsub("^[ \t]+|[ \t]+$", "", parts)
 }
 
 # The header lines of the last response in a block of raw header bytes, as curl keeps them
@@ -55,26 +94,66 @@ http_stream_args <- function(get) {
   args
 }
 
+rule_choices <- c("content", "browser")
+
+check_rules <- function(rules, arg = "rules", call = sys.call(-1)) {
+  if (!is.character(rules) || length(rules) != 1L || is.na(rules) || !rules %in% rule_choices) {
+    stop_arg(arg, "\"content\" or \"browser\"", call)
+  }
+  rules
+}
+
+# The arguments the headers give a sniff under `rules`: by the browser rules the server's type is
+# the supplied type and its flags count; by the content rules the bytes alone decide.
+header_sniff_args <- function(get, rules, stream = FALSE) {
+  args <- if (stream) http_stream_args(get) else http_sniff_args(get)
+  if (rules == "content") args[c("type", "no_sniff", "check_apache_bug")] <- NULL
+  args
+}
+
+# The server's Content-Type (the essence a browser extracts), NA when it sent none that parses.
+declared_type <- function(get) {
+  declared <- extract_content_type(get("content-type"))
+  if (is.null(declared)) NA_character_ else declared
+}
+
 # sniff_raw() with the header-derived arguments, those given in `...` taking precedence.
-sniff_with_headers <- function(body, get, ...) {
-  args <- http_sniff_args(get)
+sniff_with_headers <- function(body, get, rules, ...) {
+  args <- header_sniff_args(get, rules)
   dots <- list(...)
   args[names(dots)] <- dots
-  do.call(sniff_raw, c(list(body), args))
+  res <- do.call(sniff_raw, c(list(body), args))
+  res$declared <- declared_type(get)
+  res
 }
 
 #' Sniff an HTTP response
 #'
-#' Sniffs the body of a response as a browser would: its `Content-Type` header is the supplied
-#' type (so the web's rules decide whether the bytes may override it), `X-Content-Type-Options:
-#' nosniff` sets `no_sniff`, and the `text/plain` values that old servers sent for every file
-#' set `check_apache_bug`. Arguments given in `...` take precedence over what the headers say.
+#' Tells what the body of a response is, and what the server said it is. By default
+#' (`rules = "content"`) the bytes alone decide `type`, as for [sniff_raw()]: a PNG served as
+#' `application/octet-stream` is `"image/png"`, a word processing document is named with
+#' confidence "definite". This is what a download or upload check wants, since a server's
+#' `Content-Type` is often generic or wrong. The server's `Content-Type` is in the `declared`
+#' column either way.
+#'
+#' With `rules = "browser"` the body is sniffed as a browser would: the `Content-Type` header is
+#' the supplied type (so the web's rules decide whether the bytes may override it),
+#' `X-Content-Type-Options: nosniff` sets `no_sniff`, and the `text/plain` values that old
+#' servers sent for every file set `check_apache_bug`. Use it to know how a browser will treat
+#' the response (a filter that must not pass what a browser renders as HTML).
+#'
+#' The `Content-Type` is read as the Fetch standard extracts it, for both kinds of response:
+#' every header line of that name, split at commas outside quoted strings, the last value that
+#' parses winning (`"text/html, text/plain"` is text/plain).
 #'
 #' @param x An httr2 response (from `httr2::req_perform()`), or the list that
 #'   `curl::curl_fetch_memory()` returns.
 #' @param ... Further arguments of [sniff_raw()], such as `context` or `max_bytes`; `type`,
 #'   `no_sniff` and `check_apache_bug` replace what the headers say.
-#' @return The one-row data frame of [sniff_raw()].
+#' @param rules `"content"` (default) to answer what the content is, `"browser"` to answer as a
+#'   browser would from the headers and the content.
+#' @return The one-row data frame of [sniff_raw()]; its `declared` column holds the essence of
+#'   the server's `Content-Type` (`NA` when it sent none that parses).
 #' @seealso [sniffer_callback()] to stop a download as soon as its type is known.
 #' @name sniff_http
 #' @examples
@@ -85,26 +164,43 @@ sniff_with_headers <- function(body, get, ...) {
 #'                                "raw", 10000))
 #' sniff(resp)[, c("type", "confidence")]
 #' @export
-sniff.httr2_response <- function(x, ...) {  # nolint: object_name_linter.
+sniff.httr2_response <- function(x, ..., rules = "content") {  # nolint: object_name_linter.
+  rules <- check_rules(rules)
   body <- x$body
   if (is.character(body) && length(body) == 1L) {
-    # a body that httr2 wrote to a file
-    body <- readBin(body, "raw", file.size(body))
+    # a body that httr2 wrote to a file: read no more of it than the sniff would take
+    body <- read_body_file(body, list(...)$max_bytes)
   }
   if (!is.raw(body)) body <- raw(0)
+  # Every header line of a name, in order, as for a curl response.
+  headers <- httr2::resp_headers(x)
+  keys <- tolower(names(headers))
   get <- function(name) {
-    value <- httr2::resp_header(x, name)
-    if (is.null(value)) NULL else value
+    value <- unlist(headers[keys == name], use.names = FALSE)
+    if (length(value)) as.character(value) else NULL
   }
-  sniff_with_headers(body, get, ...)
+  sniff_with_headers(body, get, rules, ...)
+}
+
+# The start of a body saved to a file: as much as the sniff takes (`max_bytes`, all of it by
+# default). An invalid `max_bytes` reads nothing here: sniff_raw() then refuses it.
+read_body_file <- function(path, max_bytes) {
+  size <- file.size(path)
+  if (is.na(size)) return(raw(0))
+  if (!is.null(max_bytes)) {
+    ok <- is.numeric(max_bytes) && length(max_bytes) == 1L && !is.na(max_bytes) && max_bytes > 0
+    size <- if (ok) min(size, max_bytes) else 0
+  }
+  readBin(path, "raw", size)
 }
 
 #' @rdname sniff_http
 #' @export
-sniff.list <- function(x, ...) {  # nolint: object_name_linter.
+sniff.list <- function(x, ..., rules = "content") {  # nolint: object_name_linter.
   # A list of buffers (a blob among them) goes to sniff_raw(); the response list of
   # curl::curl_fetch_memory() is known by its raw `content` and its `headers`.
   if (!is_curl_response(x)) return(sniff_raw(x, ...))
+  rules <- check_rules(rules)
   get <- raw_header_getter(x$headers)
   if (is.null(get("content-type")) && is.character(x$type) && length(x$type) == 1L &&
       !is.na(x$type)) {
@@ -112,7 +208,7 @@ sniff.list <- function(x, ...) {  # nolint: object_name_linter.
     get_headers <- get
     get <- function(name) if (name == "content-type") type else get_headers(name)
   }
-  sniff_with_headers(x$content, get, ...)
+  sniff_with_headers(x$content, get, rules, ...)
 }
 
 is_curl_response <- function(x) {
@@ -170,34 +266,59 @@ sniffer_callback <- function(s, abort = FALSE) {
 #'
 #' Downloads `url` with `curl::curl_fetch_stream()` into a stream object and stops the download
 #' as soon as more bytes cannot change the answer. The response headers are read as for
-#' [sniff()] on a response (`Content-Type` as the supplied type, `nosniff`), and
-#' `Content-Length` gives the stream its `total` unless the body has a content coding.
+#' [sniff()] on a response (by default only to fill `declared`; with `rules = "browser"` the
+#' `Content-Type` is the supplied type and `nosniff` counts), and `Content-Length` gives the
+#' stream its `total` unless the body has a content coding.
 #'
 #' @param url A single URL.
 #' @param handle `NULL` (default) or a curl handle made by `curl::new_handle()`, for options and
 #'   request headers.
 #' @param ... Further arguments of [sniffer()] (`context`, `hold`, ...); `type`, `no_sniff`,
 #'   `check_apache_bug` and `total` replace what the headers say.
-#' @return The one-row data frame of [sniff_raw()], with the attribute `bytes`: how many bytes
-#'   of the body were received before the download was stopped or ended.
+#' @param rules `"content"` (default): the bytes alone decide `type`, what a download check
+#'   wants; `"browser"`: the headers count as for a browser (`Content-Type` as the supplied
+#'   type, `nosniff`). See [sniff()] on a response.
+#' @param timeout The most seconds the whole transfer may take (default 60), so that a server
+#'   that sends slowly or never ends cannot hold the call; `NULL` leaves the handle's own
+#'   setting, `Inf` sets no limit.
+#' @return The one-row data frame of [sniff_raw()], its `declared` column the essence of the
+#'   server's `Content-Type` (`NA` when it sent none that parses), with the attribute `bytes`:
+#'   how many bytes of the body were received before the download was stopped or ended.
+#'
+#'   A failed transfer (no connection, a timeout, a cut connection) is an error of class
+#'   `tarvok_error_http` (inheriting `tarvok_error`) whose fields `url` and `bytes` say what was
+#'   asked for and how many bytes of the body came, unless the bytes that came already decided
+#'   the answer, which is then returned.
 #' @seealso [sniffer_callback()] to feed a stream from a download loop of your own.
 #' @examples
 #' \dontrun{
 #' sniff_url("https://www.r-project.org/logo/Rlogo.png")
 #' }
 #' @export
-sniff_url <- function(url, handle = NULL, ...) {
+sniff_url <- function(url, handle = NULL, ..., rules = "content", timeout = 60) {
+  call <- sys.call()
   if (!requireNamespace("curl", quietly = TRUE)) {
     stop("sniff_url() needs the curl package.", call. = FALSE)
   }
-  if (!is.character(url) || length(url) != 1L || is.na(url)) stop_arg("url", "a single URL")
+  if (!is.character(url) || length(url) != 1L || is.na(url)) stop_arg("url", "a single URL", call)
   if (is.null(handle)) handle <- curl::new_handle()
-  if (!inherits(handle, "curl_handle")) stop_arg("handle", "NULL or a curl handle")
+  if (!inherits(handle, "curl_handle")) stop_arg("handle", "NULL or a curl handle", call)
+  rules <- check_rules(rules, call = call)
+  if (!is.null(timeout)) {
+    if (!is.numeric(timeout) || length(timeout) != 1L || is.na(timeout) || timeout <= 0) {
+      stop_arg("timeout", "NULL or a single positive number of seconds", call)
+    }
+    # curl takes whole seconds; Inf or more than a day means no limit.
+    curl::handle_setopt(handle, timeout = if (timeout > 86400) 0L else max(1L, ceiling(timeout)))
+  }
   dots <- list(...)
   s <- NULL
   feed <- NULL
+  declared <- NA_character_
   start <- function() {
-    args <- http_stream_args(raw_header_getter(curl::handle_data(handle)$headers))
+    get <- raw_header_getter(curl::handle_data(handle)$headers)
+    declared <<- declared_type(get)
+    args <- header_sniff_args(get, rules, stream = TRUE)
     args[names(dots)] <- dots
     s <<- do.call(sniffer, args)
     feed <<- sniffer_callback(s, abort = TRUE)
@@ -208,9 +329,18 @@ sniff_url <- function(url, handle = NULL, ...) {
       feed(chunk)
     }, handle = handle)
     NULL
-  }, tarvok_decided = function(cond) cond$result)
+  }, tarvok_decided = function(cond) cond$result, error = function(cond) {
+    if (inherits(cond, "tarvok_error")) stop(cond)
+    # A failed transfer: the answer stands only when the bytes that came decided it.
+    if (!is.null(s) && sniffer_state(s)$state == "decided") return(sniffer_push(s))
+    bytes <- if (is.null(s)) 0 else sniffer_state(s)$bytes
+    abort(sprintf("The download of `url` failed after %.0f bytes of the body: %s", bytes,
+                  conditionMessage(cond)),
+          "tarvok_error_http", call, url = url, bytes = bytes, parent = cond)
+  })
   if (is.null(s)) start()  # an empty body
   if (is.null(res)) res <- sniffer_push(s, final = TRUE)
+  res$declared <- declared
   attr(res, "bytes") <- sniffer_state(s)$bytes
   res
 }

@@ -17,7 +17,7 @@ is_single_string <- function(x) is.character(x) && length(x) == 1L && !is.na(x)
 as_record <- function(r, arg, call = sys.call(-1)) {
   if (is.null(r)) return(NULL)
   if (!is.list(r) || !is_single_string(r[["type"]]) || !is_single_string(r[["subtype"]])) {
-    stop_arg(arg, record_expected)
+    stop_arg(arg, record_expected, call)
   }
   if (!validEnc(r[["type"]]) || !validEnc(r[["subtype"]])) {
     stop_arg(arg, "a media type record of valid text", call)

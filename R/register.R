@@ -3,7 +3,9 @@
 #' Adds a type of your own to the catalogue for the rest of the session: it is found by name
 #' (in [media_types()], [type_is()] and [has_type()]), has a place in the type tree under
 #' `parent` and, with a signature, refines a sniff in the "extended" context whose answer is
-#' exactly `parent` (not a descendant of it) into the new type, with confidence "definite". A
+#' exactly `parent` (not a descendant of it) into the new type, with confidence "definite".
+#' Registered signatures are tried after the extra rules (`extra = TRUE`), so `parent` may be
+#' one of their answers, such as `"text/x-python"`. A
 #' registered type can in turn be the parent of another, up to eight generations deep; among
 #' registered siblings whose signatures match, the earliest registered wins.
 #'
@@ -29,12 +31,15 @@
 #'   with the content's bytes before they are compared (`as.raw(0xDF)` ignores the case of an
 #'   ASCII letter).
 #' @return `register_type()`: the new type's name, invisibly; with a data frame, the names of
-#'   its rows. `unregister_type()`: `NULL`, invisibly; unregistering a name that is not
-#'   registered does nothing.
+#'   its rows. `unregister_type()`: `NULL`, invisibly.
 #'
 #'   Errors are of class `tarvok_error_argument` for a malformed argument and
 #'   `tarvok_error_registry` (both inherit `tarvok_error`) for a name already taken, an unknown
-#'   parent, a full registry, or a parent unregistered before its children.
+#'   parent, a full registry, a parent unregistered before its children, or a name to
+#'   unregister that is not a registered type (unknown, or one of the built-in types). While a
+#'   call reads the registry (its progress callback runs inside it), registering and
+#'   unregistering are refused with an error of class `tarvok_error_registry_busy` (which
+#'   inherits `tarvok_error_registry`), and the registry stays as it was.
 #' @seealso [media_types()] lists the registered types in its last rows;
 #'   [registered_types()] lists them with their signatures.
 #' @examples
@@ -56,50 +61,71 @@
 #' unregister_type("text/x-id-table")
 #' @export
 register_type <- function(name, parent, pattern = NULL, offset = 0, mask = NULL) {
-  if (is.data.frame(name)) return(register_frame(name))
   call <- sys.call()
-  if (!is.character(name) || length(name) != 1L || is.na(name) || !nzchar(name) ||
-      !validEnc(name)) {
-    stop_arg("name", "a single media type name", call)
-  }
-  name <- enc2utf8(name)
-  if (nchar(name, type = "bytes") >= 128L) {
-    stop_arg("name", "a media type name of at most 127 bytes in UTF-8", call)
-  }
-  rec <- .Call(tarvok_mime_parse, name)[[1L]]
-  if (is.null(rec) || !identical(paste0(rec$type, "/", rec$subtype), name)) {
-    stop_arg("name", paste0("a media type name in lower case, \"type/subtype\" without ",
-                            "parameters, not \"", name, "\""), call)
-  }
-  if (!is.character(parent) || length(parent) != 1L || is.na(parent)) {
-    stop_arg("parent", "a single media type name", call)
-  }
-  if (!is.null(pattern) && (!is.raw(pattern) || length(pattern) > 64L)) {
-    stop_arg("pattern", "NULL or a raw vector of at most 64 bytes", call)
-  }
-  if (!is.numeric(offset) || length(offset) != 1L || is.na(offset) || offset < 0 ||
-      offset >= 2^32) {
-    stop_arg("offset", "a single number of bytes from 0 to 2^32 - 1", call)
-  }
-  if (!is.null(mask) && (is.null(pattern) || !is.raw(mask) || length(mask) != length(pattern))) {
-    stop_arg("mask", "NULL or a raw vector as long as `pattern`", call)
-  }
-  if (!is.na(type_id(name))) {
-    registered <- type_id(name) >= catalogue_size && type_id(name) < extra_first
-    what <- if (registered) "already registered" else "the catalogue holds"
-    abort(sprintf("`name` names a type %s: \"%s\".", what, name), "tarvok_error_registry", call)
-  }
-  parent_name <- if (validEnc(parent)) normalize_type(parent) else ""
-  parent_id <- type_id(parent_name)
+  if (is.data.frame(name)) return(register_frame(name, call = call))
+  row <- check_registration(name, parent, pattern, offset, mask, call)
+  parent_id <- type_id(row$parent)
   if (is.na(parent_id)) {
     abort(sprintf("`parent` names no type the catalogue or the registry knows: \"%s\".",
                   parent), "tarvok_error_registry", call)
   }
-  id <- .Call(tarvok_register_type, name, parent_name, as.double(offset), pattern, mask)
+  id <- .Call(tarvok_register_type, row$name, row$parent, as.double(offset), pattern, mask)
+  if (identical(id, -1L)) abort_registry_held(call)
   if (is.na(id)) {
     abort("The registry is full: unregister a type first (256 can be registered at once).",
           "tarvok_error_registry", call)
   }
+  remember_registration(id, row$name, parent_id, pattern, mask, offset)
+  invisible(row$name)
+}
+
+# The checks of one registration, shared with the rows of a data frame (`where` then names the
+# row in the messages). Returns the name in UTF-8 and the parent as its catalogue name.
+check_registration <- function(name, parent, pattern, offset, mask, call, where = "") {
+  arg <- function(a) if (nzchar(where)) sprintf("%s$%s", where, a) else a
+  if (!is.character(name) || length(name) != 1L || is.na(name) || !nzchar(name) ||
+      !validEnc(name)) {
+    stop_arg(arg("name"), "a single media type name", call)
+  }
+  name <- enc2utf8(name)
+  if (nchar(name, type = "bytes") >= 128L) {
+    stop_arg(arg("name"), "a media type name of at most 127 bytes in UTF-8", call)
+  }
+  rec <- .Call(tarvok_mime_parse, name)[[1L]]
+  if (is.null(rec) || !identical(paste0(rec$type, "/", rec$subtype), name)) {
+    stop_arg(arg("name"), paste0("a media type name in lower case, \"type/subtype\" without ",
+                                 "parameters, not \"", name, "\""), call)
+  }
+  if (!is.character(parent) || length(parent) != 1L || is.na(parent)) {
+    stop_arg(arg("parent"), "a single media type name", call)
+  }
+  if (!is.null(pattern) && (!is.raw(pattern) || length(pattern) > 64L)) {
+    stop_arg(arg("pattern"), "NULL or a raw vector of at most 64 bytes", call)
+  }
+  if (!is.numeric(offset) || length(offset) != 1L || is.na(offset) || offset < 0 ||
+      offset >= 2^32) {
+    stop_arg(arg("offset"), "a single number of bytes from 0 to 2^32 - 1", call)
+  }
+  if (!is.null(mask) && (is.null(pattern) || !is.raw(mask) || length(mask) != length(pattern))) {
+    stop_arg(arg("mask"), "NULL or a raw vector as long as `pattern`", call)
+  }
+  if (!is.na(type_id(name))) {
+    registered <- type_id(name) >= catalogue_size && type_id(name) < extra_first
+    what <- if (registered) "already registered" else "the catalogue holds"
+    abort(sprintf("`%s` names a type %s: \"%s\".", arg("name"), what, name),
+          "tarvok_error_registry", call)
+  }
+  list(name = name, parent = if (validEnc(parent)) normalize_type(parent) else "")
+}
+
+abort_registry_held <- function(call) {
+  abort(paste("The registry cannot change while a call reads it (from its progress callback):",
+              "register or unregister types before or after the call."),
+        c("tarvok_error_registry_busy", "tarvok_error_registry"), call)
+}
+
+# The R side's copy of one slot, after the compiled registry took it.
+remember_registration <- function(id, name, parent_id, pattern, mask, offset) {
   slot <- id - catalogue_size + 1L
   if (length(registry$names) < slot) {
     registry$names[seq(length(registry$names) + 1L, slot)] <- NA_character_
@@ -108,7 +134,6 @@ register_type <- function(name, parent, pattern = NULL, offset = 0, mask = NULL)
   registry$names[slot] <- name
   registry$parents[slot] <- parent_id
   remember_signature(slot, pattern, mask, offset)
-  invisible(name)
 }
 
 #' @rdname register_type
@@ -119,14 +144,19 @@ unregister_type <- function(name) {
     stop_arg("name", "a single type name", call)
   }
   id <- if (validEnc(name)) type_id(enc2utf8(name)) else NA_integer_
-  if (is.na(id) || id < catalogue_size || id >= extra_first) return(invisible(NULL))
+  if (is.na(id) || id < catalogue_size || id >= extra_first) {
+    what <- if (is.na(id)) "no type the catalogue or the registry knows" else "a built-in type"
+    abort(sprintf("`name` names %s, so there is nothing to unregister: \"%s\".", what, name),
+          "tarvok_error_registry", call)
+  }
   children <- which(registry$parents == id)
   if (length(children)) {
     abort(sprintf("`name` is the parent of registered types; unregister them first: %s.",
                   paste0("\"", registry$names[children], "\"", collapse = ", ")),
           "tarvok_error_registry", call)
   }
-  .Call(tarvok_unregister_type, registry$names[id - catalogue_size + 1L])
+  status <- .Call(tarvok_unregister_type, registry$names[id - catalogue_size + 1L])
+  if (identical(status, -1L)) abort_registry_held(call)
   registry$names[id - catalogue_size + 1L] <- NA_character_
   registry$parents[id - catalogue_size + 1L] <- -1L
   invisible(NULL)

@@ -61,47 +61,90 @@ registered_types <- function() {
   out[c("name", "parent", "pattern", "mask", "offset")]
 }
 
-# register_type() with a data frame: each row registered as by register_type(), except that a row
-# identical to a registration already present is skipped, so replaying the same registry twice
-# (for example on every new daemon) does not fill slots. A row whose parent is registered by a
-# later row waits for it.
-register_frame <- function(types, arg = "name") {
+# register_type() with a data frame: every row is checked as by register_type() first, except
+# that a row identical to a registration already present is skipped, so replaying the same
+# registry twice (for example on every new daemon) does not fill slots. A row whose parent is
+# registered by another row goes after it. Then the rows are registered in one step: all of
+# them, or none when any is refused.
+register_frame <- function(types, arg = "name", call = sys.call(-1)) {
   cols <- c("name", "parent", "pattern", "mask", "offset")
   if (!all(cols %in% names(types)) || !is.character(types$name) ||
       !is.character(types$parent) || !is.list(types$pattern) || !is.list(types$mask) ||
       !is.numeric(types$offset)) {
     stop_arg(arg, paste("a single type name, or a data frame as made by registered_types()",
-                        "(columns name, parent, pattern, mask and offset)"))
+                        "(columns name, parent, pattern, mask and offset)"), call)
   }
-  pending <- seq_len(nrow(types))
-  while (length(pending)) {
-    waits <- vapply(pending, function(i) {
-      types$parent[i] %in% types$name[pending[pending > i]]
-    }, logical(1))
-    if (all(waits)) waits[1L] <- FALSE  # a cycle of parents: its first row goes ahead
-    for (i in pending[!waits]) {
-      row <- list(name = types$name[[i]], parent = types$parent[[i]],
-                  pattern = types$pattern[[i]], mask = types$mask[[i]],
-                  offset = types$offset[[i]])
-      if (is.na(existing_registration(row))) {
-        parent <- if (is.na(row$parent)) "" else row$parent
-        register_type(row$name, parent, pattern = row$pattern, offset = row$offset,
-                      mask = row$mask)
+  have <- registered_types()
+  skip <- registration_key(types) %in% registration_key(have)
+  rows <- which(!skip)
+  free <- registry_slots - nrow(have)
+  if (length(rows) > free) {
+    abort(sprintf(paste("The registry is full: `%s` has %d rows not yet registered and %d",
+                        "slots are free (256 can be registered at once)."),
+                  arg, length(rows), free), "tarvok_error_registry", call)
+  }
+  if (!length(rows)) return(invisible(types$name))
+  where <- sprintf("%s[%d, ]", arg, rows)
+  names <- character(length(rows))
+  parents <- character(length(rows))
+  for (k in seq_along(rows)) {
+    i <- rows[k]
+    row <- check_registration(types$name[[i]], types$parent[[i]], types$pattern[[i]],
+                              types$offset[[i]], types$mask[[i]], call, where[k])
+    names[k] <- row$name
+    parents[k] <- row$parent
+  }
+  if (anyDuplicated(names)) {
+    abort(sprintf("`%s` registers \"%s\" twice.", arg, names[anyDuplicated(names)]),
+          "tarvok_error_registry", call)
+  }
+  # Parents among the rows go first, otherwise the frame's order is kept (among siblings the
+  # earliest registered wins).
+  parent_at <- match(parents, names)
+  known <- !is.na(type_id(parents))
+  unknown <- which(is.na(parent_at) & !known)
+  if (length(unknown)) {
+    abort(sprintf("`%s$parent` names no type the catalogue, the registry or the frame knows: \"%s\".",
+                  where[unknown[1L]], types$parent[[rows[unknown[1L]]]]),
+          "tarvok_error_registry", call)
+  }
+  order <- integer(0)
+  placed <- logical(length(rows))
+  for (k in seq_along(rows)) {
+    # The chain of parents among the rows not yet placed, placed from the top.
+    chain <- integer(0)
+    j <- k
+    while (!is.na(j) && !placed[j]) {
+      if (j %in% chain) {
+        abort(sprintf("`%s` holds rows whose parents form a cycle, through \"%s\".", arg,
+                      names[j]), "tarvok_error_registry", call)
       }
+      chain <- c(chain, j)
+      j <- parent_at[j]
     }
-    pending <- pending[waits]
+    order <- c(order, rev(chain))
+    placed[chain] <- TRUE
+  }
+  parent_rows <- match(parent_at[order], order) - 1L
+  ids <- .Call(tarvok_register_types, names[order], parents[order], parent_rows,
+               as.double(types$offset[rows][order]), types$pattern[rows][order],
+               types$mask[rows][order])
+  if (identical(ids, -1L)) abort_registry_held(call)
+  if (length(ids) != length(order)) {
+    abort(sprintf("`%s` could not be registered; nothing of it was.", arg),
+          "tarvok_error_registry", call)
+  }
+  for (k in seq_along(order)) {
+    i <- rows[order[k]]
+    remember_registration(ids[k], names[order[k]], type_id(parents[order[k]]),
+                          types$pattern[[i]], types$mask[[i]], types$offset[[i]])
   }
   invisible(types$name)
 }
 
-existing_registration <- function(row) {
-  slots <- which(!is.na(registry$names))
-  have <- registered_types()
-  same <- have$name == row$name & (have$parent %in% row$parent) & have$offset == row$offset
-  for (k in which(same)) {
-    if (identical(have$pattern[[k]], row$pattern) && identical(have$mask[[k]], row$mask)) {
-      return(as.integer(catalogue_size + slots[k] - 1L))
-    }
-  }
-  NA_integer_
+# One string per registration, equal when two registrations are the same.
+registration_key <- function(types) {
+  bytes <- function(x) vapply(x, function(v) if (is.null(v)) "-" else paste(v, collapse = ""), "")
+  paste(types$name, types$parent, bytes(types$pattern), bytes(types$mask),
+        sprintf("%.0f", trunc(types$offset)), sep = "\r")
 }

@@ -71,6 +71,12 @@
 #'     `complete = TRUE`), whether it is encrypted; `NA` otherwise or when it cannot be told.}
 #'   \item{`complete`}{logical: for files checked with `complete = TRUE`, whether the file is
 #'     whole; `NA` otherwise.}
+#'   \item{`size`}{numeric: for a regular file named by path, its size in bytes (so an empty
+#'     file, which sniffs as text/plain, shows as 0); `NA` for bytes in memory, streams,
+#'     directories, devices and files that could not be examined.}
+#'   \item{`declared`}{character: for an HTTP response ([sniff()] on a response,
+#'     [sniff_url()]), the essence of the server's `Content-Type`; `NA` otherwise or when the
+#'     server sent none that parses.}
 #'   \item{`error`}{character: why an input could not be examined; `NA` when it was.}
 #'   }
 #'   For a named list, the names become the row names.

@@ -60,9 +60,12 @@ check_chunk_size <- function(chunk_size, arg = "chunk_size", call = sys.call(-1)
 #' `sniffer()` makes a stream object. Push the pieces of a download, a pipe or a large file into
 #' it with `sniffer_push()`: it keeps the bytes, sniffs what it has after every piece and returns
 #' the answer as soon as more bytes cannot change it (`NULL` until then). Most binary formats are
-#' decided within their first bytes; text, ZIP, OLE2, Matroska and gzip content needs the whole
-#' resource (its charset, newline style and inner type depend on every byte), so such a stream
-#' answers when the last piece is pushed with `final = TRUE` or when the declared `total` is in.
+#' decided within their first bytes; ZIP, OLE2, Matroska and gzip content needs the whole
+#' resource (its inner type depends on every byte), so such a stream answers when the last
+#' piece is pushed with `final = TRUE` or when the declared `total` is in. Text is answered with
+#' the extra rules (`extra = TRUE`, the default) once 64 KiB are in, the most they read, as
+#' [sniff_raw()] answers that prefix (its charset and newline style are those of the prefix);
+#' with `extra = FALSE` it waits for the end like the containers.
 #' Once decided, a stream keeps its answer and returns it to every later push.
 #'
 #' A stream holds at most `max_bytes` bytes (4 MiB by default): once it holds that many, it
@@ -224,7 +227,14 @@ sniff_bytewise <- function(x, total = NA, type = NULL, context = "extended", no_
 #' the same kind to the same source is opened for binary reading, read and closed. A [file()]
 #' is read as stored, so a gzip, bzip2 or xz file is named as such (R's own opening would
 #' decompress it); to sniff the content inside such a file, pass a [gzfile()]. No connection
-#' passed in is ever destroyed: close it yourself.
+#' passed in is ever destroyed: close it yourself. A [file()] not yet open that names a FIFO, a
+#' socket or a device is answered by its kind (`"inode/fifo"`, ...), as [sniff_files()] answers
+#' it, instead of opening it (a FIFO without a writer would block for ever).
+#'
+#' A non-blocking connection ([socketConnection()] is one by default, `fifo(blocking = FALSE)`)
+#' that has no data yet is waited for, with short pauses that an interrupt ends: only the end
+#' of its data ends the reading. (A FIFO that no writer holds open reads as ended, as it does
+#' for every reader.)
 #'
 #' @param con A connection, such as one made by [file()], [url()], [gzcon()] or
 #'   [rawConnection()].
@@ -257,6 +267,13 @@ sniff_connection <- function(con, type = NULL, max_bytes = 4 * 2^20, ...,
   s <- new_sniffer(total, type, max_bytes, context, hold, 4096, no_sniff, check_apache_bug, extra,
                    sys.call())
   if (!isOpen(con)) {
+    # A FIFO, socket or device named by file() would block in open() (a FIFO without a writer
+    # waits for ever, beyond the reach of an interrupt): it is answered by its kind, as
+    # sniff_files() answers it.
+    if (class(con)[1L] == "file") {
+      special <- special_file_row(summary(con)$description)
+      if (!is.null(special)) return(special)
+    }
     # The caller's connection stays as it is: a connection of our own to the same source is
     # opened, read and closed (destroying the caller's would leave them an invalid object). For
     # a file, ours is raw: opened by R's file(), a compressed file would be read decompressed.
@@ -274,10 +291,39 @@ sniff_connection <- function(con, type = NULL, max_bytes = 4 * 2^20, ...,
     stop_arg("con", "a connection open for reading in binary mode (\"rb\"), or one not yet open",
              sys.call())
   }
+  waited <- 0
+  # A non-blocking FIFO with a writer but no data yet fails its read ("error reading from the
+  # connection") where a socket reads nothing: both mean "not yet", not the end.
+  fifo <- class(con)[1L] == "fifo"
   repeat {
-    chunk <- readBin(con, "raw", chunk_size)
-    if (length(chunk) == 0L) return(sniffer_push(s, final = TRUE))
+    chunk <- if (fifo) tryCatch(readBin(con, "raw", chunk_size), error = function(e) NULL) else
+      readBin(con, "raw", chunk_size)
+    if (length(chunk) == 0L) {
+      # A non-blocking connection reads nothing while it waits for data: that is no end. Wait,
+      # interruptibly, with a growing pause.
+      if (is.null(chunk) || isIncomplete(con)) {
+        waited <- min(max(waited * 2, 0.001), 0.1)
+        Sys.sleep(waited)
+        next
+      }
+      return(sniffer_push(s, final = TRUE))
+    }
+    waited <- 0
     res <- sniffer_push(s, chunk)
     if (!is.null(res)) return(res)
   }
+}
+
+# The row of sniff_files() for a path that names a FIFO, socket or device, or NULL for anything
+# else (a regular file, a directory, a path that does not exist, a description that is no path).
+special_file_row <- function(description) {
+  if (!nzchar(description) || description == "stdin" || !file.exists(description) ||
+      dir.exists(description)) {
+    return(NULL)
+  }
+  row <- sniff_files(description, max_bytes = 1, extra = FALSE, progress = FALSE)
+  if (is.na(row$type) || !startsWith(row$type, "inode/")) return(NULL)
+  row$path <- NA_character_
+  row$size <- NA_real_
+  row
 }

@@ -9,6 +9,8 @@ has_type(
   types,
   max_bytes = 65536,
   ...,
+  exclude = character(),
+  exact = FALSE,
   min_confidence = "probable",
   extra = TRUE,
   progress = NULL,
@@ -33,6 +35,13 @@ given, as \code{\link[=sniff_raw]{sniff_raw()}} does: they are read already, and
 directory instead of saving a read.}
 
 \item{...}{Must be empty: the options after it are given by name.}
+
+\item{exclude}{A character vector of media type names (read as \code{types} is, wildcards
+allowed) whose types and descendants are refused even where \code{types} accepts them. Default:
+none.}
+
+\item{exact}{\code{FALSE} (default) to accept the descendants of \code{types} too, \code{TRUE} to accept
+exactly the named types (a wildcard still stands for every type it covers).}
 
 \item{min_confidence}{The least confidence the answer must have, a single string: \code{"none"},
 \code{"extension"}, \code{"probable"} (default) or \code{"definite"}. With \code{"definite"} only signature
@@ -66,7 +75,9 @@ path not examined.
 Checks content against the types it is supposed to have, for example uploads that must be
 images or office documents. Accepting a type accepts all its descendants:
 "application/zip" accepts office documents and Java archives, "text/plain" accepts every
-text format. The answer is that of \code{\link[=sniff_raw]{sniff_raw()}} or \code{\link[=sniff_files]{sniff_files()}} in the "extended"
+text format, HTML and SVG among them, and a word processing document accepts its
+macro-enabled form. In an upload check that is a hole: refuse such branches with \code{exclude},
+or accept the named types alone with \code{exact = TRUE} (see the examples). The answer is that of \code{\link[=sniff_raw]{sniff_raw()}} or \code{\link[=sniff_files]{sniff_files()}} in the "extended"
 context with no supplied type, but cheaper: a quick signature-only sniff of the first bytes
 decides first whether the full sniff (container probes, text classification, charset) can
 still lead to an accepted type, so content that cannot match costs one short read.
@@ -77,6 +88,15 @@ files <- list.files(system.file("extdata", package = "tarvok"), full.names = TRU
 data.frame(file = basename(files),
            document = has_type(files, c("application/zip", "application/pdf")),
            text = has_type(files, "text/plain"))
+
+# An upload check: text, but no markup a browser would render
+has_type(charToRaw("<svg xmlns='http://www.w3.org/2000/svg'/>"), "text/plain",
+         exclude = c("text/html", "application/xml"))
+# Office documents, but not their macro-enabled kinds
+docx <- "application/vnd.openxmlformats-officedocument.wordprocessingml.document"
+has_type(files, docx, exclude = "application/vnd.ms-word.document.macroenabled.12")
+# Plain text only, not every text format
+has_type(charToRaw("<html><body>hi</body></html>"), "text/plain", exact = TRUE)
 }
 \seealso{
 \code{\link[=probe_counts]{probe_counts()}} for how often the quick check sufficed, \code{\link[=type_is]{type_is()}} for the tree

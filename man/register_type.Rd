@@ -34,18 +34,23 @@ ASCII letter).}
 }
 \value{
 \code{register_type()}: the new type's name, invisibly; with a data frame, the names of
-its rows. \code{unregister_type()}: \code{NULL}, invisibly; unregistering a name that is not
-registered does nothing.
+its rows. \code{unregister_type()}: \code{NULL}, invisibly.
 
 Errors are of class \code{tarvok_error_argument} for a malformed argument and
 \code{tarvok_error_registry} (both inherit \code{tarvok_error}) for a name already taken, an unknown
-parent, a full registry, or a parent unregistered before its children.
+parent, a full registry, a parent unregistered before its children, or a name to
+unregister that is not a registered type (unknown, or one of the built-in types). While a
+call reads the registry (its progress callback runs inside it), registering and
+unregistering are refused with an error of class \code{tarvok_error_registry_busy} (which
+inherits \code{tarvok_error_registry}), and the registry stays as it was.
 }
 \description{
 Adds a type of your own to the catalogue for the rest of the session: it is found by name
 (in \code{\link[=media_types]{media_types()}}, \code{\link[=type_is]{type_is()}} and \code{\link[=has_type]{has_type()}}), has a place in the type tree under
 \code{parent} and, with a signature, refines a sniff in the "extended" context whose answer is
-exactly \code{parent} (not a descendant of it) into the new type, with confidence "definite". A
+exactly \code{parent} (not a descendant of it) into the new type, with confidence "definite".
+Registered signatures are tried after the extra rules (\code{extra = TRUE}), so \code{parent} may be
+one of their answers, such as \code{"text/x-python"}. A
 registered type can in turn be the parent of another, up to eight generations deep; among
 registered siblings whose signatures match, the earliest registered wins.
 }

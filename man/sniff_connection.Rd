@@ -85,7 +85,14 @@ and left open, positioned after the bytes read. A connection that is not open ye
 the same kind to the same source is opened for binary reading, read and closed. A \code{\link[=file]{file()}}
 is read as stored, so a gzip, bzip2 or xz file is named as such (R's own opening would
 decompress it); to sniff the content inside such a file, pass a \code{\link[=gzfile]{gzfile()}}. No connection
-passed in is ever destroyed: close it yourself.
+passed in is ever destroyed: close it yourself. A \code{\link[=file]{file()}} not yet open that names a FIFO, a
+socket or a device is answered by its kind (\code{"inode/fifo"}, ...), as \code{\link[=sniff_files]{sniff_files()}} answers
+it, instead of opening it (a FIFO without a writer would block for ever).
+
+A non-blocking connection (\code{\link[=socketConnection]{socketConnection()}} is one by default, \code{fifo(blocking = FALSE)})
+that has no data yet is waited for, with short pauses that an interrupt ends: only the end
+of its data ends the reading. (A FIFO that no writer holds open reads as ended, as it does
+for every reader.)
 }
 \examples{
 con <- file(system.file("extdata", "logo.png", package = "tarvok"))

@@ -6,9 +6,9 @@
 \alias{sniff.list}
 \title{Sniff an HTTP response}
 \usage{
-\method{sniff}{httr2_response}(x, ...)
+\method{sniff}{httr2_response}(x, ..., rules = "content")
 
-\method{sniff}{list}(x, ...)
+\method{sniff}{list}(x, ..., rules = "content")
 }
 \arguments{
 \item{x}{An httr2 response (from \code{httr2::req_perform()}), or the list that
@@ -16,14 +16,32 @@
 
 \item{...}{Further arguments of \code{\link[=sniff_raw]{sniff_raw()}}, such as \code{context} or \code{max_bytes}; \code{type},
 \code{no_sniff} and \code{check_apache_bug} replace what the headers say.}
+
+\item{rules}{\code{"content"} (default) to answer what the content is, \code{"browser"} to answer as a
+browser would from the headers and the content.}
 }
 \value{
-The one-row data frame of \code{\link[=sniff_raw]{sniff_raw()}}.
+The one-row data frame of \code{\link[=sniff_raw]{sniff_raw()}}; its \code{declared} column holds the essence of
+the server's \code{Content-Type} (\code{NA} when it sent none that parses).
 }
 \description{
-Sniffs the body of a response as a browser would: its \code{Content-Type} header is the supplied
-type (so the web's rules decide whether the bytes may override it), \code{X-Content-Type-Options: nosniff} sets \code{no_sniff}, and the \code{text/plain} values that old servers sent for every file
-set \code{check_apache_bug}. Arguments given in \code{...} take precedence over what the headers say.
+Tells what the body of a response is, and what the server said it is. By default
+(\code{rules = "content"}) the bytes alone decide \code{type}, as for \code{\link[=sniff_raw]{sniff_raw()}}: a PNG served as
+\code{application/octet-stream} is \code{"image/png"}, a word processing document is named with
+confidence "definite". This is what a download or upload check wants, since a server's
+\code{Content-Type} is often generic or wrong. The server's \code{Content-Type} is in the \code{declared}
+column either way.
+}
+\details{
+With \code{rules = "browser"} the body is sniffed as a browser would: the \code{Content-Type} header is
+the supplied type (so the web's rules decide whether the bytes may override it),
+\code{X-Content-Type-Options: nosniff} sets \code{no_sniff}, and the \code{text/plain} values that old
+servers sent for every file set \code{check_apache_bug}. Use it to know how a browser will treat
+the response (a filter that must not pass what a browser renders as HTML).
+
+The \code{Content-Type} is read as the Fetch standard extracts it, for both kinds of response:
+every header line of that name, split at commas outside quoted strings, the last value that
+parses winning (\code{"text/html, text/plain"} is text/plain).
 }
 \examples{
 # A response as curl::curl_fetch_memory() returns it

@@ -86,6 +86,12 @@ that stands and is not in the catalogue: whether it starts with "text/").}
 \code{complete = TRUE}), whether it is encrypted; \code{NA} otherwise or when it cannot be told.}
 \item{\code{complete}}{logical: for files checked with \code{complete = TRUE}, whether the file is
 whole; \code{NA} otherwise.}
+\item{\code{size}}{numeric: for a regular file named by path, its size in bytes (so an empty
+file, which sniffs as text/plain, shows as 0); \code{NA} for bytes in memory, streams,
+directories, devices and files that could not be examined.}
+\item{\code{declared}}{character: for an HTTP response (\code{\link[=sniff]{sniff()}} on a response,
+\code{\link[=sniff_url]{sniff_url()}}), the essence of the server's \code{Content-Type}; \code{NA} otherwise or when the
+server sent none that parses.}
 \item{\code{error}}{character: why an input could not be examined; \code{NA} when it was.}
 }
 For a named list, the names become the row names.

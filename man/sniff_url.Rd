@@ -4,7 +4,7 @@
 \alias{sniff_url}
 \title{Sniff a URL, downloading only as much as the answer needs}
 \usage{
-sniff_url(url, handle = NULL, ...)
+sniff_url(url, handle = NULL, ..., rules = "content", timeout = 60)
 }
 \arguments{
 \item{url}{A single URL.}
@@ -14,16 +14,31 @@ request headers.}
 
 \item{...}{Further arguments of \code{\link[=sniffer]{sniffer()}} (\code{context}, \code{hold}, ...); \code{type}, \code{no_sniff},
 \code{check_apache_bug} and \code{total} replace what the headers say.}
+
+\item{rules}{\code{"content"} (default): the bytes alone decide \code{type}, what a download check
+wants; \code{"browser"}: the headers count as for a browser (\code{Content-Type} as the supplied
+type, \code{nosniff}). See \code{\link[=sniff]{sniff()}} on a response.}
+
+\item{timeout}{The most seconds the whole transfer may take (default 60), so that a server
+that sends slowly or never ends cannot hold the call; \code{NULL} leaves the handle's own
+setting, \code{Inf} sets no limit.}
 }
 \value{
-The one-row data frame of \code{\link[=sniff_raw]{sniff_raw()}}, with the attribute \code{bytes}: how many bytes
-of the body were received before the download was stopped or ended.
+The one-row data frame of \code{\link[=sniff_raw]{sniff_raw()}}, its \code{declared} column the essence of the
+server's \code{Content-Type} (\code{NA} when it sent none that parses), with the attribute \code{bytes}:
+how many bytes of the body were received before the download was stopped or ended.
+
+A failed transfer (no connection, a timeout, a cut connection) is an error of class
+\code{tarvok_error_http} (inheriting \code{tarvok_error}) whose fields \code{url} and \code{bytes} say what was
+asked for and how many bytes of the body came, unless the bytes that came already decided
+the answer, which is then returned.
 }
 \description{
 Downloads \code{url} with \code{curl::curl_fetch_stream()} into a stream object and stops the download
 as soon as more bytes cannot change the answer. The response headers are read as for
-\code{\link[=sniff]{sniff()}} on a response (\code{Content-Type} as the supplied type, \code{nosniff}), and
-\code{Content-Length} gives the stream its \code{total} unless the body has a content coding.
+\code{\link[=sniff]{sniff()}} on a response (by default only to fill \code{declared}; with \code{rules = "browser"} the
+\code{Content-Type} is the supplied type and \code{nosniff} counts), and \code{Content-Length} gives the
+stream its \code{total} unless the body has a content coding.
 }
 \examples{
 \dontrun{

@@ -95,9 +95,12 @@ with the columns of \code{\link[=sniff_raw]{sniff_raw()}}.
 \code{sniffer()} makes a stream object. Push the pieces of a download, a pipe or a large file into
 it with \code{sniffer_push()}: it keeps the bytes, sniffs what it has after every piece and returns
 the answer as soon as more bytes cannot change it (\code{NULL} until then). Most binary formats are
-decided within their first bytes; text, ZIP, OLE2, Matroska and gzip content needs the whole
-resource (its charset, newline style and inner type depend on every byte), so such a stream
-answers when the last piece is pushed with \code{final = TRUE} or when the declared \code{total} is in.
+decided within their first bytes; ZIP, OLE2, Matroska and gzip content needs the whole
+resource (its inner type depends on every byte), so such a stream answers when the last
+piece is pushed with \code{final = TRUE} or when the declared \code{total} is in. Text is answered with
+the extra rules (\code{extra = TRUE}, the default) once 64 KiB are in, the most they read, as
+\code{\link[=sniff_raw]{sniff_raw()}} answers that prefix (its charset and newline style are those of the prefix);
+with \code{extra = FALSE} it waits for the end like the containers.
 Once decided, a stream keeps its answer and returns it to every later push.
 }
 \details{

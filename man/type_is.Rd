@@ -4,17 +4,25 @@
 \alias{type_is}
 \title{Is a type a kind of another?}
 \usage{
-type_is(type, kind)
+type_is(type, kind, exclude = character(), exact = FALSE)
 }
 \arguments{
 \item{type}{A character vector of media type names, from the catalogue or registered.}
 
-\item{kind}{A single media type name.}
+\item{kind}{A character vector of media type names: the kinds to test for. A wildcard takes
+every type under a top-level type (\code{"image/*"}) or every type (\code{"*/*"}). A name that is
+neither known nor a wildcard that covers some is an error, as in \code{\link[=has_type]{has_type()}}.}
+
+\item{exclude}{A character vector of media type names (wildcards allowed) whose types, and
+their descendants, are refused even where \code{kind} takes them in. Default: none.}
+
+\item{exact}{\code{FALSE} (default) to take in the descendants of \code{kind}, \code{TRUE} for the types
+named in \code{kind} alone.}
 }
 \value{
-A logical vector as long as \code{type}: \code{TRUE} when the type is \code{kind} or a descendant of
-it, \code{FALSE} otherwise (also for names that are neither in the catalogue nor registered),
-\code{NA} where \code{type} is \code{NA}.
+A logical vector as long as \code{type}: \code{TRUE} when the type is one of \code{kind} (or a
+descendant of one, unless \code{exact}) and not excluded, \code{FALSE} otherwise (also for names that
+are neither in the catalogue nor registered), \code{NA} where \code{type} is \code{NA}.
 }
 \description{
 Walks up the type tree from each type: image/svg+xml is a kind of application/xml, which is
@@ -23,8 +31,19 @@ itself. Names are read as \code{\link[=has_type]{has_type()}} reads them: parame
 lower-cased and the common aliases of \code{\link[=type_aliases]{type_aliases()}} replaced by the catalogue's names, so
 \code{type_is("Image/JPG; q=1", "image/jpeg")} is \code{TRUE}.
 }
+\details{
+A kind takes in everything below it: text/plain takes in HTML, SVG and scripts, and the
+word processing document takes in its macro-enabled form. Where that is too wide (an upload
+check), refuse branches with \code{exclude}, or ask for the named types alone with \code{exact = TRUE}.
+}
 \examples{
 type_is(c("image/svg+xml", "text/csv", "image/png", NA), "text/plain")
+# Text, but nothing a browser renders or runs
+type_is(c("text/csv", "image/svg+xml", "text/html"), "text/plain",
+        exclude = c("text/html", "application/xml", "text/javascript"))
+# Several kinds and wildcards; exactly the named types
+type_is(c("image/png", "application/pdf", "text/csv"), c("image/*", "application/pdf"))
+type_is(c("text/plain", "text/csv"), "text/plain", exact = TRUE)
 files <- list.files(system.file("extdata", package = "tarvok"), full.names = TRUE)
 res <- sniff_files(files)
 basename(files)[type_is(res$type, "application/zip")]

@@ -53,10 +53,29 @@ constexpr uint8_t kGzipFlagName = 0x08;
 constexpr uint8_t kGzipFlagComment = 0x10;
 
 // A supplied type the catalogue knows is text when it is a kind of text/plain; an unknown one
-// when its name begins with "text/".
+// when its name begins with "text/". The names only the extra rules bring are unknown without
+// them: the published rules know no such name.
 inline bool supplied_is_text(const SniffOptions& options) {
-  if (options.supplied_id >= 0) return tarvok_type_is(options.supplied_id, types::text_plain) != 0;
+  const TypeId id = options.supplied_id;
+  const bool known = id >= 0 && (options.extra || id < kExtraFirst || id >= kTypeIdLimit);
+  if (known) return tarvok_type_is(id, types::text_plain) != 0;
   return options.supplied_type != nullptr && starts_with(options.supplied_type, "text/");
+}
+
+// Types a browser renders as a document or runs: markup, XML (SVG among it), scripts, style
+// sheets and PDF. With no-sniff, no reading of the content may name one of them.
+inline bool browser_renders_or_runs(TypeId type) {
+  constexpr TypeId kRendered[] = {types::text_html, types::application_xml, types::application_pdf,
+                                  types::text_javascript, types::text_css};
+  if (type < 0) return false;
+  for (TypeId kind : kRendered) {
+    if (tarvok_type_is(type, kind)) return true;
+  }
+  return false;
+}
+
+inline bool no_sniff_refuses(const SniffOptions& options, TypeId answer) {
+  return options.no_sniff != 0 && browser_renders_or_runs(answer);
 }
 
 // No supplied type, or one of the names that mean "none known": the content alone decides.

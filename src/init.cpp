@@ -30,6 +30,7 @@ const R_CallMethodDef kRoutines[] = {
     ROUTINE(tarvok_registry_rows, 0),
     ROUTINE(tarvok_test_interrupt, 1),
     ROUTINE(tarvok_sniff_only, 3),
+    ROUTINE(tarvok_register_types, 6),
     {nullptr, nullptr, 0},
 };
 #undef ROUTINE

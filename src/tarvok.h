@@ -150,7 +150,9 @@ int tarvok_type_is(TypeId a, TypeId b);
 
 TypeId tarvok_reg_add(const char* name, TypeId parent, int32_t has_pattern, uint32_t offset,
                       const uint8_t* pattern, const uint8_t* mask, uint32_t length);
-void tarvok_reg_remove(TypeId id);
+// 1 when the slot was freed, 0 when `id` names no registered type, -1 while a call holds the
+// registry.
+int tarvok_reg_remove(TypeId id);
 int tarvok_apply_registered(const uint8_t* data, uint64_t len, SniffResult* result);
 
 // ---------------------------------------------------------------------------------------------
@@ -229,6 +231,7 @@ struct FileSniffResult {
   int32_t failed;       // the file could not be examined; message says why
   int32_t interrupted;  // the user interrupted a long read; the caller must stop
   char message[kFileMessageSize];
+  int64_t size;  // bytes in a regular file, -1 when not known (a failure, a directory, a device)
 };
 
 // A pre-filter on the quick answer of a file: 0 rejects the file, anything else lets it go on.

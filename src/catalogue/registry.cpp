@@ -62,11 +62,13 @@ extern "C" TypeId tarvok_reg_add(const char* name, TypeId parent, int32_t has_pa
   return tarvok::kNoType;
 }
 
-extern "C" void tarvok_reg_remove(TypeId id) {
+extern "C" int tarvok_reg_remove(TypeId id) {
   int64_t slot = static_cast<int64_t>(id) - kCatalogueSize;
-  if (slot < 0 || slot >= kRegistrySlots || g_readers.load() > 0) return;
+  if (slot < 0 || slot >= kRegistrySlots || !tarvok_reg[slot].in_use) return 0;
+  if (g_readers.load() > 0) return -1;
   std::memset(&tarvok_reg[slot], 0, sizeof(RegisteredType));
   while (g_slots_used > 0 && !tarvok_reg[g_slots_used - 1].in_use) g_slots_used--;
+  return 1;
 }
 
 extern "C" int tarvok_apply_registered(const uint8_t* data, uint64_t len, SniffResult* result) {
@@ -90,6 +92,34 @@ int32_t registry_slots_used() { return g_slots_used; }
 
 void hold_registry() { g_readers.fetch_add(1); }
 void release_registry() { g_readers.fetch_sub(1); }
+bool registry_held() { return g_readers.load() > 0; }
+
+RegisterAll register_all(const Registration* rows, int32_t n, TypeId* ids) {
+  if (n < 0) return RegisterAll::kInvalid;
+  if (registry_held()) return RegisterAll::kHeld;
+  int32_t free_slots = 0;
+  for (int32_t i = 0; i < kRegistrySlots; i++) free_slots += tarvok_reg[i].in_use ? 0 : 1;
+  if (n > free_slots) return RegisterAll::kFull;
+  // Every row is checked before any is added, so a refused batch leaves the registry as it was.
+  for (int32_t r = 0; r < n; r++) {
+    const Registration& row = rows[r];
+    if (row.name == nullptr || std::strlen(row.name) >= kRegNameSize ||
+        row.length > kRegPatternMax || (row.length > 0 && row.pattern == nullptr) ||
+        row.parent_row >= r || tarvok_type_lookup(row.name) >= 0) {
+      return RegisterAll::kInvalid;
+    }
+    for (int32_t q = 0; q < r; q++) {
+      if (std::strcmp(rows[q].name, row.name) == 0) return RegisterAll::kInvalid;
+    }
+  }
+  for (int32_t r = 0; r < n; r++) {
+    const Registration& row = rows[r];
+    const TypeId parent = row.parent_row >= 0 ? ids[row.parent_row] : row.parent;
+    ids[r] = tarvok_reg_add(row.name, parent, row.has_pattern, row.offset, row.pattern, row.mask,
+                            row.length);
+  }
+  return RegisterAll::kDone;
+}
 
 bool registered_pending(uint64_t have, uint64_t limit, TypeId parent) {
   for (int32_t i = 0; i < g_slots_used; i++) {

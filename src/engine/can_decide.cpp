@@ -19,6 +19,16 @@ constexpr uint64_t kUnknownLimit = UINT64_MAX;
 }  // namespace
 
 namespace tarvok {
+namespace {
+// Text the extra rules read: its type is theirs to settle within their reach.
+bool extra_reads_text(const uint8_t* data, uint64_t filled, const SniffOptions& options,
+                      const SniffResult& result) {
+  if (!extra_applies(options) || result.type < 0) return false;
+  if (tarvok_type_is(result.type, types::text_plain)) return true;
+  return walk_signature_steps(sniff_plan(&options), data, filled).type == types::text_plain;
+}
+}  // namespace
+
 bool stream_sniff(const uint8_t* data, uint64_t filled, uint64_t total, bool final,
                   const SniffOptions& base, SniffResult* result) {
   SniffOptions options = base;
@@ -27,20 +37,24 @@ bool stream_sniff(const uint8_t* data, uint64_t filled, uint64_t total, bool fin
   options.partial = whole ? 0 : 1;
   tarvok_sniff(data, filled, &options, result);
   if (final) return true;
-  return tarvok_can_decide(data, filled, total, &options, result) != 0;
+  if (tarvok_can_decide(data, filled, total, &options, result) != 0) return true;
+  const uint64_t limit = total != 0 ? total : kUnknownLimit;
+  return filled >= kExtraReach && extra_reads_text(data, filled, options, *result) &&
+         !registered_may_refine(filled, limit, types::text_plain, result->type);
 }
 
-bool stream_waits_for_end(const uint8_t* data, uint64_t filled, const SniffOptions& base,
-                          const SniffResult& result) {
-  if (filled < kHeaderSize || result.type < 0) return false;
+uint64_t stream_wait_until(const uint8_t* data, uint64_t filled, const SniffOptions& base,
+                           const SniffResult& result) {
+  if (filled < kHeaderSize || result.type < 0) return 0;
+  if (extra_reads_text(data, filled, base, result)) return kExtraReach;
   // Charset and newline style of text depend on every byte.
-  if (tarvok_type_is(result.type, types::text_plain)) return true;
+  if (tarvok_type_is(result.type, types::text_plain)) return kStreamEnd;
   const SniffPlan plan = sniff_plan(&base);
-  if (!plan_has(plan, Step::kRefine)) return false;
+  if (!plan_has(plan, Step::kRefine)) return 0;
   // Only a signature answer whose probe reads the whole resource waits: a registered type that
   // is merely a kind of such a container settles once its own bytes are in.
   const RefinementRow* row = refinement_row(walk_signature_steps(plan, data, filled).type);
-  return row != nullptr && row->needs_more == reads_whole_resource;
+  return row != nullptr && row->needs_more == reads_whole_resource ? kStreamEnd : 0;
 }
 }  // namespace tarvok
 

@@ -2,6 +2,7 @@
 // probe answer replaces the current type only as the row's kind test allows.
 #include "engine/refine.h"
 
+#include "bytes.h"
 #include "catalogue/type_ids.h"
 #include "probes/reach.h"
 #include "tarvok.h"
@@ -99,6 +100,7 @@ extern "C" void tarvok_refine(const uint8_t* data, uint64_t len, const SniffOpti
   const TypeId answer = row->probe(data, len, options, result);
   if (answer == kNoType || answer == current) return;
   if (row->kind != KindTest::kAnyOther && !tarvok_type_is(answer, current)) return;
+  if (tarvok::no_sniff_refuses(*options, answer)) return;
   result->type = answer;
   if (row->kind != KindTest::kJudgement) {
     result->confidence = kConfidenceDefinite;

@@ -36,9 +36,13 @@ extern "C" void tarvok_sniff(const uint8_t* data, uint64_t len, const SniffOptio
       case Step::kRefine:
         if (result->type != kSuppliedStands) tarvok_refine(data, len, options, result);
         break;
-      case Step::kExtra:
+      case Step::kExtra: {
+        const TypeId before = result->type;
         tarvok::extra_refine(data, len, options, result);
+        // A type registered under the name the extra rules gave gets its turn on that name.
+        if (result->type != before) tarvok_apply_registered(data, len, result);
         break;
+      }
       case Step::kFinish:
         tarvok_sniff_finish(data, len, options, result);
         break;

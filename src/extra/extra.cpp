@@ -104,7 +104,7 @@ void refine_text(const uint8_t* data, uint64_t n, const SniffOptions* options,
   int32_t confidence = kConfidenceProbable;
   if (result->interpreter[0] != '\0') answer = extra_interpreter_type(result->interpreter);
   if (answer == kNoType) answer = extra_text_type(data, n, published, &confidence);
-  if (!extra_may_answer(answer, published)) return;
+  if (!extra_may_answer(answer, published) || no_sniff_refuses(*options, answer)) return;
   result->type = answer;
   // Text answers are judgements, never proofs.
   result->confidence = confidence < kConfidenceProbable ? confidence : kConfidenceProbable;
@@ -134,7 +134,7 @@ void refine_binary(const uint8_t* data, uint64_t n, const SniffOptions* options,
     result->confidence = kConfidenceNone;
     return;
   }
-  if (!extra_may_answer(answer, published)) return;
+  if (!extra_may_answer(answer, published) || no_sniff_refuses(*options, answer)) return;
   result->type = answer;
   result->confidence = confidence;
 }

@@ -18,11 +18,13 @@ struct ReadBuffer {
   ReadBuffer() = default;
   ReadBuffer(const ReadBuffer&) = delete;
   ReadBuffer& operator=(const ReadBuffer&) = delete;
-  ~ReadBuffer() { std::free(data); }
+  ~ReadBuffer();
 };
 
 // Grows `buffer` to hold `bytes`, keeping its contents; false when the memory cannot be had.
 bool grow_buffer(ReadBuffer* buffer, uint64_t bytes);
+// Bytes held by read buffers not yet freed, over all threads (the leak tests read it).
+uint64_t read_buffer_bytes_held();
 
 // User data of file_read_at.
 struct FileSource {

@@ -1,4 +1,5 @@
 // The call's growing read buffer, head and whole-file reads, and the readers' interrupt poll.
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 
@@ -10,6 +11,8 @@ namespace tarvok {
 namespace {
 constexpr uint64_t kReadChunk = 1048576;
 constexpr double kTwoTo64 = 18446744073709551616.0;
+
+std::atomic<uint64_t> g_bytes_held{0};
 
 // The poll of this thread, when the batch runner set one.
 thread_local ReadPoll t_read_poll = {nullptr, nullptr};
@@ -46,9 +49,17 @@ bool grow_buffer(ReadBuffer* buffer, uint64_t bytes) {
   void* data = std::realloc(buffer->data, static_cast<size_t>(bytes));
   if (data == nullptr) return false;
   buffer->data = static_cast<uint8_t*>(data);
+  g_bytes_held.fetch_add(bytes - buffer->capacity);
   buffer->capacity = bytes;
   return true;
 }
+
+ReadBuffer::~ReadBuffer() {
+  std::free(data);
+  g_bytes_held.fetch_sub(capacity);
+}
+
+uint64_t read_buffer_bytes_held() { return g_bytes_held.load(); }
 
 bool size_head_buffer(ReadBuffer* buffer, int64_t size, uint64_t limit) {
   if (size <= 0) {

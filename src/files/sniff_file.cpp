@@ -169,6 +169,7 @@ int32_t sniff_file(const FileRequest& request, FileSniffResult* result) {
   std::memset(result, 0, sizeof *result);
   result->complete = -1;
   result->sniff.encrypted = -1;
+  result->size = -1;
 
   NativePath native;
   FileCloser file(-1);
@@ -179,6 +180,8 @@ int32_t sniff_file(const FileRequest& request, FileSniffResult* result) {
   FileBytes got;
   if (!read_head(request, file.fd, size, &head, &got, result)) return 0;
   const uint64_t n = got.count;
+  // A file that measures 0 bytes (as those of /proc do) holds what a read to its end found.
+  if (size > 0 || got.reached_end) result->size = static_cast<int64_t>(size > 0 ? size : n);
 
   const SniffOptions* options = request.options;
   SniffOptions working = *options;

@@ -10,7 +10,7 @@
 namespace tarvok {
 bool png_needs_more(const uint8_t* data, uint64_t have);   // the image data is not yet reached
 bool bmff_needs_more(const uint8_t* data, uint64_t have);  // the first box is not yet whole
-bool ogg_needs_more(const uint8_t* data, uint64_t have);   // no codec named yet
+bool ogg_needs_more(const uint8_t* data, uint64_t have);   // pages cut before a codec or the page limit
 // JPEG: JPEG-LS is told by the marker at byte 3.
 TypeId read_jpeg_ls(const uint8_t* data, uint64_t len);
 bool jpeg_needs_more(const uint8_t* data, uint64_t have);

@@ -11,11 +11,11 @@ namespace types = tarvok::types;
 namespace tarvok {
 namespace {
 constexpr const char* kColumnNames[kFrameColumns] = {
-    "path",        "type",    "confidence", "charset",  "charset_from", "newline",
-    "interpreter", "is_text", "encrypted",  "complete", "error"};
-constexpr SEXPTYPE kColumnTypes[kFrameColumns] = {STRSXP, STRSXP, INTSXP, STRSXP,
-                                                  STRSXP, STRSXP, STRSXP, LGLSXP,
-                                                  LGLSXP, LGLSXP, STRSXP};
+    "path",      "type",     "confidence", "charset",  "charset_from", "newline", "interpreter",
+    "is_text",   "encrypted", "complete",  "size",     "declared",     "error"};
+constexpr SEXPTYPE kColumnTypes[kFrameColumns] = {STRSXP, STRSXP, INTSXP,  STRSXP, STRSXP,
+                                                  STRSXP, STRSXP, LGLSXP,  LGLSXP, LGLSXP,
+                                                  REALSXP, STRSXP, STRSXP};
 constexpr const char* kConfidenceLevels[] = {"none", "extension", "probable", "definite"};
 constexpr int kConfidenceLevelCount = 4;
 
@@ -66,6 +66,8 @@ Frame frame_new(R_xlen_t rows) {
     frame.cols[c] = column;
     if (kColumnTypes[c] == STRSXP) {
       for (R_xlen_t i = 0; i < rows; i++) SET_STRING_ELT(column, i, R_NaString);
+    } else if (kColumnTypes[c] == REALSXP) {
+      for (R_xlen_t i = 0; i < rows; i++) REAL(column)[i] = NA_REAL;
     } else {
       int* values = kColumnTypes[c] == INTSXP ? INTEGER(column) : LOGICAL(column);
       for (R_xlen_t i = 0; i < rows; i++) values[i] = NA_INTEGER;
@@ -98,6 +100,10 @@ void frame_put(const Frame& frame, R_xlen_t i, const SniffResult& result,
   LOGICAL(frame.cols[kColIsText])[i] = is_text ? TRUE : FALSE;
   LOGICAL(frame.cols[kColEncrypted])[i] = logical_of(result.encrypted);
   LOGICAL(frame.cols[kColComplete])[i] = logical_of(complete);
+}
+
+void frame_put_size(const Frame& frame, R_xlen_t i, int64_t size) {
+  REAL(frame.cols[kColSize])[i] = size < 0 ? NA_REAL : static_cast<double>(size);
 }
 
 void frame_put_failed(const Frame& frame, R_xlen_t i, const char* message) {

@@ -16,6 +16,8 @@ enum FrameColumn : int {
   kColIsText,
   kColEncrypted,
   kColComplete,
+  kColSize,
+  kColDeclared,
   kColError,
   kFrameColumns,
 };
@@ -31,6 +33,8 @@ Frame frame_new(R_xlen_t rows);
 // Row i from a sniff result; `complete` as in FileSniffResult (-1 when not determined).
 void frame_put(const Frame& frame, R_xlen_t i, const SniffResult& result,
                const SniffOptions& options, int32_t complete);
+// The size of row i's file in bytes (a negative size leaves NA).
+void frame_put_size(const Frame& frame, R_xlen_t i, int64_t size);
 // Row i of an input that could not be examined: confidence "none" and `message` in `error`.
 void frame_put_failed(const Frame& frame, R_xlen_t i, const char* message);
 // Names, class and compact row names; returns frame.list.

@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "catalogue/registry.h"
 #include "files/batch.h"
 #include "files/host.h"
 #include "r/paths.h"
@@ -27,11 +28,46 @@ uint64_t path_units(uint64_t limit) {
   return 1 + (limit == 0 ? kWholeFileUnits : (limit - 1) / kBytesPerUnit);
 }
 
-void report_progress(SEXP progress, R_xlen_t done) {
+// Runs the progress callback; false when it answers FALSE, which the R side's wrapper does when
+// the user interrupted inside it: the run then stops as on any interrupt, keeping its rows.
+bool report_progress(SEXP progress, R_xlen_t done) {
   SEXP count = PROTECT(Rf_ScalarReal(static_cast<double>(done)));
   SEXP call = PROTECT(Rf_lang2(progress, count));
-  Rf_eval(call, R_GlobalEnv);
+  SEXP answer = Rf_eval(call, R_GlobalEnv);
+  const bool stop = TYPEOF(answer) == LGLSXP && XLENGTH(answer) == 1 && LOGICAL(answer)[0] == 0;
   UNPROTECT(2);
+  return !stop;
+}
+
+// The progress callback on the one-thread path, under an unwind guard: an R error in it comes
+// back here as `jumped`, so that the call's buffers are freed before the error goes on.
+struct ProgressCall {
+  SEXP progress;
+  R_xlen_t done;
+  bool go_on;
+  std::jmp_buf back;
+};
+
+SEXP run_progress(void* data) {
+  ProgressCall* p = static_cast<ProgressCall*>(data);
+  p->go_on = report_progress(p->progress, p->done);
+  return R_NilValue;
+}
+
+void progress_jump(void* data, Rboolean jump) {
+  if (jump) std::longjmp(static_cast<ProgressCall*>(data)->back, 1);
+}
+
+enum class Progress { kGoOn, kStop, kJumped };
+
+Progress guarded_progress(SEXP progress, R_xlen_t done, SEXP token) {
+  ProgressCall call;
+  call.progress = progress;
+  call.done = done;
+  call.go_on = true;
+  if (setjmp(call.back)) return Progress::kJumped;
+  R_UnwindProtect(run_progress, &call, progress_jump, &call, token);
+  return call.go_on ? Progress::kGoOn : Progress::kStop;
 }
 
 void put_unconverted(PathSink sink, void* sink_data, R_xlen_t i, bool bytes,
@@ -58,6 +94,7 @@ struct Threaded {
   const BatchRow* rows;
   uint64_t count;
   bool jumped;
+  uint64_t stopped_at;  // rows handed over when the callback asked to stop, else 0
 };
 
 SEXP hand_over(void* data) {
@@ -77,7 +114,9 @@ SEXP hand_over(void* data) {
   }
   if (t->has_progress && t->since_progress >= kProgressUnits) {
     t->since_progress = 0;
-    report_progress(t->run->progress, static_cast<R_xlen_t>(t->first + t->count));
+    if (!report_progress(t->run->progress, static_cast<R_xlen_t>(t->first + t->count))) {
+      t->stopped_at = t->first + t->count;
+    }
   }
   return R_NilValue;
 }
@@ -104,7 +143,7 @@ bool deliver_rows(void* context, uint64_t first, const BatchRow* rows, uint64_t 
   g->threaded->count = count;
   if (setjmp(g->back)) return false;
   R_UnwindProtect(hand_over, g->threaded, note_jump, g, g->token);
-  return true;
+  return g->threaded->stopped_at == 0;
 }
 
 bool poll_main(void*) { return !interrupt_pending(); }
@@ -142,7 +181,7 @@ R_xlen_t run_threaded(const PathRun& run, PathSink sink, void* sink_data) {
 
   SEXP token = PROTECT(R_MakeUnwindCont());
   Threaded threaded = {&run, sink, sink_data, unconverted, path_units(run.limit), 0,
-                       TYPEOF(run.progress) == CLOSXP, 0, nullptr, 0, false};
+                       TYPEOF(run.progress) == CLOSXP, 0, nullptr, 0, false, 0};
   Guarded guarded = {&threaded, token, {}};
   BatchJob job;
   job.paths = converted;
@@ -159,32 +198,40 @@ R_xlen_t run_threaded(const PathRun& run, PathSink sink, void* sink_data) {
   const BatchReport report = run_batch(job);
   // The workers are joined: an error raised in the sink or the progress callback goes on now.
   if (threaded.jumped) R_ContinueUnwind(token);
-  UNPROTECT(1);
-  if (report.outcome == kBatchNoMemory) return -1;
+  if (report.outcome == kBatchNoMemory) {
+    UNPROTECT(1);
+    return -1;
+  }
+  if (threaded.stopped_at != 0) {
+    UNPROTECT(1);
+    return static_cast<R_xlen_t>(threaded.stopped_at);
+  }
   const R_xlen_t done = static_cast<R_xlen_t>(report.delivered);
-  if (done == n && threaded.has_progress) report_progress(run.progress, n);
+  if (done == n && threaded.has_progress) {
+    // Every row is in: an interrupt in this last report loses nothing. The registry stays
+    // held through it, as through the reports while workers read.
+    hold_registry();
+    const Progress last = guarded_progress(run.progress, n, token);
+    release_registry();
+    if (last == Progress::kJumped) R_ContinueUnwind(token);
+  }
+  UNPROTECT(1);
   return done;
 }
-}  // namespace
+// Holds the registry still for the length of a call, on every way out of its scope.
+struct RegistryHold {
+  RegistryHold() { hold_registry(); }
+  ~RegistryHold() { release_registry(); }
+  RegistryHold(const RegistryHold&) = delete;
+  RegistryHold& operator=(const RegistryHold&) = delete;
+};
 
-bool interrupt_pending() {
-  polls += 1;
-  if (simulated_interrupt_at > 0 && polls >= simulated_interrupt_at) {
-    simulated_interrupt_at = 0;
-    return true;
-  }
-  return !check_interrupt_guarded();
-}
-
-R_xlen_t run_paths(const PathRun& run, PathSink sink, void* sink_data) {
+R_xlen_t run_one_thread(const PathRun& run, PathSink sink, void* sink_data, SEXP token,
+                        bool* jumped) {
   const R_xlen_t n = XLENGTH(run.paths);
-  if (run.threads > 1 && n > 1) {
-    const R_xlen_t done = run_threaded(run, sink, sink_data);
-    // Without memory for the rows in flight, the paths are read on this thread instead.
-    if (done >= 0) return done;
-  }
   const uint64_t units = path_units(run.limit);
   const bool has_progress = TYPEOF(run.progress) == CLOSXP;
+  const RegistryHold hold;
   // One buffer for every head and whole-file read of the call, grown as needed.
   ReadBuffer buffer;
   FileSniffResult result;
@@ -223,16 +270,47 @@ R_xlen_t run_paths(const PathRun& run, PathSink sink, void* sink_data) {
     }
     if (has_progress && since_progress >= kProgressUnits) {
       since_progress = 0;
-      report_progress(run.progress, i + 1);
+      const Progress p = guarded_progress(run.progress, i + 1, token);
+      if (p == Progress::kJumped) *jumped = true;
+      if (p != Progress::kGoOn) return i + 1;
     }
   }
-  if (has_progress) report_progress(run.progress, n);
+  if (has_progress && guarded_progress(run.progress, n, token) == Progress::kJumped) {
+    *jumped = true;
+  }
   return n;
+}
+}  // namespace
+
+bool interrupt_pending() {
+  polls += 1;
+  if (simulated_interrupt_at > 0 && polls >= simulated_interrupt_at) {
+    simulated_interrupt_at = 0;
+    return true;
+  }
+  return !check_interrupt_guarded();
+}
+
+R_xlen_t run_paths(const PathRun& run, PathSink sink, void* sink_data) {
+  const R_xlen_t n = XLENGTH(run.paths);
+  if (run.threads > 1 && n > 1) {
+    const R_xlen_t done = run_threaded(run, sink, sink_data);
+    // Without memory for the rows in flight, the paths are read on this thread instead.
+    if (done >= 0) return done;
+  }
+  SEXP token = PROTECT(R_MakeUnwindCont());
+  bool jumped = false;
+  const R_xlen_t done = run_one_thread(run, sink, sink_data, token, &jumped);
+  // The read buffer is freed and the registry released: an error from the callback goes on now.
+  if (jumped) R_ContinueUnwind(token);
+  UNPROTECT(1);
+  return done;
 }
 }  // namespace tarvok
 
+// For the tests: arms the simulated interrupt and answers the bytes read buffers hold now.
 extern "C" SEXP tarvok_test_interrupt(SEXP at) {
   tarvok::polls = 0;
   tarvok::simulated_interrupt_at = static_cast<int64_t>(tarvok::first_double(at, 0));
-  return R_NilValue;
+  return Rf_ScalarReal(static_cast<double>(tarvok::read_buffer_bytes_held()));
 }

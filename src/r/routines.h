@@ -35,6 +35,8 @@ SEXP tarvok_stream_buffer(SEXP stream);
 SEXP tarvok_stream_push(SEXP stream, SEXP chunk, SEXP final, SEXP options);
 SEXP tarvok_stream_bytewise(SEXP bytes, SEXP options);
 SEXP tarvok_registry_rows(void);
+SEXP tarvok_register_types(SEXP names, SEXP parents, SEXP parent_rows, SEXP offsets,
+                           SEXP patterns, SEXP masks);
 SEXP tarvok_test_interrupt(SEXP at);
 SEXP tarvok_sniff_only(SEXP x, SEXP options, SEXP times);
 }

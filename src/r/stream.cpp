@@ -33,7 +33,7 @@ bool is_stream(SEXP stream) {
   SEXP filled = VECTOR_ELT(fields, kFilledField);
   SEXP wait = VECTOR_ELT(fields, kWaitForEndField);
   return TYPEOF(VECTOR_ELT(fields, kBufferField)) == RAWSXP && TYPEOF(filled) == REALSXP &&
-         XLENGTH(filled) == 1 && TYPEOF(wait) == INTSXP && XLENGTH(wait) == 1;
+         XLENGTH(filled) == 1 && TYPEOF(wait) == REALSXP && XLENGTH(wait) == 1;
 }
 
 // A null address (a restored object) or anything but a known code reads as open.
@@ -120,7 +120,7 @@ extern "C" SEXP tarvok_stream_new(SEXP capacity) {
   SET_VECTOR_ELT(fields, kBufferField, buffer);
   if (XLENGTH(buffer) > 0) std::memset(RAW(buffer), 0, static_cast<size_t>(XLENGTH(buffer)));
   SET_VECTOR_ELT(fields, kFilledField, Rf_ScalarReal(0));
-  SET_VECTOR_ELT(fields, kWaitForEndField, Rf_ScalarInteger(0));
+  SET_VECTOR_ELT(fields, kWaitForEndField, Rf_ScalarReal(0));
   SEXP stream = PROTECT(R_MakeExternalPtr(reinterpret_cast<void*>(kStateOpen), R_NilValue, fields));
   UNPROTECT(2);
   return stream;
@@ -162,8 +162,9 @@ extern "C" SEXP tarvok_stream_push(SEXP stream, SEXP chunk, SEXP final, SEXP rec
   const uint64_t filled = append_chunk(fields, chunk, bound);
   const bool all_declared_in = t != 0 && filled >= t;
   const bool capped = cap != 0 && filled >= cap;
-  if (INTEGER(VECTOR_ELT(fields, kWaitForEndField))[0] == 1 && !is_final && !all_declared_in &&
-      !capped) {
+  // Nothing can be answered before this many bytes are in (0: no such bound).
+  const double wait_until = REAL(VECTOR_ELT(fields, kWaitForEndField))[0];
+  if (static_cast<double>(filled) < wait_until && !is_final && !all_declared_in && !capped) {
     return R_NilValue;
   }
 
@@ -180,8 +181,14 @@ extern "C" SEXP tarvok_stream_push(SEXP stream, SEXP chunk, SEXP final, SEXP rec
     if (report && !is_final && !all_declared_in && is_held(result, call.hold)) report = false;
   }
   if (!report) {
-    if (tarvok::stream_waits_for_end(data, filled, options, result)) {
-      SET_VECTOR_ELT(fields, kWaitForEndField, Rf_ScalarInteger(1));
+    const uint64_t until = tarvok::stream_wait_until(data, filled, options, result);
+    // A held answer at the reach of the extra rules waits for the end instead.
+    const bool held_at_reach = until != tarvok::kStreamEnd && until <= filled;
+    if (until != 0) {
+      SET_VECTOR_ELT(fields, kWaitForEndField,
+                     Rf_ScalarReal(until == tarvok::kStreamEnd || held_at_reach
+                                       ? R_PosInf
+                                       : static_cast<double>(until)));
     }
     return R_NilValue;
   }

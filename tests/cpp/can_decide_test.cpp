@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "catalogue/type_ids.h"
+#include "extra/extra.h"
 #include "test_support.h"
 
 namespace types = tarvok::types;
@@ -161,8 +162,33 @@ TEST(CanDecide, AnswerOfTheProbesDecides) {
   EXPECT_EQ(first_final(page, 0, ctx0), codec_named);
   EXPECT_EQ(test::sniff(Bytes(page.begin(), page.begin() + codec_named), ctx0).type,
             types::audio_opus);
-  Bytes no_codec = test::concat({test::lit("OggS\0"), Bytes(80, 0x00)});
-  EXPECT_EQ(first_final(no_codec, 0, ctx0), SIZE_MAX);
+}
+
+// Ogg pages that never name a codec: the probe's answer is final after its page limit or at a
+// broken page, for Ogg and for a registered kind of it; only a cut page waits.
+TEST(CanDecide, OggWithoutACodecSettlesAtThePageLimit) {
+  const Bytes page = test::concat({test::lit("OggS\0\x02"), Bytes(20, 0x00), {0x01, 10},
+                                   Bytes(10, 0x00)});
+  const size_t page_size = page.size();
+  const Bytes four_pages = test::concat({page, page, page, page, Bytes(50, 0x00)});
+  const Bytes broken = test::concat({page, test::bytes("OggX"), Bytes(50, 0x00)});
+  const uint8_t mark[4] = {'O', 'g', 'g', 'S'};
+  const SniffOptions ctx0 = test::options_for(0);
+  for (bool registered : {false, true}) {
+    TypeId child = tarvok::kNoType;
+    if (registered) {
+      child = tarvok_reg_add("audio/x-tarvok-ogg-child", types::application_ogg, 1, 0, mark,
+                             nullptr, 4);
+      ASSERT_GE(child, tarvok::kCatalogueSize);
+    }
+    const TypeId expected = registered ? child : types::application_ogg;
+    EXPECT_EQ(first_final(four_pages, 0, ctx0), 4 * page_size) << registered;
+    EXPECT_EQ(test::sniff(four_pages, ctx0).type, expected);
+    EXPECT_EQ(first_final(broken, 0, ctx0), page_size + 4) << registered;
+    // A cut payload could still open with a codec header.
+    EXPECT_EQ(decide(page, page_size - 1, 0, ctx0), 0);
+    if (registered) tarvok_reg_remove(child);
+  }
 }
 
 // Cases where a longer prefix changes the answer although the literal rules would already call
@@ -237,7 +263,7 @@ TEST(CanDecide, WebmWithRegisteredChildDoesNotWaitForTheEnd) {
       if (tarvok::stream_sniff(b.data(), filled, 0, false, ctx0, &r)) {
         decided_at = filled;
       } else {
-        ASSERT_FALSE(tarvok::stream_waits_for_end(b.data(), filled, ctx0, r))
+        ASSERT_EQ(tarvok::stream_wait_until(b.data(), filled, ctx0, r), 0u)
             << "chunk " << chunk << " at " << filled;
       }
     }
@@ -249,7 +275,7 @@ TEST(CanDecide, WebmWithRegisteredChildDoesNotWaitForTheEnd) {
   mkv.resize(3000, 0x00);
   SniffResult m;
   ASSERT_FALSE(tarvok::stream_sniff(mkv.data(), mkv.size(), 0, false, ctx0, &m));
-  EXPECT_TRUE(tarvok::stream_waits_for_end(mkv.data(), mkv.size(), ctx0, m));
+  EXPECT_EQ(tarvok::stream_wait_until(mkv.data(), mkv.size(), ctx0, m), tarvok::kStreamEnd);
   tarvok_reg_remove(child);
 }
 
@@ -302,8 +328,42 @@ TEST(CanDecide, StreamWithEveryDeclaredByteIsWhole) {
   EXPECT_TRUE(same_answer(r, whole)) << describe(r) << " vs " << describe(whole);
   // Without a total the same bytes stay open: more may come.
   EXPECT_FALSE(tarvok::stream_sniff(text.data(), text.size(), 0, false, ctx0, &r));
-  EXPECT_TRUE(tarvok::stream_waits_for_end(text.data(), tarvok::kHeaderSize, ctx0, r));
-  EXPECT_FALSE(tarvok::stream_waits_for_end(text.data(), tarvok::kHeaderSize - 1, ctx0, r));
+  EXPECT_EQ(tarvok::stream_wait_until(text.data(), tarvok::kHeaderSize, ctx0, r), tarvok::kStreamEnd);
+  EXPECT_EQ(tarvok::stream_wait_until(text.data(), tarvok::kHeaderSize - 1, ctx0, r), 0u);
+}
+
+// With the extra rules, text is answered once their reach is in, as that prefix's answer;
+// without them it waits for the end. Linear: a stream re-sniffs nothing before the reach.
+TEST(CanDecide, TextSettlesAtTheReachOfTheExtraRules) {
+  Bytes text;
+  while (text.size() < 3 * tarvok::kExtraReach) {
+    const Bytes line = test::bytes("def answer(x):\n    return x * 42\n\n");
+    text.insert(text.end(), line.begin(), line.end());
+  }
+  SniffOptions with_extra = test::options_for(0);
+  with_extra.extra = 1;
+  const SniffOptions without = test::options_for(0);
+  SniffResult r;
+  for (size_t filled : {size_t{4096}, static_cast<size_t>(tarvok::kExtraReach) - 1}) {
+    EXPECT_FALSE(tarvok::stream_sniff(text.data(), filled, 0, false, with_extra, &r)) << filled;
+    EXPECT_EQ(tarvok::stream_wait_until(text.data(), filled, with_extra, r), tarvok::kExtraReach);
+  }
+  ASSERT_TRUE(tarvok::stream_sniff(text.data(), tarvok::kExtraReach, 0, false, with_extra, &r));
+  SniffOptions prefix = with_extra;
+  prefix.partial = 1;
+  const Bytes head(text.begin(), text.begin() + tarvok::kExtraReach);
+  EXPECT_TRUE(same_answer(r, test::sniff(head, prefix)));
+  EXPECT_EQ(r.type, types::text_x_python);
+  EXPECT_FALSE(tarvok::stream_sniff(text.data(), text.size(), 0, false, without, &r));
+  EXPECT_EQ(tarvok::stream_wait_until(text.data(), text.size(), without, r), tarvok::kStreamEnd);
+  // A registered signature beyond the reach keeps the stream open until its bytes are in.
+  const uint8_t mark[2] = {'d', 'e'};
+  const uint32_t at = 2 * tarvok::kExtraReach;
+  const TypeId late = tarvok_reg_add("text/x-late-mark", types::text_x_python, 1, at, mark,
+                                     nullptr, 2);
+  ASSERT_GE(late, tarvok::kCatalogueSize);
+  EXPECT_FALSE(tarvok::stream_sniff(text.data(), tarvok::kExtraReach, 0, false, with_extra, &r));
+  tarvok_reg_remove(late);
 }
 
 // The signature groups a sniff consults under each set of options, read from its plan.
@@ -438,7 +498,7 @@ TEST(CanDecideCorpus, ChunkedStreamMatchesWholeSniff) {
           if (tarvok::stream_sniff(b.data(), filled, total, final, base, &r)) {
             decided = true;
             answer = r;
-          } else if (tarvok::stream_waits_for_end(b.data(), filled, base, r)) {
+          } else if (tarvok::stream_wait_until(b.data(), filled, base, r) == tarvok::kStreamEnd) {
             wait_for_end = true;
           }
         };

@@ -214,11 +214,61 @@ TEST_F(Registry, WalksReachTheHighestSlotInUse) {
 TEST_F(Registry, NoChangesWhileHeldByAThreadedCall) {
   TypeId a = add("application/x-a", types::text_plain);
   tarvok::hold_registry();
+  EXPECT_TRUE(tarvok::registry_held());
   EXPECT_EQ(add("application/x-b", types::text_plain), tarvok::kNoType);
-  tarvok_reg_remove(a);
+  EXPECT_EQ(tarvok_reg_remove(a), -1);
   EXPECT_EQ(tarvok_type_lookup("application/x-a"), a);
   tarvok::release_registry();
+  EXPECT_FALSE(tarvok::registry_held());
   EXPECT_NE(add("application/x-b", types::text_plain), tarvok::kNoType);
-  tarvok_reg_remove(a);
+  EXPECT_EQ(tarvok_reg_remove(a), 1);
   EXPECT_EQ(tarvok_type_lookup("application/x-a"), tarvok::kNoType);
+  EXPECT_EQ(tarvok_reg_remove(a), 0);            // already free
+  EXPECT_EQ(tarvok_reg_remove(types::text_plain), 0);  // not a registry id
+}
+
+// A batch is registered whole or not at all; a row may name an earlier row as its parent.
+TEST_F(Registry, BatchIsAllOrNothing) {
+  const Bytes mark = test::bytes("TVK");
+  using tarvok::Registration;
+  using tarvok::RegisterAll;
+  const Registration parent{"application/x-base", types::application_octet_stream, -1, 1, 0,
+                            mark.data(), nullptr, 3};
+  const Registration child{"application/x-derived", tarvok::kNoType, 0, 0, 0, nullptr, nullptr,
+                           0};
+  TypeId ids[3] = {-9, -9, -9};
+  struct Case {
+    const char* what;
+    Registration last;
+    RegisterAll status;
+  };
+  const Case refused[] = {
+      {"a name the catalogue holds",
+       {"text/plain", tarvok::kNoType, -1, 0, 0, nullptr, nullptr, 0}, RegisterAll::kInvalid},
+      {"a repeated name", child, RegisterAll::kInvalid},
+      {"a parent row after its child",
+       {"application/x-late", tarvok::kNoType, 2, 0, 0, nullptr, nullptr, 0},
+       RegisterAll::kInvalid},
+  };
+  for (const Case& c : refused) {
+    const Registration rows[3] = {parent, child, c.last};
+    EXPECT_EQ(tarvok::register_all(rows, 3, ids), c.status) << c.what;
+    EXPECT_EQ(tarvok_type_lookup("application/x-base"), tarvok::kNoType) << c.what;
+    EXPECT_EQ(tarvok_type_lookup("application/x-derived"), tarvok::kNoType) << c.what;
+  }
+  const Registration rows[2] = {parent, child};
+  tarvok::hold_registry();
+  EXPECT_EQ(tarvok::register_all(rows, 2, ids), RegisterAll::kHeld);
+  tarvok::release_registry();
+  EXPECT_EQ(tarvok_type_lookup("application/x-base"), tarvok::kNoType);
+  for (int i = 0; i < 255; i++) ASSERT_GE(add("x/fill", -1), 0);
+  EXPECT_EQ(tarvok::register_all(rows, 2, ids), RegisterAll::kFull);
+  EXPECT_EQ(tarvok_type_lookup("application/x-base"), tarvok::kNoType);
+  std::memset(tarvok_reg, 0, sizeof tarvok_reg);
+  ASSERT_EQ(tarvok::register_all(rows, 2, ids), RegisterAll::kDone);
+  EXPECT_EQ(tarvok_type_lookup("application/x-base"), ids[0]);
+  EXPECT_EQ(tarvok_type_parent(ids[1]), ids[0]);
+  Bytes data = test::bytes("TVK!");
+  data.push_back(0x00);
+  EXPECT_EQ(applied(data, types::application_octet_stream).type, ids[0]);
 }

@@ -49,5 +49,35 @@ test_that("media_types() gives each type its own parent, registered ones include
   on.exit(unregister_type("application/x-tarvok-catalogue-test"))
   mt <- media_types()
   expect_identical(mt$parent[mt$type == "application/x-tarvok-catalogue-test"], "application/zip")
-  expect_false(type_is("", ""))
+  expect_false(type_is("", "text/plain"))
+})
+
+test_that("type_is() takes several kinds, wildcards, exclusions and exact names", {
+  types <- c(csv = "text/csv", svg = "image/svg+xml", html = "text/html", png = "image/png",
+             docm = "application/vnd.ms-word.document.macroenabled.12", none = NA)
+  docx <- "application/vnd.openxmlformats-officedocument.wordprocessingml.document"
+  cases <- list(
+    list(kind = "text/plain", exclude = character(), exact = FALSE,
+         want = c(TRUE, TRUE, TRUE, FALSE, FALSE, NA)),
+    list(kind = "text/plain", exclude = c("text/html", "application/xml"), exact = FALSE,
+         want = c(TRUE, FALSE, FALSE, FALSE, FALSE, NA)),
+    list(kind = c("image/*", "text/csv"), exclude = character(), exact = FALSE,
+         want = c(TRUE, TRUE, FALSE, TRUE, FALSE, NA)),
+    list(kind = c("text/plain", "text/csv"), exclude = character(), exact = TRUE,
+         want = c(TRUE, FALSE, FALSE, FALSE, FALSE, NA)),
+    list(kind = docx, exclude = character(), exact = FALSE,
+         want = c(FALSE, FALSE, FALSE, FALSE, TRUE, NA)),
+    list(kind = docx, exclude = "application/vnd.ms-word.document.macroenabled.12",
+         exact = FALSE, want = c(FALSE, FALSE, FALSE, FALSE, FALSE, NA))
+  )
+  for (case in cases) {
+    expect_identical(type_is(types, case$kind, exclude = case$exclude, exact = case$exact),
+                     stats::setNames(case$want, names(types)),
+                     label = paste(c(case$kind, "-", case$exclude, case$exact), collapse = " "))
+  }
+  for (bad in list("text/plian", "", NA_character_, character())) {
+    expect_error(type_is("text/plain", bad), class = "tarvok_error_argument")
+  }
+  expect_error(type_is("text/plain", "text/plain", exclude = "nope/nope"),
+               class = "tarvok_error_unknown_type")
 })

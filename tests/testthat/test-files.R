@@ -260,3 +260,46 @@ test_that("a file too large to hold in memory fails with its size", {
   expect_identical(res$type, "application/octet-stream")
   expect_true(is.na(res$error))
 })
+
+test_that("an error in the progress callback frees the read buffer; an interrupt keeps the rows", {
+  skip_if_not_installed("cli")
+  dir <- withr_tempdir()
+  paths <- file.path(dir, sprintf("f%03d.txt", 1:300))
+  for (p in paths) writeLines("plain words", p)
+  big <- file.path(dir, "big.bin")
+  writeBin(raw(2^20), big)
+  held <- function() .Call(tarvok:::tarvok_test_interrupt, 0)
+  before <- held()
+  local_binding("cli_progress_update", function(...) stop("progress bar broke"), "cli")
+  for (threads in c(1L, 2L)) {
+    expect_error(sniff_files(c(big, big), max_bytes = Inf, progress = TRUE, threads = threads),
+                 "progress bar broke")
+    expect_identical(held(), before)
+  }
+  interrupt <- structure(class = c("interrupt", "condition"), list(message = "", call = NULL))
+  local_binding("cli_progress_update", function(...) stop(interrupt), "cli")
+  for (threads in c(1L, 2L)) {
+    cond <- tryCatch(sniff_files(paths, max_bytes = Inf, progress = TRUE, threads = threads),
+                     interrupt = function(cond) cond)
+    expect_s3_class(cond, "tarvok_interrupted")
+    expect_gt(cond$done, 0)
+    expect_lt(cond$done, length(paths))
+    expect_true(all(cond$result$type[seq_len(cond$done)] == "text/plain"))
+    expect_identical(held(), before)
+  }
+})
+
+test_that("rows of paths give the file's size, so an empty file shows as such", {
+  dir <- withr_tempdir()
+  empty <- file.path(dir, "empty.txt")
+  file.create(empty)
+  words <- file.path(dir, "words.txt")
+  writeLines(rep("plain words", 1000), words)
+  paths <- c(empty, words, dir, file.path(dir, "missing"), NA)
+  for (threads in c(1L, 2L)) {
+    res <- sniff_files(paths, max_bytes = 64, threads = threads)
+    expect_identical(res$size, c(0, file.size(words), NA, NA, NA))
+    expect_identical(res$type[1], "text/plain")
+  }
+  expect_identical(sniff_raw(raw(10))$size, NA_real_)
+})

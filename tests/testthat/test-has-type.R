@@ -134,3 +134,19 @@ test_that("over the corpus, has_type agrees with the full sniff for each answer 
   delta <- counted(has_type(paths, "image/png"))$delta
   expect_lt(delta[["full_checks"]], length(paths) / 2)
 })
+
+test_that("exclude refuses branches and exact accepts the named types alone", {
+  x <- list(svg = charToRaw("<svg xmlns='http://www.w3.org/2000/svg'><script/></svg>"),
+            html = charToRaw("<!DOCTYPE html><html><body>hi</body></html>"),
+            words = charToRaw("just some plain words\n"))
+  expect_identical(has_type(x, "text/plain"), c(svg = TRUE, html = TRUE, words = TRUE))
+  expect_identical(has_type(x, "text/plain", exclude = c("text/html", "application/xml")),
+                   c(svg = FALSE, html = FALSE, words = TRUE))
+  expect_identical(has_type(x, "text/plain", exact = TRUE),
+                   c(svg = FALSE, html = FALSE, words = TRUE))
+  expect_identical(has_type(x, c("text/plain", "text/html"), exact = TRUE),
+                   c(svg = FALSE, html = TRUE, words = TRUE))
+  expect_error(has_type(x, "text/plain", exclude = "text/nope"),
+               class = "tarvok_error_unknown_type")
+  expect_error(has_type(x, "text/plain", exact = NA), "`exact`", class = "tarvok_error_argument")
+})

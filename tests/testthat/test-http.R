@@ -53,25 +53,71 @@ test_that("a curl response is sniffed with its Content-Type and nosniff header",
   for (i in seq_len(nrow(http_cases))) {
     resp <- curl::curl_fetch_memory(paste0(srv$url, http_cases$path[i]), handle = handle())
     expect_identical(resp$status_code, 200L)
-    res <- sniff(resp)
+    res <- sniff(resp, rules = "browser")
     res$confidence <- as.character(res$confidence)
     expect_identical(res[c("type", "confidence")], http_cases[i, c("type", "confidence")],
                      ignore_attr = TRUE, label = http_cases$path[i])
   }
   # Arguments given to sniff() win over the headers
   resp <- curl::curl_fetch_memory(paste0(srv$url, "/nosniff/logo.jpg"), handle = handle())
-  expect_identical(sniff(resp, no_sniff = FALSE)$type, "image/png")
-  expect_identical(sniff(resp, type = NULL)$type, "image/png")
+  expect_identical(sniff(resp, no_sniff = FALSE, rules = "browser")$type, "image/png")
+  expect_identical(sniff(resp, type = NULL, rules = "browser")$type, "image/png")
+  expect_error(sniff(resp, rules = "firefox"), "`rules`", class = "tarvok_error_argument")
+})
+
+test_that("by default a response is named by its content, beside what the server declared", {
+  declared <- c("image/png", "image/jpeg", "text/html", "image/jpeg", "text/plain")
+  content <- c("image/png", "image/png", "image/png", "image/png", "text/html")
+  for (i in seq_len(nrow(http_cases))) {
+    url <- paste0(srv$url, http_cases$path[i])
+    from_curl <- sniff(curl::curl_fetch_memory(url, handle = handle()))
+    from_url <- sniff_url(url, handle = handle())
+    for (res in list(from_curl, from_url)) {
+      expect_identical(res$type, content[i], label = url)
+      expect_identical(res$declared, declared[i], label = url)
+    }
+  }
+  expect_identical(sniff_raw(raw(4))$declared, NA_character_)
+})
+
+test_that("a failed transfer is a tarvok_error_http that says how much came", {
+  closed <- sprintf("http://127.0.0.1:%d/", httpuv::randomPort(host = "127.0.0.1"))
+  err <- expect_error(sniff_url(closed, handle = handle()), class = "tarvok_error_http")
+  expect_identical(err$bytes, 0)
+  expect_identical(err$url, closed)
+  expect_error(sniff_url(closed, timeout = -1), "`timeout`", class = "tarvok_error_argument")
 })
 
 test_that("an httr2 response is sniffed with its Content-Type and nosniff header", {
   skip_if_not_installed("httr2")
   for (i in seq_len(nrow(http_cases))) {
     req <- httr2::req_timeout(httr2::request(paste0(srv$url, http_cases$path[i])), 20)
-    res <- sniff(httr2::req_perform(req))
+    res <- sniff(httr2::req_perform(req), rules = "browser")
     res$confidence <- as.character(res$confidence)
     expect_identical(res[c("type", "confidence")], http_cases[i, c("type", "confidence")],
                      ignore_attr = TRUE, label = http_cases$path[i])
+  }
+})
+
+test_that("Content-Type is extracted as Fetch does, alike for curl and httr2 responses", {
+  cases <- list(
+    list(c("text/html", "text/plain"), "text/plain"),
+    list("text/html, text/plain", "text/plain"),
+    list(c("text/html", "not a type"), "text/html"),
+    list("image/png, */*", "image/png"),
+    list("text/plain; note=\"a, text/html\"", "text/plain"),
+    list("nonsense", NULL)
+  )
+  for (case in cases) {
+    lines <- paste0("Content-Type: ", case[[1]], "\r\n", collapse = "")
+    curl_get <- raw_header_getter(charToRaw(paste0("HTTP/1.1 200 OK\r\n", lines, "\r\n")))
+    expect_identical(http_sniff_args(curl_get)$type, case[[2]], label = lines)
+    if (requireNamespace("httr2", quietly = TRUE)) {
+      resp <- httr2::response(headers = paste0("Content-Type: ", case[[1]]),
+                              body = charToRaw("<html><body>hi</body></html>"))
+      expected <- if (is.null(case[[2]])) "text/html" else case[[2]]
+      expect_identical(sniff(resp, rules = "browser")$type, expected, label = lines)
+    }
   }
 })
 
@@ -101,13 +147,13 @@ test_that("sniff_url() stops the download once the type is decided", {
   expect_identical(res$type, "image/png")
   expect_lt(attr(res, "bytes"), big / 8)
   # Text is only decided at its end: read whole, with its charset and newline style
-  res <- sniff_url(paste0(srv$url, "/plain/words.txt"), handle = handle())
+  res <- sniff_url(paste0(srv$url, "/plain/words.txt"), handle = handle(), rules = "browser")
   expect_identical(res[c("type", "charset", "newline")],
                    data.frame(type = "text/plain", charset = "UTF-8", newline = "lf"),
                    ignore_attr = TRUE)
   expect_identical(attr(res, "bytes"), as.double(file.size(file.path(dir, "words.txt"))))
-  # The headers count as for a response: nosniff keeps the supplied type
-  res <- sniff_url(paste0(srv$url, "/nosniff/logo.jpg"), handle = handle())
+  # With the browser rules the headers count as for a response: nosniff keeps the supplied type
+  res <- sniff_url(paste0(srv$url, "/nosniff/logo.jpg"), handle = handle(), rules = "browser")
   expect_identical(res$type, "image/jpeg")
 })
 
@@ -132,4 +178,20 @@ test_that("a stream fed by curl or httr2 callbacks stops the download once decid
   expect_identical(sniffer_state(s)$state, "decided")
   expect_lt(sniffer_state(s)$bytes, big / 8)
   expect_identical(sniffer_push(s, final = TRUE)$type, "image/png")
+})
+
+test_that("a response body saved to a file is read no further than max_bytes", {
+  path <- tempfile()
+  on.exit(unlink(path))
+  writeBin(c(read_all(extdata("logo.png")), raw(2^20)), path)
+  expect_length(read_body_file(path, 4096), 4096)
+  expect_length(read_body_file(path, NULL), file.size(path))
+  skip_if_not_installed("httr2")
+  resp <- httr2::response(headers = "Content-Type: application/octet-stream",
+                          body = charToRaw("x"))
+  resp$body <- path
+  res <- sniff(resp, max_bytes = 4096)
+  expect_identical(res[c("type", "declared")],
+                   data.frame(type = "image/png", declared = "application/octet-stream"),
+                   ignore_attr = TRUE)
 })

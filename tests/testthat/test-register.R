@@ -124,9 +124,58 @@ test_that("arguments are checked", {
   expect_error(register_type("x/y", "text/plain", offset = 2^32), "`offset`")
   expect_error(register_type("x/y", NA_character_), "`parent`")
   expect_error(unregister_type(1), "`name`")
-  expect_null(unregister_type("no/such-type"))
-  expect_null(unregister_type("text/plain"))
   expect_identical(type_is("text/plain", "application/octet-stream"), TRUE)
+})
+
+test_that("unregistering a name that is not a registered type is an error", {
+  for (name in c("no/such-type", "text/plain", "application/x-powershell")) {
+    err <- expect_error(unregister_type(name), "nothing to unregister",
+                        class = "tarvok_error_registry")
+    expect_identical(deparse(conditionCall(err)[[1]]), "unregister_type")
+  }
+})
+
+test_that("errors from the helpers behind a function name the function", {
+  calls <- list(
+    format_media_type = function() format_media_type(list(list(type = 1))),
+    register_type = function() register_type(data.frame(name = "a/b")),
+    type_extensions = function() type_extensions(1)
+  )
+  for (fn in names(calls)) {
+    err <- tryCatch(calls[[fn]](), error = function(e) e)
+    expect_s3_class(err, "tarvok_error_argument")
+    expect_identical(deparse(conditionCall(err)[[1]]), fn, label = fn)
+  }
+})
+
+test_that("the registry cannot change while a call reads it, on either side", {
+  skip_if_not_installed("cli")
+  dir <- tempfile()
+  dir.create(dir)
+  on.exit(unlink(dir, recursive = TRUE))
+  paths <- file.path(dir, c("a", "b"))
+  for (p in paths) writeBin(charToRaw("TVK1 data"), p)
+  register_type("application/x-tv-busy", "text/plain", pattern = charToRaw("TVK1"))
+  on.exit(unregister_type("application/x-tv-busy"), add = TRUE)
+  seen <- list()
+  callback <- function(done) {
+    seen$unregister <<- tryCatch(unregister_type("application/x-tv-busy"),
+                                 error = function(e) e)
+    seen$register <<- tryCatch(register_type("application/x-tv-other", "text/plain"),
+                               error = function(e) e)
+    TRUE
+  }
+  local_binding("progress_callback", function(...) callback)
+  for (threads in c(1L, 2L)) {
+    seen <- list()
+    res <- sniff_files(paths, progress = TRUE, threads = threads)
+    expect_identical(res$type, rep("application/x-tv-busy", 2))
+    expect_s3_class(seen$unregister, "tarvok_error_registry_busy")
+    expect_s3_class(seen$register, "tarvok_error_registry_busy")
+    expect_true("application/x-tv-busy" %in% registered_types()$name)
+    expect_false("application/x-tv-other" %in% registered_types()$name)
+    expect_identical(sniff_raw(charToRaw("TVK1 data"))$type, "application/x-tv-busy")
+  }
 })
 
 test_that("after a reload of the package the R side and the library agree", {

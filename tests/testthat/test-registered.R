@@ -72,6 +72,32 @@ test_that("a row waits for a parent registered by a later row", {
   expect_true(type_is("application/x-tv-child", "application/x-tv-parent"))
 })
 
+test_that("a frame is checked whole, then registered in one step or not at all", {
+  on.exit(unregister_mine())
+  n <- nrow(registered_types())
+  good <- data.frame(name = c("application/x-tva", "application/x-tvb"),
+                     parent = c("application/octet-stream", "application/x-tva"), offset = 0)
+  good$pattern <- list(charToRaw("A"), charToRaw("AB"))
+  good$mask <- list(NULL, NULL)
+  bad_rows <- list(
+    duplicate = good[c(1, 2, 2), ],
+    taken = within(good, name[2] <- "text/plain"),
+    bad_pattern = within(good, pattern[[2]] <- raw(65)),
+    unknown_parent = within(good, parent[2] <- "application/x-nowhere")
+  )
+  for (what in names(bad_rows)) {
+    expect_error(register_type(bad_rows[[what]]), class = "tarvok_error", label = what)
+    expect_identical(nrow(registered_types()), n, label = what)
+  }
+  # More rows than free slots: refused before any row is looked at.
+  many <- good[rep(1, 300), ]
+  many$name <- sprintf("application/x-tv-many-%d", seq_len(300))
+  expect_error(register_type(many), "registry is full", class = "tarvok_error_registry")
+  expect_identical(nrow(registered_types()), n)
+  register_type(good)
+  expect_identical(sniff_raw(charToRaw("AB\001"))$type, "application/x-tvb")
+})
+
 test_that("a data frame without the columns of registered_types() is refused", {
   n <- nrow(registered_types())
   expect_error(register_type(data.frame(name = "a/b")), "registered_types")

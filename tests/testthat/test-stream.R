@@ -260,3 +260,44 @@ test_that("a stream holds at most max_bytes and then answers from them", {
   expect_identical(seek(con), 5000)
   expect_error(sniffer(max_bytes = 0), "`max_bytes`", class = "tarvok_error_argument")
 })
+
+test_that("a FIFO named by an unopened file() is answered by its kind, without opening it", {
+  skip_on_os("windows")
+  path <- tempfile()
+  skip_if(system2("mkfifo", path) != 0L, "no mkfifo")
+  on.exit(unlink(path))
+  con <- suppressWarnings(file(path))  # R notes that a FIFO is read raw
+  on.exit(close(con), add = TRUE)
+  # No writer: opening would block for ever.
+  res <- sniff_connection(con)
+  expect_identical(res$type, sniff_files(path)$type)
+  expect_identical(res$type, "inode/fifo")
+  expect_identical(names(res), common_columns)
+})
+
+test_that("a non-blocking connection is waited for, not taken as ended", {
+  skip_on_os("windows")
+  skip_if_not_installed("parallel")
+  path <- tempfile()
+  skip_if(system2("mkfifo", path) != 0L, "no mkfifo")
+  on.exit(unlink(path))
+  png <- readBin(system.file("extdata", "logo.png", package = "tarvok"), "raw", 10000)
+  con <- fifo(path, open = "rb", blocking = FALSE)
+  on.exit(close(con), add = TRUE)
+  # A writer held open here: while the FIFO is empty a read finds no data yet, not its end.
+  hold <- fifo(path, open = "wb")
+  on.exit(close(hold), add = TRUE)
+  # The writer sends the signature, then (a moment later) the rest: a reader that took an
+  # empty read for the end would answer from at most 8 bytes.
+  writer <- parallel::mcparallel({
+    out <- fifo(path, open = "wb", blocking = TRUE)
+    writeBin(png[1:8], out)
+    flush(out)
+    Sys.sleep(0.5)
+    writeBin(png[-(1:8)], out)
+    close(out)
+  })
+  on.exit(parallel::mccollect(writer), add = TRUE)
+  res <- sniff_connection(con, chunk_size = 4)
+  expect_identical(res$type, "image/png")
+})
