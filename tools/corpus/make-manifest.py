@@ -84,7 +84,7 @@ INTERPRETERS = [
     (re.compile(r"^(ba|da|k|z)?sh$"), "shell"), (re.compile(r"^t?csh$"), "csh"),
     (re.compile(r"^python[0-9.]*$"), "python"), (re.compile(r"^perl[0-9.]*$"), "perl"),
     (re.compile(r"^ruby[0-9.]*$"), "ruby"), (re.compile(r"^Rscript$"), "r"),
-    (re.compile(r"^(tclsh|wish)[0-9.]*$"), "tcl"), (re.compile(r"^lua[0-9.]*$"), "lua"),
+    (re.compile(r"^(tclsh|wish|expect)[0-9.]*$"), "tcl"), (re.compile(r"^lua[0-9.]*$"), "lua"),
     (re.compile(r"^[gmn]?awk$"), "awk"), (re.compile(r"^php[0-9.]*$"), "php"),
     (re.compile(r"^(node|nodejs)$"), "javascript"), (re.compile(r"^make$"), "makefile"),
     (re.compile(r"^escript$"), "erlang"),
@@ -114,6 +114,8 @@ SYSTEMD_MARK = re.compile(rb"^\[(Unit|Service|Socket|Timer|Install|Path|Mount)\]
 DESKTOP_MARK = re.compile(rb"^\[Desktop Entry\]", re.M)
 INI_MARK = re.compile(rb"^\s*(\[[^\]\n]+\]|[;#]|[\w.\-]+\s*=)", re.M)
 SEXP_MARK = re.compile(rb"^\s*\(")
+EXEC_TRICK = re.compile(rb"^\s*exec\s+(\S+)\s+\"\$0\"", re.M)
+JS_PREPROCESSED = re.compile(rb"^#(if|ifdef|ifndef|include|else|endif|define)\b", re.M)
 GNUPLOT_MARK = re.compile(rb"^\s*(set|plot|splot|replot|unset|reset)\b", re.M)
 
 # Text in a legacy encoding that packages ship as prose (Japanese, Chinese, Korean, ...).
@@ -182,6 +184,10 @@ def kind_of(rel, head):
         by_name = "makefile"
     if by_name is None and "/bash-completion/completions/" in "/" + rel:
         by_name = "shell"  # bash code without a "#!" line
+    if bang == "shell" and EXEC_TRICK.search(b"\n".join(head.split(b"\n", 12)[:12])):
+        # A shell line that hands the file to another interpreter ("exec wish "$0"", the trick
+        # of Tcl and expect scripts): shell by its "#!" line, another language by the rest.
+        return None
     if bang:
         if bang == "unknown":
             return None
@@ -225,7 +231,10 @@ def check(kind, head):
         return SEXP_MARK.match(head) is not None
     if kind == "gnuplot":
         return GNUPLOT_MARK.search(head) is not None
-    if kind in ("javascript", "css", "json"):
+    if kind == "javascript":
+        # Templates with a preprocessor layer (#if, #include lines) are not JavaScript as such.
+        return not long_lines(head) and JS_PREPROCESSED.search(head) is None
+    if kind in ("css", "json"):
         return not long_lines(head)
     return True
 
