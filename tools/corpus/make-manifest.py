@@ -78,7 +78,7 @@ NAMES = {"Makefile": "makefile", "GNUmakefile": "makefile", "makefile": "makefil
          "CMakeLists.txt": "cmake", "dune-package": "sexp", "dune": "sexp",
          "dune-project": "sexp"}
 PROSE_NAMES = re.compile(r"^(README|NEWS|TODO|AUTHORS|THANKS|BUGS|CHANGES|HISTORY|CREDITS|"
-                         r"COPYING|LICENSE|LICENCE|copyright|ChangeLog|INSTALL|FAQ)"
+                         r"COPYING|LICENSE|LICENCE|copyright|ChangeLog|INSTALL|FAQ|TUTORIAL)"
                          r"([._-][A-Za-z0-9]+)?(\.txt)?$")
 INTERPRETERS = [
     (re.compile(r"^(ba|da|k|z)?sh$"), "shell"), (re.compile(r"^t?csh$"), "csh"),
@@ -118,9 +118,13 @@ EXEC_TRICK = re.compile(rb"^\s*exec\s+(\S+)\s+\"\$0\"", re.M)
 JS_PREPROCESSED = re.compile(rb"^#(if|ifdef|ifndef|include|else|endif|define)\b", re.M)
 GNUPLOT_MARK = re.compile(rb"^\s*(set|plot|splot|replot|unset|reset)\b", re.M)
 
+MARKUP = re.compile(rb"<(html|!doctype|\?xml|head|body|p|div|table)\b", re.I)
+MARKUP_SUFFIXES = {".html", ".htm", ".xml", ".xhtml", ".sgml", ".tex", ".ps", ".eps", ".svg"}
 # Text in a legacy encoding that packages ship as prose (Japanese, Chinese, Korean, ...).
 LEGACY_PROSE = re.compile(r"(/test/cjkencodings/|/usr/share/doc/|/etc/tutorials/|"
-                          r"/usr/share/emacs/[0-9.]+/etc/)")
+                          r"/usr/share/emacs/[0-9.]+/etc/|/usr/share/games/fortunes/)")
+# Fortune cookies: prose in many languages and encodings, one file a theme without a suffix.
+FORTUNES = re.compile(r"/usr/share/games/fortunes/([a-z]{2}/)?[^./]+$")
 
 
 def run(cmd, **kw):
@@ -138,6 +142,12 @@ def utf8_ok(head):
 
 def long_lines(head):
     return any(len(line) > LONG_LINE for line in head.split(b"\n"))
+
+
+def lined_text(head):
+    """Text in lines, with no control bytes: tells legacy-encoded text from raw data."""
+    controls = sum(1 for b in head if (b < 0x20 and b not in b"\t\n\r\f") or b == 0x7F)
+    return controls == 0 and head.count(b"\n") * 200 >= len(head)
 
 
 def prose_like(head):
@@ -195,6 +205,8 @@ def kind_of(rel, head):
             return bang
         return None  # the name and the "#!" line disagree
     if by_name is None:
+        if FORTUNES.search("/" + rel) and prose_like(head):
+            return "prose"
         if name == "copyright" and not copyright_kept(rel):
             return None
         if PROSE_NAMES.match(name) and prose_like(head):
@@ -268,7 +280,10 @@ def label_file(path, rel):
     if b"\0" in head:
         return None
     if not utf8_ok(head):
-        if LEGACY_PROSE.search("/" + rel) and not head.startswith(b"#!"):
+        ext = os.path.splitext(rel)[1]
+        if (LEGACY_PROSE.search("/" + rel) and not head.startswith(b"#!")
+                and ext not in SUFFIX and ext not in MARKUP_SUFFIXES
+                and MARKUP.search(head) is None and lined_text(head)):
             return "text/plain", "prose"
         return None
     kind = kind_of(rel, head)
