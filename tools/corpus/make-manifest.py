@@ -328,7 +328,8 @@ def unpack(cache, deb):
     # apt names a download PACKAGE_VERSION_ARCH.deb, with an epoch's ':' written as %3a.
     package, version, _arch = os.path.basename(deb)[:-4].split("_")
     version = version.replace("%3a", ":")
-    root = os.path.join(cache, "root", f"{package}_{version}")
+    # Apart from fetch.sh's root/, which holds only the files of the manifest.
+    root = os.path.join(cache, "full", f"{package}_{version}")
     if not os.path.isdir(root):
         os.makedirs(root + ".part", exist_ok=True)
         run(["dpkg-deb", "-x", deb, root + ".part"])
