@@ -23,7 +23,8 @@ def read_tsv(path):
 
 def main():
     files_tsv, aliases_tsv, misses_out = sys.argv[1:4]
-    aliases = {r[0]: r[1] for r in read_tsv(aliases_tsv) if not r[0].startswith("#") and len(r) == 2}
+    aliases = {r[0]: r[1] for r in read_tsv(aliases_tsv)
+               if len(r) == 2 and not r[0].startswith("#")}
     rows = [r for r in read_tsv(files_tsv) if r[3] == "test"]
     answerers = []
     for arg in sys.argv[4:]:

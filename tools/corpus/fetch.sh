@@ -6,10 +6,10 @@
 #   sh tools/corpus/fetch.sh [MANIFEST]
 #
 # The cache is $TARVOK_CORPUS_CACHE, or build/corpus in the source tree: debs/ holds the
-# packages and a file of the manifest is root/PACKAGE_VERSION/PATH. files.tsv (local path, label, class, split) lists the files that
-# are there and whole. A version the archive no longer serves is reported, not fatal: its files
-# are left out of files.tsv and listed in unavailable.tsv. A file whose bytes differ from the
-# manifest is an error.
+# packages and a file of the manifest is root/PACKAGE_VERSION/PATH. files.tsv (local path,
+# label, class, split) lists the files that are there. A version the archive no longer serves
+# is reported, not fatal: its files are left out of files.tsv and listed in unavailable.tsv. A
+# file whose bytes differ from the manifest is an error.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
@@ -50,9 +50,10 @@ while IFS='	' read -r pkg ver; do
   # Only the files the manifest names (a missing one shows in the sha256 check below).
   rm -rf "$dir.part"
   mkdir -p "$dir.part"
-  tail -n +2 "$manifest" | awk -F'\t' -v p="$pkg" -v v="$ver" '$1 == p && $2 == v { print "./" $3 }' \
-    > "$dir.list"
-  dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$dir.part" --no-recursion -T "$dir.list" 2> /dev/null || true
+  tail -n +2 "$manifest" |
+    awk -F'\t' -v p="$pkg" -v v="$ver" '$1 == p && $2 == v { print "./" $3 }' > "$dir.list"
+  dpkg-deb --fsys-tarfile "$deb" |
+    tar -x -C "$dir.part" --no-recursion -T "$dir.list" 2> /dev/null || true
   rm -f "$dir.list"
   mv "$dir.part" "$dir"
 done < "$cache/versions.tsv"

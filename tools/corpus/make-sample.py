@@ -7,9 +7,10 @@ accuracy floor that needs no download.
 Run after fetch.sh. Per label (text/plain per class), the files of the test split are taken in
 the order of their sha256, those that fit in HEAD_MAX bytes first, and the first PER_LABEL
 (PER_PLAIN for text/plain) from different packages are kept. A file longer than HEAD_MAX keeps
-its head: the lines that fit in HEAD_MAX bytes (what the rules read of it comes first anyway). The files are named by number only, so nothing but their bytes tells
-what they are; labels.tsv gives each one's label, class and origin (package, version, path),
-and README.md names the packages.
+its head: the lines that fit in HEAD_MAX bytes (what the rules read of it comes first anyway).
+The files are named by number only, so nothing but their bytes tells what they are;
+labels.tsv gives each one's label, class and origin (package, version, path), and README.md
+names the packages.
 """
 import argparse
 import os
