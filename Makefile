@@ -31,6 +31,7 @@ generated-check:
 	$(RSCRIPT) tools/generate.R --check
 	$(RSCRIPT) tools/extensions/generate.R --check
 	sh tools/gen-makevars.sh --check
+	$(RSCRIPT) tools/corpus/check.R
 
 test-cpp: deps generated-check
 	cmake -S . -B $(BUILD_DIR) -DTARVOK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug > /dev/null
