@@ -49,7 +49,7 @@ def main():
     head = f"{'label (class)':34} {'files':>5}" + "".join(f"  {n[:15]:>15}" for n in names)
     print("per label: precision / recall (precision counts every answer of that type)")
     print(head)
-    score = {n: {"ok": 0, "gen": 0, "gen_wrong": 0} for n in names}
+    score = {n: {"ok": 0, "gen": {}, "gen_wrong": {}} for n in names}
     with open(misses_out, "w") as misses:
         per = {}
         for name, answers in answerers:
@@ -64,9 +64,10 @@ def main():
                 else:
                     misses.write(f"{r[2]}\t{r[1]}\t{name}\t{a}\t{r[0]}\n")
                 if r[1] in GENERIC:
-                    score[name]["gen"] += 1
+                    gen, wrong = score[name]["gen"], score[name]["gen_wrong"]
+                    gen[r[2]] = gen.get(r[2], 0) + 1
                     if a not in GENERIC:
-                        score[name]["gen_wrong"] += 1
+                        wrong[r[2]] = wrong.get(r[2], 0) + 1
             per[name] = (said, right)
     for k in keys:
         label = k.split(" ")[0]
@@ -81,10 +82,16 @@ def main():
     total = len(rows)
     print(f"{'strict accuracy':34} {total:5d}" + "".join(
         f"  {100 * score[n]['ok'] / total:14.1f}%" for n in names))
-    gen = score[names[0]]["gen"] if names else 0
-    print(f"{'generic given a specific name':34} {gen:5d}" + "".join(
-        f"  {score[n]['gen_wrong']:>7d} ({100 * score[n]['gen_wrong'] / max(gen, 1):4.1f}%)"
-        for n in names))
+    # Files labelled text/plain given a specific name, in all and per class.
+    classes = sorted(score[names[0]]["gen"]) if names else []
+    for cl in [None] + classes:
+        gen = sum(v for c, v in score[names[0]]["gen"].items() if cl in (None, c))
+        title = f"  of them {cl}" if cl else "generic given a specific name"
+        cells = []
+        for n in names:
+            wrong = sum(v for c, v in score[n]["gen_wrong"].items() if cl in (None, c))
+            cells.append(f"  {wrong:>7d} ({100 * wrong / max(gen, 1):4.1f}%)")
+        print(f"{title[:34]:34} {gen:5d}" + "".join(cells))
 
 
 if __name__ == "__main__":
