@@ -31,6 +31,7 @@ generated-check:
 	$(RSCRIPT) tools/generate.R --check
 	$(RSCRIPT) tools/extensions/generate.R --check
 	sh tools/gen-makevars.sh --check
+	$(RSCRIPT) tools/corpus/check.R
 	python3 tools/model/generate.py --check
 	python3 tools/model/train.py --check
 
@@ -74,8 +75,9 @@ test: test-cpp check test-fuzz
 # Benchmarks against libmagic, `file`, zlib, plain loops and the I/O floor (see BENCHMARKS.md).
 # Optimised build (-O2, no sanitizers) in build/bench; not part of `make test`.
 # BENCH="bytes whole" runs a subset.
-# Strict accuracy per family on labelled real files from Debian packages (installs them as root):
-# tarvok with and without the extra rules, and `file`, side by side (tools/accuracy/README.md).
+# Strict accuracy per family on labelled real files from Debian packages (installs them as root),
+# then per label on the pinned corpus's test split (tools/corpus/): tarvok with and without the
+# extra rules, `file` and GLib's guess, side by side (tools/accuracy/README.md).
 accuracy:
 	bash tools/accuracy/run.sh
 

@@ -1,16 +1,15 @@
 #!/bin/sh
 # Fetches the files that tools/corpus/manifest.tsv names: downloads exactly the package versions
-# it lists with `apt-get download PKG=VERSION`, unpacks each with `dpkg-deb -x` (nothing is
-# installed) and checks every file's sha256.
+# it lists with `apt-get download PKG=VERSION`, takes those files out of each with
+# `dpkg-deb --fsys-tarfile` and tar (nothing is installed) and checks every file's sha256.
 #
 #   sh tools/corpus/fetch.sh [MANIFEST]
 #
 # The cache is $TARVOK_CORPUS_CACHE, or build/corpus in the source tree: debs/ holds the
-# packages, root/PACKAGE_VERSION/ each one unpacked, so a file of the manifest is
-# root/PACKAGE_VERSION/PATH. files.tsv (local path, label, class, split) lists the files that
-# are there and whole. A version the archive no longer serves is reported, not fatal: its files
-# are left out of files.tsv and listed in unavailable.tsv. A file whose bytes differ from the
-# manifest is an error.
+# packages and a file of the manifest is root/PACKAGE_VERSION/PATH. files.tsv (local path,
+# label, class, split) lists the files that are there. A version the archive no longer serves
+# is reported, not fatal: its files are left out of files.tsv and listed in unavailable.tsv. A
+# file whose bytes differ from the manifest is an error.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
@@ -48,8 +47,14 @@ while IFS='	' read -r pkg ver; do
     printf '%s\t%s\n' "$pkg" "$ver" >> "$cache/unavailable.tsv"
     continue
   fi
+  # Only the files the manifest names (a missing one shows in the sha256 check below).
   rm -rf "$dir.part"
-  dpkg-deb -x "$deb" "$dir.part"
+  mkdir -p "$dir.part"
+  tail -n +2 "$manifest" |
+    awk -F'\t' -v p="$pkg" -v v="$ver" '$1 == p && $2 == v { print "./" $3 }' > "$dir.list"
+  dpkg-deb --fsys-tarfile "$deb" |
+    tar -x -C "$dir.part" --no-recursion -T "$dir.list" 2> /dev/null || true
+  rm -f "$dir.list"
   mv "$dir.part" "$dir"
 done < "$cache/versions.tsv"
 

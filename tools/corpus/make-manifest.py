@@ -78,13 +78,13 @@ NAMES = {"Makefile": "makefile", "GNUmakefile": "makefile", "makefile": "makefil
          "CMakeLists.txt": "cmake", "dune-package": "sexp", "dune": "sexp",
          "dune-project": "sexp"}
 PROSE_NAMES = re.compile(r"^(README|NEWS|TODO|AUTHORS|THANKS|BUGS|CHANGES|HISTORY|CREDITS|"
-                         r"COPYING|LICENSE|LICENCE|copyright|ChangeLog|INSTALL|FAQ)"
+                         r"COPYING|LICENSE|LICENCE|copyright|ChangeLog|INSTALL|FAQ|TUTORIAL)"
                          r"([._-][A-Za-z0-9]+)?(\.txt)?$")
 INTERPRETERS = [
     (re.compile(r"^(ba|da|k|z)?sh$"), "shell"), (re.compile(r"^t?csh$"), "csh"),
     (re.compile(r"^python[0-9.]*$"), "python"), (re.compile(r"^perl[0-9.]*$"), "perl"),
     (re.compile(r"^ruby[0-9.]*$"), "ruby"), (re.compile(r"^Rscript$"), "r"),
-    (re.compile(r"^(tclsh|wish)[0-9.]*$"), "tcl"), (re.compile(r"^lua[0-9.]*$"), "lua"),
+    (re.compile(r"^(tclsh|wish|expect)[0-9.]*$"), "tcl"), (re.compile(r"^lua[0-9.]*$"), "lua"),
     (re.compile(r"^[gmn]?awk$"), "awk"), (re.compile(r"^php[0-9.]*$"), "php"),
     (re.compile(r"^(node|nodejs)$"), "javascript"), (re.compile(r"^make$"), "makefile"),
     (re.compile(r"^escript$"), "erlang"),
@@ -114,11 +114,17 @@ SYSTEMD_MARK = re.compile(rb"^\[(Unit|Service|Socket|Timer|Install|Path|Mount)\]
 DESKTOP_MARK = re.compile(rb"^\[Desktop Entry\]", re.M)
 INI_MARK = re.compile(rb"^\s*(\[[^\]\n]+\]|[;#]|[\w.\-]+\s*=)", re.M)
 SEXP_MARK = re.compile(rb"^\s*\(")
+EXEC_TRICK = re.compile(rb"^\s*exec\s+(\S+)\s+\"\$0\"", re.M)
+JS_PREPROCESSED = re.compile(rb"^#(if|ifdef|ifndef|include|else|endif|define)\b", re.M)
 GNUPLOT_MARK = re.compile(rb"^\s*(set|plot|splot|replot|unset|reset)\b", re.M)
 
+MARKUP = re.compile(rb"<(html|!doctype|\?xml|head|body|p|div|table)\b", re.I)
+MARKUP_SUFFIXES = {".html", ".htm", ".xml", ".xhtml", ".sgml", ".tex", ".ps", ".eps", ".svg"}
 # Text in a legacy encoding that packages ship as prose (Japanese, Chinese, Korean, ...).
 LEGACY_PROSE = re.compile(r"(/test/cjkencodings/|/usr/share/doc/|/etc/tutorials/|"
-                          r"/usr/share/emacs/[0-9.]+/etc/)")
+                          r"/usr/share/emacs/[0-9.]+/etc/|/usr/share/games/fortunes/)")
+# Fortune cookies: prose in many languages and encodings, one file a theme without a suffix.
+FORTUNES = re.compile(r"/usr/share/games/fortunes/([a-z]{2}/)?[^./]+$")
 
 
 def run(cmd, **kw):
@@ -136,6 +142,12 @@ def utf8_ok(head):
 
 def long_lines(head):
     return any(len(line) > LONG_LINE for line in head.split(b"\n"))
+
+
+def lined_text(head):
+    """Text in lines, with no control bytes: tells legacy-encoded text from raw data."""
+    controls = sum(1 for b in head if (b < 0x20 and b not in b"\t\n\r\f") or b == 0x7F)
+    return controls == 0 and head.count(b"\n") * 200 >= len(head)
 
 
 def prose_like(head):
@@ -182,6 +194,10 @@ def kind_of(rel, head):
         by_name = "makefile"
     if by_name is None and "/bash-completion/completions/" in "/" + rel:
         by_name = "shell"  # bash code without a "#!" line
+    if bang == "shell" and EXEC_TRICK.search(b"\n".join(head.split(b"\n", 12)[:12])):
+        # A shell line that hands the file to another interpreter ("exec wish "$0"", the trick
+        # of Tcl and expect scripts): shell by its "#!" line, another language by the rest.
+        return None
     if bang:
         if bang == "unknown":
             return None
@@ -189,6 +205,8 @@ def kind_of(rel, head):
             return bang
         return None  # the name and the "#!" line disagree
     if by_name is None:
+        if FORTUNES.search("/" + rel) and prose_like(head):
+            return "prose"
         if name == "copyright" and not copyright_kept(rel):
             return None
         if PROSE_NAMES.match(name) and prose_like(head):
@@ -225,7 +243,10 @@ def check(kind, head):
         return SEXP_MARK.match(head) is not None
     if kind == "gnuplot":
         return GNUPLOT_MARK.search(head) is not None
-    if kind in ("javascript", "css", "json"):
+    if kind == "javascript":
+        # Templates with a preprocessor layer (#if, #include lines) are not JavaScript as such.
+        return not long_lines(head) and JS_PREPROCESSED.search(head) is None
+    if kind in ("css", "json"):
         return not long_lines(head)
     return True
 
@@ -259,7 +280,10 @@ def label_file(path, rel):
     if b"\0" in head:
         return None
     if not utf8_ok(head):
-        if LEGACY_PROSE.search("/" + rel) and not head.startswith(b"#!"):
+        ext = os.path.splitext(rel)[1]
+        if (LEGACY_PROSE.search("/" + rel) and not head.startswith(b"#!")
+                and ext not in SUFFIX and ext not in MARKUP_SUFFIXES
+                and MARKUP.search(head) is None and lined_text(head)):
             return "text/plain", "prose"
         return None
     kind = kind_of(rel, head)
@@ -304,7 +328,8 @@ def unpack(cache, deb):
     # apt names a download PACKAGE_VERSION_ARCH.deb, with an epoch's ':' written as %3a.
     package, version, _arch = os.path.basename(deb)[:-4].split("_")
     version = version.replace("%3a", ":")
-    root = os.path.join(cache, "root", f"{package}_{version}")
+    # Apart from fetch.sh's root/, which holds only the files of the manifest.
+    root = os.path.join(cache, "full", f"{package}_{version}")
     if not os.path.isdir(root):
         os.makedirs(root + ".part", exist_ok=True)
         run(["dpkg-deb", "-x", deb, root + ".part"])
