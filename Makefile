@@ -32,6 +32,8 @@ generated-check:
 	$(RSCRIPT) tools/extensions/generate.R --check
 	sh tools/gen-makevars.sh --check
 	$(RSCRIPT) tools/corpus/check.R
+	python3 tools/model/generate.py --check
+	python3 tools/model/train.py --check
 
 test-cpp: deps generated-check
 	cmake -S . -B $(BUILD_DIR) -DTARVOK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug > /dev/null

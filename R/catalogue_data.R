@@ -1164,15 +1164,15 @@ extra_type_names <- c(
   "application/x-java-keystore", "application/x-ms-compress-szdd", "application/x-powershell",
   "application/x-terminfo", "image/x-xcf", "image/x-xfig", "text/x-awk", "text/x-c++",
   "text/x-diff", "text/x-erlang", "text/x-go", "text/x-lisp", "text/x-m4", "text/x-makefile",
-  "text/x-msdos-batch", "text/x-po", "text/x-rst", "text/x-ruby", "text/x-scheme", "text/x-sql",
-  "text/x-tex"
+  "text/x-msdos-batch", "text/x-po", "text/x-rst", "text/x-ruby", "text/x-scheme"
 )
 extra_type_parents <- c(
   346, 346, 346, 346, 346, 346, 346, 346, 346, 2423, 346, 346, 2423, 2423, 2501, 2423, 2423, 2423,
-  2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423
+  2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423
 )
 # Text formats outside text/plain that the extra rules may answer for text.
 extra_text_outside <- c(
   "application/xml-dtd", "image/x-portable-anymap", "image/x-portable-bitmap",
-  "image/x-portable-graymap", "image/x-portable-pixmap", "image/x-xbitmap", "image/x-xpixmap"
+  "image/x-portable-graymap", "image/x-portable-pixmap", "image/x-xbitmap", "image/x-xpixmap",
+  "application/sql", "application/x-csh", "application/x-tex"
 )

@@ -2664,11 +2664,9 @@ constexpr int32_t text_x_po = 2910;  // text/x-po
 constexpr int32_t text_x_rst = 2911;  // text/x-rst
 constexpr int32_t text_x_ruby = 2912;  // text/x-ruby
 constexpr int32_t text_x_scheme = 2913;  // text/x-scheme
-constexpr int32_t text_x_sql = 2914;  // text/x-sql
-constexpr int32_t text_x_tex = 2915;  // text/x-tex
 // Text formats outside text/plain that the extra rules may answer for text
 // (tools/extra-text-outside.txt).
-constexpr int32_t kTextOutsideText[] = {application_xml_dtd, image_x_portable_anymap, image_x_portable_bitmap, image_x_portable_graymap, image_x_portable_pixmap, image_x_xbitmap, image_x_xpixmap};
+constexpr int32_t kTextOutsideText[] = {application_xml_dtd, image_x_portable_anymap, image_x_portable_bitmap, image_x_portable_graymap, image_x_portable_pixmap, image_x_xbitmap, image_x_xpixmap, application_sql, application_x_csh, application_x_tex};
 }  // namespace types
 }  // namespace tarvok
 #endif

@@ -66,7 +66,7 @@ constexpr ExtraInterpreter kExtraInterpreters[] = {
     {"mawk", false, t::text_x_awk},       {"nawk", false, t::text_x_awk},
     {"make", false, t::text_x_makefile},  {"gmake", false, t::text_x_makefile},
     {"escript", false, t::text_x_erlang}, {"r", false, t::text_x_r},
-    {"tcsh", false, t::application_x_sh}, {"csh", false, t::application_x_sh},
+    {"tcsh", false, t::application_x_csh}, {"csh", false, t::application_x_csh},
     {"fish", false, t::application_x_sh}, {"pwsh", false, t::application_x_powershell},
     {"guile", true, t::text_x_scheme},    {"racket", false, t::text_x_scheme},
     {"sbcl", false, t::text_x_lisp},      {"clisp", false, t::text_x_lisp},

@@ -15,35 +15,16 @@ constexpr uint64_t kWideUnitsMax = 4096;
 constexpr uint8_t kNotAscii = 0x80;  // stands for any code unit beyond ASCII
 
 constexpr TypeId kKindTypes[] = {
-    kNoType,  // kTextOther
-    t::text_x_c,
-    t::text_x_python,
-    t::text_x_r,
-    t::text_x_ruby,
-    t::text_x_perl,
-    t::text_x_php,
-    t::text_javascript,
-    t::text_x_go,
-    t::text_x_lisp,
-    t::text_css,
-    t::text_x_sql,
-    t::text_x_makefile,
-    t::text_x_asm,
-    t::application_x_tcl,
-    t::text_x_m4,
-    t::text_x_awk,
-    t::text_x_fortran,
-    t::text_x_msdos_batch,
-    t::text_x_lua,
-    t::text_x_erlang,
-    t::application_x_sh,
+#define TARVOK_KIND_TYPE(kind, type) t::type,
+    TARVOK_MODEL_CLASSES(TARVOK_KIND_TYPE)
+#undef TARVOK_KIND_TYPE
     t::text_x_c_plus__plus_,
     t::application_yaml,
     t::text_markdown,
     t::text_x_rmarkdown,
     t::text_troff,
     t::text_x_rst,
-    t::text_x_tex,
+    t::application_x_tex,
     t::text_x_po,
     t::text_csv,
     t::text_tab_separated_values,
@@ -64,14 +45,16 @@ constexpr TypeId kKindTypes[] = {
 };
 static_assert(sizeof kKindTypes / sizeof kKindTypes[0] == kTextKindCount, "a type per kind");
 
-TextKind classify_plain(const uint8_t* d, uint64_t len) {
+// `wide`: the bytes are UTF-16 read as ASCII, so what is not ASCII is no legacy encoding.
+TextKind classify_plain(const uint8_t* d, uint64_t len, bool wide) {
   // A "#!" line whose interpreter no table knows: the language of what follows.
-  if (len >= 2 && d[0] == '#' && d[1] == '!') return classify_program_text(d, len);
+  if (len >= 2 && d[0] == '#' && d[1] == '!') return classify_program_text(d, len, true);
   TextKind k = classify_marked_text(d, len);
   if (k == kTextNone) k = classify_tagged_text(d, len);
   if (k == kTextNone) k = classify_structured_text(d, len);
-  if (k == kTextNone) k = classify_program_text(d, len);
-  if (k == kTextNone) k = classify_shaped_text(d, len);
+  if (k == kTextNone) k = classify_program_text(d, len, wide);
+  // Prose may still be a document in markup; program text without a name stays plain text.
+  if (k == kTextNone || k == kTextProse) k = classify_shaped_text(d, len);
   return k;
 }
 
@@ -91,7 +74,7 @@ uint64_t read_utf16_text(const uint8_t* d, uint64_t len, uint8_t* out) {
 }  // namespace
 
 TypeId text_kind_type(TextKind kind) {
-  if (kind <= kTextOther || kind >= kTextKindCount) return kNoType;
+  if (kind < 0 || kind >= kTextKindCount || kKindTypes[kind] == t::text_plain) return kNoType;
   return kKindTypes[kind];
 }
 
@@ -104,13 +87,13 @@ TypeId extra_text_candidate(const uint8_t* data, uint64_t len, TypeId published)
     uint64_t n = read_utf16_text(data, len, wide);
     if (n > 0) {
       answer = match_text_marker(wide, n);
-      if (answer == kNoType) answer = text_kind_type(classify_plain(wide, n));
+      if (answer == kNoType) answer = text_kind_type(classify_plain(wide, n, true));
     } else {
       if (len >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
         data += 3;
         len -= 3;
       }
-      answer = text_kind_type(classify_plain(data, len));
+      answer = text_kind_type(classify_plain(data, len, false));
     }
   } else if (published == t::application_xml) {
     if (len >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
@@ -120,7 +103,7 @@ TypeId extra_text_candidate(const uint8_t* data, uint64_t len, TypeId published)
     answer = text_kind_type(classify_declared_xml(data, len));
   } else if (published == t::text_html) {
     // A DTD or external entity opening with a comment, which the published rules call HTML.
-    const TypeId kind = text_kind_type(classify_plain(data, len));
+    const TypeId kind = text_kind_type(classify_plain(data, len, false));
     if (kind == t::application_xml_dtd) answer = kind;
   }
   return answer;

@@ -21,8 +21,10 @@ TextKind classify_structured_text(const uint8_t* data, uint64_t len);
 // Documents by their markup over many lines (Markdown, reStructuredText) and PEM bundles with
 // text before the first block; or kTextNone. These yield to a program the model names.
 TextKind classify_shaped_text(const uint8_t* data, uint64_t len);
-// The program language of a text by the language model, or kTextNone when unsure.
-TextKind classify_program_text(const uint8_t* data, uint64_t len);
+// The class of a text by the language model: a language, kTextProse, kTextProgramOther (program
+// or configuration text in a language without a name of its own), or kTextNone when unsure.
+// Text with bytes that are not valid UTF-8 gets kTextNone unless `legacy_ok`.
+TextKind classify_program_text(const uint8_t* data, uint64_t len, bool legacy_ok);
 
 // Lines of a span, LF or CR LF ended, without their line break.
 struct LineReader {

@@ -3,35 +3,17 @@
 #define TARVOK_EXTRA_TEXT_KINDS_H
 #include <cstdint>
 
+#include "extra/text_model_classes.h"
 #include "tarvok.h"
 
 namespace tarvok {
-// Program languages come first, in the order of the language model's classes (the generator of
-// the model writes the same order); kTextOther is the model's class of text that is no program.
+// The language model's classes come first, in its order (tools/model/classes.tsv): prose,
+// program text of a language without a name of its own, then the languages it names.
 enum TextKind : int32_t {
-  kTextOther = 0,
-  kTextC,
-  kTextPython,
-  kTextR,
-  kTextRuby,
-  kTextPerl,
-  kTextPhp,
-  kTextJavaScript,
-  kTextGo,
-  kTextLisp,
-  kTextCss,
-  kTextSql,
-  kTextMakefile,
-  kTextAsm,
-  kTextTcl,
-  kTextM4,
-  kTextAwk,
-  kTextFortran,
-  kTextBatch,
-  kTextLua,
-  kTextErlang,
-  kTextShell,
-  kModelClassCount,  // the languages above are the model's classes
+#define TARVOK_TEXT_KIND(kind, type) kText##kind,
+  TARVOK_MODEL_CLASSES(TARVOK_TEXT_KIND)
+#undef TARVOK_TEXT_KIND
+  kModelClassCount,
   // Data and markup, named by rules
   kTextCpp = kModelClassCount,  // C that the model named, with C++ syntax
   kTextYaml,
@@ -61,7 +43,7 @@ enum TextKind : int32_t {
   kTextNone = -1,
 };
 
-// The media type of a kind, or kNoType for kTextOther and kTextNone.
+// The media type of a kind, or kNoType for a kind that stays text/plain and kTextNone.
 TypeId text_kind_type(TextKind kind);
 
 // What the rules find for text whose published answer is `published`, before the check that it

@@ -4,125 +4,99 @@
 
 #include "extra/text_extra.h"
 #include "extra/text_features.h"
+#include "extra/text_features_version.h"
 
 namespace tarvok {
 namespace {
 #include "extra/text_program_model.inc"
 
-// A feature counts at most this often: a word repeated through a file is no more evidence.
-constexpr uint8_t kFeatureRepeatMax = 3;
-// A language is named only after this many features counted ...
-constexpr int32_t kMinFeatures = 12;
-// ... when its log-likelihood beats every other language's by kLeadOverRunnerUp, and that of
-// text that is no program by kLeadOverOther, both in eighths of a nat per square root of the
-// features counted (the spread of a sum of that many weights grows with its square root).
-constexpr int32_t kLeadOverRunnerUp = 8;
-constexpr int32_t kLeadOverOther = 20;
-// Every kDecideEveryLines lines the scan stops once the leads are kDecisiveFactor times those.
-constexpr uint32_t kDecideEveryLines = 8;
-constexpr int32_t kDecisiveFactor = 3;
+static_assert(kModelFeatureVersion == kFeatureCodeVersion,
+              "the language model was trained with other features: retrain it (tools/model/)");
+static_assert(kModelTableClasses == kModelClassCount, "a weight per class of TextKind");
+static_assert(kModelLanes >= kModelClassCount && kModelLanes % 16 == 0, "whole vectors");
 
-// Scores are summed in 16 bits, a whole number of vectors wide, over at most kWideAddsMax
-// features, then carried into 32 bits: a feature's weights then add in three vector steps.
-constexpr int32_t kScoreLanes = 24;
+// The decision's settings come with the model (its trainer simulates this scorer): a feature
+// counts at most kModelRepeatMax times; a class is chosen after kModelMinFeatures features
+// counted, with the lead its threshold asks over every other class (prose and text without a
+// named language need kModelUnnamedLead); every kModelDecideEveryLines lines the scan stops once
+// a lead is kModelDecisiveFactor times that.
+
+// Scores are summed in 16 bits over at most kWideAddsMax features, then carried into 32 bits.
 constexpr uint32_t kWideAddsMax = 256;
-static_assert(kScoreLanes >= kModelClassCount && kScoreLanes % 8 == 0, "whole vectors");
-
-struct WideWeights {
-  int16_t w[kModelRows][kScoreLanes];
-};
-constexpr WideWeights widen_weights() {
-  WideWeights t{};
-  for (uint32_t r = 0; r < kModelRows; r++) {
-    for (int32_t k = 0; k < kModelClassCount; k++) t.w[r][k] = kModelWeights[r][k];
-  }
-  return t;
-}
-constexpr WideWeights kWideWeights = widen_weights();
-constexpr bool weights_fit_16_bits() {
-  for (uint32_t r = 0; r < kModelRows; r++) {
-    for (int32_t k = 0; k < kModelClassCount; k++) {
-      const int32_t w = kModelWeights[r][k];
-      if (w * static_cast<int32_t>(kWideAddsMax) < -32768 ||
-          w * static_cast<int32_t>(kWideAddsMax) > 32767) {
-        return false;
-      }
-    }
-  }
-  return true;
-}
-static_assert(weights_fit_16_bits(), "kWideAddsMax weights of one class fit in 16 bits");
+static_assert(127 * kWideAddsMax <= 32767, "kWideAddsMax weights of one class fit in 16 bits");
+constexpr uint32_t kSlotMask = (1u << kModelSlotBits) - 1;
 
 struct Scores {
-  int32_t score[kModelClassCount];
+  int32_t score[kModelLanes];
+  alignas(16) int16_t recent[kModelLanes];  // the weights counted since the last carry
   int32_t counted;
-  int16_t recent[kScoreLanes];  // the weights of the features counted since the last carry
   uint32_t recent_adds;
-  uint8_t seen[kModelRows];  // how often the feature of each row was counted (a row per slot)
+  uint8_t seen[kModelRows];  // how often the feature of each row was counted
 };
 
 void carry(Scores* s) {
-  for (int32_t k = 0; k < kModelClassCount; k++) s->score[k] += s->recent[k];
+  for (int32_t k = 0; k < kModelLanes; k++) s->score[k] += s->recent[k];
   std::memset(s->recent, 0, sizeof s->recent);
   s->recent_adds = 0;
 }
 
 #if defined(__GNUC__) || defined(__clang__)
-typedef int16_t Lanes16 __attribute__((vector_size(16)));
-inline void add_weights(Scores* s, const int16_t* w) {
-  for (int32_t k = 0; k < kScoreLanes; k += 8) {
-    Lanes16 a, b;
-    std::memcpy(&a, s->recent + k, sizeof a);
+typedef int8_t Bytes16 __attribute__((vector_size(16)));
+typedef int16_t Lanes16 __attribute__((vector_size(32)));
+inline void add_weights(Scores* s, const int8_t* w) {
+  for (int32_t k = 0; k < kModelLanes; k += 16) {
+    Bytes16 b;
+    Lanes16 a;
     std::memcpy(&b, w + k, sizeof b);
-    a += b;
+    std::memcpy(&a, s->recent + k, sizeof a);
+    a += __builtin_convertvector(b, Lanes16);
     std::memcpy(s->recent + k, &a, sizeof a);
   }
 }
 #else
-inline void add_weights(Scores* s, const int16_t* w) {
-  for (int32_t k = 0; k < kScoreLanes; k++) s->recent[k] = static_cast<int16_t>(s->recent[k] + w[k]);
+inline void add_weights(Scores* s, const int8_t* w) {
+  for (int32_t k = 0; k < kModelLanes; k++) s->recent[k] = static_cast<int16_t>(s->recent[k] + w[k]);
 }
 #endif
 
 void add_feature(Scores* s, uint32_t h) {
-  uint32_t i = h & (kModelSlots - 1);
+  uint32_t i = h >> (32 - kModelSlotBits);
+  uint32_t tag = h & 0xFFFFu;
+  if (tag == 0) tag = 1;
   // The table is at most half full, so a probe ends at an empty slot soon.
-  for (uint32_t probes = 0; probes < kModelSlots; probes++) {
-    uint32_t slot = kModelHashes[i];
-    if (slot == h) {
-      const uint16_t row = kModelRowOf[i];
-      if (s->seen[row] >= kFeatureRepeatMax) return;
+  for (uint32_t probes = 0; probes <= kSlotMask; probes++) {
+    const uint32_t slot = kModelSlots[i];
+    if (slot == 0) return;
+    if ((slot >> 16) == tag) {
+      const uint32_t row = slot & 0xFFFFu;
+      if (row >= kModelRows || s->seen[row] >= kModelRepeatMax) return;
       s->seen[row]++;
       s->counted++;
       if (s->recent_adds == kWideAddsMax) carry(s);
-      add_weights(s, kWideWeights.w[row]);
+      add_weights(s, kModelWeights[row]);
       s->recent_adds++;
       return;
     }
-    if (slot == 0) return;
-    i = (i + 1) & (kModelSlots - 1);
+    i = (i + 1) & kSlotMask;
   }
 }
 
-// The best language when it leads clearly enough, else kTextNone.
+// The leading class when its lead is at least factor times what it needs, else kTextNone.
 TextKind decide(const Scores& s, int32_t factor) {
-  if (s.counted < kMinFeatures) return kTextNone;
-  int32_t best = kTextOther + 1;
-  for (int32_t k = best + 1; k < kModelClassCount; k++) {
+  if (s.counted < kModelMinFeatures) return kTextNone;
+  int32_t best = 0;
+  for (int32_t k = 1; k < kModelClassCount; k++) {
     if (s.score[k] > s.score[best]) best = k;
   }
-  int64_t runner_up = INT32_MIN;
-  for (int32_t k = kTextOther + 1; k < kModelClassCount; k++) {
+  int64_t runner_up = INT64_MIN;
+  for (int32_t k = 0; k < kModelClassCount; k++) {
     if (k != best && s.score[k] > runner_up) runner_up = s.score[k];
   }
-  // lead >= L * sqrt(counted), compared squared.
-  const int64_t n = s.counted;
+  // lead >= need * sqrt(counted), compared squared.
   const int64_t lead = s.score[best] - runner_up;
-  const int64_t over_other = static_cast<int64_t>(s.score[best]) - s.score[kTextOther];
-  const int64_t l1 = static_cast<int64_t>(kLeadOverRunnerUp) * factor;
-  const int64_t l2 = static_cast<int64_t>(kLeadOverOther) * factor;
-  if (lead <= 0 || lead * lead < l1 * l1 * n) return kTextNone;
-  if (over_other <= 0 || over_other * over_other < l2 * l2 * n) return kTextNone;
+  const int32_t need = kModelThresholds[best] > 0 ? kModelThresholds[best] : kModelUnnamedLead;
+  const int64_t l = static_cast<int64_t>(need) * factor;
+  if (lead <= 0 || lead * lead < l * l * s.counted) return kTextNone;
   return static_cast<TextKind>(best);
 }
 
@@ -188,38 +162,35 @@ bool has_cpp_syntax(const uint8_t* d, uint64_t len) {
   return false;
 }
 
-// Text that is no program by a wide margin over every language: the scan can stop.
-bool prose_settled(const Scores& s) {
-  if (s.counted < kMinFeatures) return false;
-  int32_t best = kTextOther + 1;
-  for (int32_t k = best + 1; k < kModelClassCount; k++) {
-    if (s.score[k] > s.score[best]) best = k;
-  }
-  const int64_t lead = static_cast<int64_t>(s.score[kTextOther]) - s.score[best];
-  const int64_t l = static_cast<int64_t>(kLeadOverOther) * kDecisiveFactor;
-  return lead > 0 && lead * lead >= l * l * s.counted;
-}
 }  // namespace
 
-TextKind classify_program_text(const uint8_t* d, uint64_t len) {
+TextKind classify_program_text(const uint8_t* d, uint64_t len, bool legacy_ok) {
   Scores s;
   std::memset(&s, 0, sizeof s);
   uint32_t lines = 0;
   TextKind early = kTextNone;
   bool settled = false;
+  bool legacy = false;
   visit_text_features(d, len, [&](uint32_t h) {
-    if (h != 0) {
+    if (h >= features::kFirstFeature) {
       add_feature(&s, h);
       return true;
     }
-    if (++lines % kDecideEveryLines != 0) return true;
+    if (h == features::kNotUtf8) {
+      legacy = true;
+      return true;
+    }
+    if (++lines % kModelDecideEveryLines != 0) return true;
     carry(&s);
-    early = decide(s, kDecisiveFactor);
-    settled = early != kTextNone || prose_settled(s);
+    early = decide(s, kModelDecisiveFactor);
+    settled = early != kTextNone;
     return !settled;
   });
   carry(&s);
   const TextKind kind = settled ? early : decide(s, 1);
+  // Program text in a legacy encoding is named a language only when its marks leave no doubt;
+  // else it stays plain text (and no document markup either).
+  if (legacy && !legacy_ok && kind >= 0 && kModelThresholds[kind] > 0) return kTextProgramOther;
   return kind == kTextC && has_cpp_syntax(d, len) ? kTextCpp : kind;
 }
 }  // namespace tarvok

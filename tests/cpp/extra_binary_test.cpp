@@ -208,6 +208,7 @@ TEST(ExtraBinary, InterpreterOfScriptLinesAndBinaries) {
       {"#!/usr/bin/gawk -f\nBEGIN { x = 1 }\n", 0, types::text_x_awk, "gawk"},
       {"#!/usr/bin/env escript\nmain(_) -> ok.\n", 0, types::text_x_erlang, "escript"},
       {"#!/usr/bin/make -f\nall:\n", 0, types::text_x_makefile, "make"},
+      {"#!/bin/tcsh -f\nsetenv X 1\n", 0, types::application_x_csh, "tcsh"},
       {"#!/usr/bin/env pwsh\nWrite-Host 1\n", 0, types::application_x_powershell, "pwsh"},
       {"#!/usr/bin/rubyx\nputs 1\n", 0, types::text_plain, "rubyx"},  // no such interpreter
       {kBytecode, sizeof kBytecode - 1, types::application_octet_stream, "ocamlrun"},

@@ -56,7 +56,6 @@ const Case kNamed[] = {
     {"generic.go", "text/x-go"},
     {"arm.rkt", "text/x-lisp"},
     {"style.css", "text/css"},
-    {"upgrade.sql", "text/x-sql"},
     {"Makefile", "text/x-makefile"},
     {"start.s", "text/x-asm"},
     {"util-number.tcl", "application/x-tcl"},
@@ -71,7 +70,6 @@ const Case kNamed[] = {
     {"blocks.Rmd", "text/x-rmarkdown"},
     {"scan-build.1", "text/troff"},
     {"property.rst", "text/x-rst"},
-    {"lorem.tex", "text/x-tex"},
     {"messages.po", "text/x-po"},
     {"data.csv", "text/csv"},
     {"integer.toml", "application/toml"},
@@ -86,12 +84,14 @@ const char* const kPlain[] = {"plain-license", "plain-settings.ini", "plain-copy
                               "plain-DESCRIPTION", "plain-release-notes.txt"};
 
 // Found by the rules; their catalogue types lie outside text/plain, one of the named exceptions to
-// answering only descendants of the published type.
+// answering only descendants of the published type (SQL and TeX by their catalogue names).
 const Case kOutsideTheTree[] = {
     {"entities.dtd", "application/xml-dtd"},
     {"gdb-syscalls.dtd", "application/xml-dtd"},  // opens with a comment: published text/html
     {"icon.xbm", "image/x-xbitmap"},
     {"icon.xpm", "image/x-xpixmap"},
+    {"upgrade.sql", "application/sql"},
+    {"lorem.tex", "application/x-tex"},
 };
 }  // namespace
 

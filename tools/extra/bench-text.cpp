@@ -3,6 +3,8 @@
 // over several rounds; a buffer's time is the median of its rounds, and the figure is the
 // median over buffers.
 //   tools/extra/bench-text.sh LIST   (LIST: one path a line, or a label list)
+// With a second argument "off", "on" or "load" it instead sniffs every buffer once (extra rules
+// off or on) or only loads them, for counting instructions: tools/extra/count-text.sh.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -52,6 +54,22 @@ int main(int argc, char** argv) {
     partial.push_back(n > kHead);
     b.resize(std::min(n, kHead));
     bufs.push_back(std::move(b));
+  }
+  if (argc > 2) {
+    const std::string mode = argv[2];
+    if (mode != "off" && mode != "on" && mode != "load") return 2;
+    SniffOptions o{};
+    o.supplied_id = -1;
+    o.extra = mode == "on";
+    SniffResult r{};
+    int32_t sum = 0;
+    for (size_t i = 0; mode != "load" && i < bufs.size(); i++) {
+      o.partial = partial[i];
+      tarvok_sniff(bufs[i].data(), bufs[i].size(), &o, &r);
+      sum += r.type;
+    }
+    std::printf("%zu buffers, type sum %d\n", bufs.size(), static_cast<int>(sum));
+    return 0;
   }
   std::vector<double> off, on, ratio;
   for (size_t i = 0; i < bufs.size(); i++) {

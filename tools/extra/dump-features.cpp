@@ -1,10 +1,10 @@
-// Prints the language-model features of each file named on stdin (one path a line) as
-// "path<TAB>hash:count hash:count ...", over the bytes the classifier itself would see.
-// Built and run by tools/extra/make-program-model.py.
+// Prints the language-model features of each file named on stdin (one path a line) in the order
+// the classifier meets them, as "path<TAB>h h 0 h 1 h 0 ...": 0 ends a line and 1 marks a byte
+// that is not valid UTF-8 (see visit_text_features). It reads the bytes the classifier itself
+// would see: the first kFeatureScanBytes after a UTF-8 byte order mark.
+// Built and run by tools/model/train.py.
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <string>
 #include <vector>
 
 #include "extra/text_features.h"
@@ -23,13 +23,11 @@ int main() {
       d += 3;
       n -= 3;
     }
-    std::map<uint32_t, int> counts;
+    std::printf("%s\t", path);
     tarvok::visit_text_features(d, n, [&](uint32_t h) {
-      if (h != 0) counts[h]++;
+      std::printf("%u ", h);
       return true;
     });
-    std::printf("%s\t", path);
-    for (const auto& c : counts) std::printf("%u:%d ", c.first, c.second);
     std::printf("\n");
   }
   return 0;
