@@ -57,6 +57,7 @@ enum TextKind : int32_t {
   kTextXfig,
   kTextVtt,
   kTextSubrip,
+  kTextDebianCopyright,
   kTextKindCount,
   kTextNone = -1,
 };

@@ -58,10 +58,16 @@ uint64_t skip_past(const uint8_t* d, uint64_t len, uint64_t i, const char* lit) 
   return len;
 }
 
+// `lit` (of n >= 2 bytes) in the text, found by its second byte: an end tag's "/" is rarer
+// than its "<".
 bool contains(const uint8_t* d, uint64_t len, const uint8_t* lit, uint64_t n) {
-  if (n == 0 || n > len) return false;
-  for (uint64_t i = 0; i + n <= len; i++) {
-    if (d[i] == lit[0] && std::memcmp(d + i, lit, n) == 0) return true;
+  if (n < 2 || n > len) return false;
+  for (uint64_t i = 1; i + n - 1 <= len;) {
+    const void* hit = std::memchr(d + i, lit[1], len - (n - 1) + 1 - i);
+    if (hit == nullptr) return false;
+    i = static_cast<uint64_t>(static_cast<const uint8_t*>(hit) - d);
+    if (d[i - 1] == lit[0] && std::memcmp(d + i - 1, lit, n) == 0) return true;
+    i++;
   }
   return false;
 }

@@ -10,6 +10,7 @@
 
 #include "catalogue/type_ids.h"
 #include "extra/extra.h"
+#include "extra/text_extra.h"
 #include "extra/text_kinds.h"
 #include "tarvok.h"
 
@@ -75,14 +76,16 @@ const Case kNamed[] = {
     {"lorem.tex", "text/x-tex"},
     {"messages.po", "text/x-po"},
     {"data.csv", "text/csv"},
+    {"commented.csv", "text/csv"},  // a "#" line before the records
+    {"machine-readable.copyright", "text/vnd.debian.copyright"},
     {"integer.toml", "application/toml"},
     {"document.xml", "application/xml"},
     {"fragment.html", "text/html"},
     {"bundle.pem", "application/x-pem-file"},
 };
 
-// Real text that must stay text/plain: a licence, an INI file, a Debian copyright file, an R
-// DESCRIPTION file, plain release notes with underlined headings and lists.
+// Real text that must stay text/plain: a licence, an INI file, a Debian copyright file in free
+// form, an R DESCRIPTION file, plain release notes with underlined headings and lists.
 const char* const kPlain[] = {"plain-license", "plain-settings.ini", "plain-copyright",
                               "plain-DESCRIPTION", "plain-release-notes.txt"};
 
@@ -180,6 +183,19 @@ TEST(ExtraText, ShortTextsByTheirShape) {
                                        "  0x06, 0x07, 0x08,\n",
        "text/plain"},
       {"two records only", "a,b\n1,2\n", "text/plain"},
+      {"comment lines", "# made by hand\n# by me\nid,name\n1,a\n2,b\n", "text/csv"},
+      {"C lines between commas", "// a, b\n// c, d\n#define X\nf(a, b)\ng(c, d)\n", "text/plain"},
+      {"comment over ragged lines", "# notes\nfoo, bar\nbaz\nqux, quux, corge\n", "text/plain"},
+      // the copyright format is declared on the first line, in its version 1.0
+      {"copyright format", "Format: http://www.debian.org/doc/packaging-manuals/copyright-format/"
+                           "1.0/\n\nFiles: *\nCopyright: 2020 A. Author\nLicense: MIT\n",
+       "text/vnd.debian.copyright"},
+      {"another version", "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/"
+                          "2.0/\n\nFiles: *\nCopyright: 2020 A. Author\nLicense: MIT\n",
+       "text/plain"},
+      {"format further down", "Upstream-Name: demo\nFormat: https://www.debian.org/doc/"
+                              "packaging-manuals/copyright-format/1.0/\n",
+       "text/plain"},
       {"make variables", "CC ?= cc\nOBJS = a.o b.o\n\nprog: $(OBJS)\n\t$(CC) -o $@ $(OBJS)\n",
        "text/x-makefile"},
       {"records with tabbed lines", "Files: *\nCopyright:\n\t2005 A. Author\n\t2011 B. Author\n"
@@ -209,6 +225,35 @@ TEST(ExtraText, ShortTextsByTheirShape) {
   for (const Inline& c : cases) {
     EXPECT_EQ(name_of(sniff(bytes_of(c.text), true).type), c.expected) << c.what;
   }
+}
+
+// Random printable bytes are no program, on one long line or on many; minified code, balanced
+// and with its blanks, is still named (dashboard.js above has long lines too).
+TEST(ExtraText, RandomPrintableBytesAreNoProgram) {
+  for (const size_t line : {size_t{0}, size_t{80}}) {
+    std::vector<uint8_t> b;
+    uint32_t x = 12345;
+    while (b.size() < 65536) {
+      x = x * 1103515245u + 12345u;
+      b.push_back(line != 0 && b.size() % line == line - 1
+                      ? '\n'
+                      : static_cast<uint8_t>(' ' + (x >> 16) % 95));
+    }
+    EXPECT_EQ(name_of(sniff(b, true).type), "text/plain") << "line length " << line;
+  }
+  // Few blanks, but every bracket closes one that was opened.
+  std::string unit =
+      "!function(e,t){\"object\"==typeof exports?module.exports=t():e.demo=t()}(this,function(){"
+      "var n={};function r(e){return n[e]||(n[e]=e.split(\",\").map(function(t){return t.trim()"
+      "}))}return{parse:r,version:\"1.0\"}});";
+  std::string minified;
+  while (minified.size() < 16384) minified += unit;
+  EXPECT_FALSE(tarvok::looks_like_noise(bytes_of(minified).data(), minified.size()));
+  // The same bytes with their brackets reversed are noise by that measure.
+  for (char& c : unit) c = c == '(' ? ')' : c == ')' ? '(' : c == '{' ? '}' : c == '}' ? '{' : c;
+  std::string reversed;
+  while (reversed.size() < 16384) reversed += unit;
+  EXPECT_TRUE(tarvok::looks_like_noise(bytes_of(reversed).data(), reversed.size()));
 }
 
 TEST(ExtraText, ReadsUtf16AndTextBehindAByteOrderMark) {
