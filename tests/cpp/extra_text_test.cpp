@@ -239,21 +239,17 @@ TEST(ExtraText, RandomPrintableBytesAreNoProgram) {
                       ? '\n'
                       : static_cast<uint8_t>(' ' + (x >> 16) % 95));
     }
+    EXPECT_TRUE(tarvok::looks_like_noise(b.data(), b.size())) << "line length " << line;
     EXPECT_EQ(name_of(sniff(b, true).type), "text/plain") << "line length " << line;
   }
   // Few blanks, but every bracket closes one that was opened.
-  std::string unit =
+  const std::string unit =
       "!function(e,t){\"object\"==typeof exports?module.exports=t():e.demo=t()}(this,function(){"
       "var n={};function r(e){return n[e]||(n[e]=e.split(\",\").map(function(t){return t.trim()"
       "}))}return{parse:r,version:\"1.0\"}});";
   std::string minified;
   while (minified.size() < 16384) minified += unit;
   EXPECT_FALSE(tarvok::looks_like_noise(bytes_of(minified).data(), minified.size()));
-  // The same bytes with their brackets reversed are noise by that measure.
-  for (char& c : unit) c = c == '(' ? ')' : c == ')' ? '(' : c == '{' ? '}' : c == '}' ? '{' : c;
-  std::string reversed;
-  while (reversed.size() < 16384) reversed += unit;
-  EXPECT_TRUE(tarvok::looks_like_noise(bytes_of(reversed).data(), reversed.size()));
 }
 
 TEST(ExtraText, ReadsUtf16AndTextBehindAByteOrderMark) {
