@@ -73,7 +73,7 @@ TextKind classify_plain(const uint8_t* d, uint64_t len) {
   if (k == kTextNone) k = classify_tagged_text(d, len);
   if (k == kTextNone) k = lines.structured;
   if (k == kTextNone && !looks_like_noise(d, len)) k = classify_program_text(d, len);
-  if (k == kTextNone) k = lines.shaped;
+  if (k == kTextNone) k = classify_shaped_text(d, len);
   return k;
 }
 

@@ -12,10 +12,12 @@ struct LineKinds {
   TextKind marked;      // troff, gettext catalogues, TeX: named by their first lines
   TextKind structured;  // Debian copyright files, R Markdown by its chunks, Makefiles, YAML,
                         // TOML, CSV, TSV: every line keeps to a strict structure
-  TextKind shaped;      // Markdown, reStructuredText, PEM bundles with text before the first
-                        // block: markup over many lines, which yields to a program
 };
 LineKinds read_line_kinds(const uint8_t* data, uint64_t len);
+// Documents by their markup over many lines (Markdown, R Markdown, reStructuredText) and PEM
+// bundles with text before the first block; or kTextNone. These yield to a program the model
+// names, so they are read only after it.
+TextKind classify_shaped_text(const uint8_t* data, uint64_t len);
 // Printable ASCII with few blanks and brackets closed that were never opened: random data,
 // which the language model must not be asked to name.
 bool looks_like_noise(const uint8_t* data, uint64_t len);

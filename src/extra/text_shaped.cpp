@@ -1,8 +1,10 @@
 // Text whose format shows in its lines: troff, gettext catalogues, TeX, Makefiles, YAML, TOML,
 // delimiter-separated values, Markdown, R Markdown, reStructuredText, PEM bundles with text
 // before the first block, Debian copyright files. One walk splits the lines once and hands each
-// line to every check still open; every check stops after a bound on lines counted blank or not,
-// and every loop over a line's bytes is bounded, so no text costs more than one pass over it.
+// line to every check still open, until all are done; the markup of documents, which yields to
+// a program the language model names, is read by a walk of its own only when the model names
+// none. Every check stops after a bound on lines counted blank or not, and every loop over a
+// line's bytes is bounded.
 #include <cstring>
 
 #include "extra/text_extra.h"
@@ -35,7 +37,7 @@ constexpr uint64_t kAdornmentMax = 4096;  // longer lines of one byte are no und
 // over the text the language model would read: random data, which is no program.
 constexpr uint64_t kNoiseScanBytes = 8192;
 constexpr uint64_t kNoiseBlankShare = 20;    // fewer than one blank in this many bytes
-constexpr uint64_t kNoiseCheckEvery = 256;   // bytes between looks at the share of blanks
+constexpr uint64_t kNoiseCheckEvery = 64;   // bytes between looks at the share of blanks
 constexpr uint32_t kNoiseUnmatchedMin = 8;   // closing brackets without an opening one
 constexpr uint32_t kNoiseBracketKindsMin = 2;
 constexpr uint32_t kBracketKinds = 3;
@@ -507,6 +509,17 @@ struct Toml {
 
 // ---- delimiter-separated values
 
+struct TableMarks {
+  uint8_t mark[256];
+};
+constexpr TableMarks make_table_marks() {
+  TableMarks t{};
+  const char marks[] = ",\t;\"\r{}";
+  for (uint32_t i = 0; marks[i] != '\0'; i++) t.mark[static_cast<uint8_t>(marks[i])] = 1;
+  return t;
+}
+constexpr TableMarks kTableMarks = make_table_marks();
+
 // Records with the same number of fields on every record, with quoted fields that may hold the
 // delimiter, quotes and line breaks. A record is fed line by line: a quoted field carries on.
 struct Table {
@@ -520,6 +533,9 @@ struct Table {
   uint64_t record_bytes = 0;  // bytes of the record before the current line
 
   explicit Table(uint8_t d) : delim(d) {}
+  // The bytes the record reader must look at one by one; any other byte only makes its field
+  // not empty.
+  static bool is_table_mark(uint8_t b) { return kTableMarks.mark[b] != 0; }
   uint32_t min_fields() const { return delim == ';' ? 3 : 2; }
   void fail() { failed = done = true; }
   bool found() const {
@@ -553,6 +569,17 @@ struct Table {
       }
       const uint8_t b = d[i];
       if (b == '\r') continue;
+      if (!is_table_mark(b)) {
+        // A run of bytes that are neither delimiters, quotes nor marks, taken whole.
+        uint64_t j = i + 1;
+        while (j < raw && !is_table_mark(d[j])) j++;
+        i = j - 1;
+        if (record_bytes + i > kTableRecordBytesMax) return fail();
+        if (fields == 1) first_empty = false;
+        last_empty = false;
+        field_start = false;
+        continue;
+      }
       if (record_bytes + i > kTableRecordBytesMax) return fail();
       if (b == delim) {
         if (++fields > kTableFieldsMax) return fail();
@@ -827,17 +854,10 @@ bool is_debian_copyright(const uint8_t* d, uint64_t len) {
   if (!starts_with(p, n, kDebianCopyrightFormat)) return false;
   return n == m || (n == m + 1 && p[m] == '/');
 }
-}  // namespace
-
-LineKinds read_line_kinds(const uint8_t* d, uint64_t len) {
-  Troff troff;
-  Po po;
-  Tex tex;
-  Make make;
-  Yaml yaml;
-  Toml toml;
-  Table comma(','), tab('\t'), semicolon(';');
-  Doc doc;
+// Splits the text into lines once, finding what every check asks of a line, and hands each to
+// `feed` until it returns false or kLineChecksLines lines have gone by.
+template <class Feed>
+void walk_lines(const uint8_t* d, uint64_t len, Feed&& feed) {
   uint64_t pos = 0;
   for (uint32_t index = 0; pos < len && index < kLineChecksLines; index++) {
     const void* nl = std::memchr(d + pos, '\n', len - pos);
@@ -850,6 +870,21 @@ LineKinds read_line_kinds(const uint8_t* d, uint64_t len) {
     while (l.indent < l.n && is_blank(l.p[l.indent])) l.indent++;
     l.blank = l.indent == l.n;
     pos = l.complete ? e + 1 : e;
+    if (!feed(static_cast<const WalkLine&>(l))) return;
+  }
+}
+}  // namespace
+
+LineKinds read_line_kinds(const uint8_t* d, uint64_t len) {
+  Troff troff;
+  Po po;
+  Tex tex;
+  Make make;
+  Yaml yaml;
+  Toml toml;
+  Table comma(','), tab('\t'), semicolon(';');
+  // Most text fails every check within a few lines, and the walk ends there.
+  walk_lines(d, len, [&](const WalkLine& l) {
     bool open = false;
     if (!troff.done) troff.feed(l), open = true;
     if (!po.done) po.feed(l), open = true;
@@ -860,9 +895,8 @@ LineKinds read_line_kinds(const uint8_t* d, uint64_t len) {
     if (!comma.done) comma.feed(l), open = true;
     if (!tab.done) tab.feed(l), open = true;
     if (!semicolon.done) semicolon.feed(l), open = true;
-    if (!doc.done) doc.feed(l), open = true;
-    if (!open) break;
-  }
+    return open;
+  });
   comma.finish();
   tab.finish();
   semicolon.finish();
@@ -888,9 +922,17 @@ LineKinds read_line_kinds(const uint8_t* d, uint64_t len) {
   } else {
     out.structured = kTextNone;
   }
-  out.shaped = doc.kind();
-  if (out.shaped == kTextNone) out.shaped = classify_pem_bundle(d, len);
   return out;
+}
+
+TextKind classify_shaped_text(const uint8_t* d, uint64_t len) {
+  Doc doc;
+  walk_lines(d, len, [&](const WalkLine& l) {
+    doc.feed(l);
+    return !doc.done;
+  });
+  const TextKind k = doc.kind();
+  return k != kTextNone ? k : classify_pem_bundle(d, len);
 }
 
 bool looks_like_noise(const uint8_t* d, uint64_t len) {
