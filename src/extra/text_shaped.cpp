@@ -19,6 +19,7 @@ constexpr uint32_t kFrontMatterLines = 30;    // a page's header of "key: value"
 constexpr uint64_t kChunkSearchBytes = 16384;  // R Markdown shows a chunk this early
 constexpr uint32_t kStructureLines = 40;  // significant lines checked for Makefiles, YAML, TOML
 constexpr uint64_t kKeyBytesMax = 256;    // a longer key or name is not one
+constexpr uint32_t kFlatMapKeysMin = 3;   // keys of a YAML map without nesting or lists
 constexpr uint32_t kTableRecordsMax = 20;   // records compared for CSV and TSV
 constexpr uint32_t kTableRecordsMin = 3;    // fewer records show no table
 constexpr uint32_t kTableFieldsMax = 1000;  // fields counted per record
@@ -326,6 +327,33 @@ struct Make {
   }
 };
 
+// A value YAML reads as more than a string: a boolean, null, a number, a quoted string, a flow
+// sequence or mapping, all of the rest of the line.
+bool is_yaml_typed(const uint8_t* p, uint64_t n) {
+  while (n > 0 && is_blank(p[n - 1])) n--;
+  if (n == 0) return false;
+  if (n >= 2 && ((p[0] == '"' && p[n - 1] == '"') || (p[0] == '\'' && p[n - 1] == '\'') ||
+                 (p[0] == '[' && p[n - 1] == ']') || (p[0] == '{' && p[n - 1] == '}'))) {
+    return true;
+  }
+  static const char* const kWords[] = {"true", "false", "null", "~", "yes", "no"};
+  for (const char* w : kWords) {
+    if (n == std::strlen(w) && starts_with(p, n, w)) return true;
+  }
+  uint64_t i = p[0] == '-' ? 1 : 0;
+  uint32_t digits = 0, dots = 0;
+  for (; i < n; i++) {
+    if (is_digit(p[i])) {
+      digits++;
+    } else if (p[i] == '.' && dots == 0) {
+      dots++;
+    } else {
+      return false;
+    }
+  }
+  return digits > 0;
+}
+
 // ---- YAML: "key: value", "key:" opening a nested block, "- item", comments, document markers
 
 struct Yaml {
@@ -333,8 +361,15 @@ struct Yaml {
   uint32_t significant = 0, keys = 0, nested = 0, items = 0, scalars = 0;
   bool marker = false, open_block = false, block_scalar = false, had_value = false;
   uint64_t block_indent = 0, open_indent = 0, value_indent = 0;
+  // A flat map: "key: value" lines whose keys are lower case, as in configuration, with a value
+  // YAML types. Capitalised fields ("From:", "Package:") are mail headers and Debian or R
+  // control files, which are no YAML documents.
+  bool lower_keys = true;
+  uint32_t typed_values = 0;
   bool found() const {
-    return !failed && keys >= 2 && (marker || nested > 0 || items > 0 || scalars > 0);
+    if (failed || keys < 2) return false;
+    if (marker || nested > 0 || items > 0 || scalars > 0) return true;
+    return keys >= kFlatMapKeysMin && lower_keys && typed_values > 0;
   }
   void fail() { failed = done = true; }
   void feed(const WalkLine& l) {
@@ -358,9 +393,15 @@ struct Yaml {
       return;
     }
     if (had_value && in > value_indent) return;  // a plain scalar goes on
+    // An anchor ("&name") or a tag ("!name") alone on its line, before the node it names.
+    if ((p[0] == '&' || p[0] == '!') && open_block && in > open_indent && !contains(p, n, ": ")) {
+      return;
+    }
     significant++;
     if (significant >= kStructureLines) done = true;
-    if (open_block && in > open_indent) nested++;
+    const bool under_key = open_block && in > open_indent;
+    const uint64_t open_indent_before = open_indent;
+    if (under_key) nested++;
     open_block = false;
     if (n >= 2 && p[0] == '-' && p[1] == ' ') {
       items++;
@@ -386,15 +427,32 @@ struct Yaml {
         k++;
       }
     }
+    if (k == 0 && n >= 3 && p[0] == '<' && p[1] == '<') k = 2;  // "<<: *base", a merge key
     if (k == 0 || k > kKeyBytesMax || k >= n || p[k] != ':' || (k + 1 < n && p[k + 1] != ' ')) {
       if (items > 0 && p != l.p + l.indent) return;  // "- plain item"
+      // "key:" with its scalar on the next line, indented by spaces (YAML indents with no tab)
+      if (under_key && p == l.p + l.indent && l.p[0] == ' ' && p[n - 1] != ':' &&
+          !contains(p, n, ": ")) {
+        had_value = true;
+        value_indent = open_indent_before;
+        return;
+      }
       fail();
       return;
     }
     keys++;
+    if (!(p[0] >= 'a' && p[0] <= 'z')) lower_keys = false;
     had_value = false;
     uint64_t v = k + 1;
     while (v < n && p[v] == ' ') v++;
+    if (v < n && is_yaml_typed(p + v, n - v)) typed_values++;
+    // "key: &anchor" or "key: !tag" opens a block like "key:" alone.
+    if (v < n && (p[v] == '&' || p[v] == '!')) {
+      uint64_t w = v + 1;
+      while (w < n && !is_blank(p[w])) w++;
+      while (w < n && is_blank(p[w])) w++;
+      if (w == n) v = n;
+    }
     if (v == n) {
       open_block = true;
       open_indent = in;

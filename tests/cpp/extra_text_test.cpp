@@ -69,6 +69,8 @@ const Case kNamed[] = {
     {"records.hrl", "text/x-erlang"},
     {"run.sh", "application/x-sh"},
     {"schema.yaml", "application/yaml"},
+    {"template.yaml", "application/yaml"},  // a flat map with a boolean
+    {"anchors.yml", "application/yaml"},    // anchors, aliases and merge keys
     {"snapshot.md", "text/markdown"},
     {"blocks.Rmd", "text/x-rmarkdown"},
     {"scan-build.1", "text/troff"},
@@ -208,6 +210,15 @@ TEST(ExtraText, ShortTextsByTheirShape) {
        "application/yaml"},
       {"flat headers", "From: a@example.org\nTo: b@example.org\nSubject: hello\n",
        "text/plain"},
+      {"capitalised fields with a number", "Package: demo\nVersion: 1.0\nTitle: A demo\n",
+       "text/plain"},
+      {"flat map without a typed value", "name: demo\ncolour: blue\nsize: large\n",
+       "text/plain"},
+      {"flat map", "name: demo\nversion: \"1.0\"\nenabled: true\n", "application/yaml"},
+      {"scalar on the next line", "title: Notes\ndescription:\n  A few notes\n  on a page\n",
+       "application/yaml"},
+      {"rules indented by tabs, no YAML", "all: a.o\nclean:\n\trm -f a.o\nhelp:\n\techo help\n",
+       "text/x-makefile"},
       {"toml table", "[package]\nname = \"demo\"\nversion = \"0.1.0\"\n", "application/toml"},
       {"ini section", "[core]\nname = demo\nbare = yes\n", "text/plain"},
       // marked formats

@@ -10,7 +10,8 @@ record dropped) to three records or more with the same number of fields, two or 
 copyright files declare the machine-readable format on their first line (those that do not are
 the near misses, labelled text/plain). R Markdown and reStructuredText are taken by suffix.
 Files already in labels-text.tsv and files of the packages that lend the test fixtures are left
-out. Each family keeps at most CAP files, spread over the sorted list.
+out. Each family keeps at most PER_PACKAGE files of a package and CAP files in all, spread over
+the sorted list.
 """
 import csv
 import glob
@@ -24,6 +25,7 @@ import yaml
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.dirname(os.path.dirname(HERE))
 CAP = 120
+PER_PACKAGE = 10  # so that no single package dominates a family
 HEAD = 65536
 FORMAT = re.compile(rb"^Format:[ \t]*https?://www\.debian\.org/doc/packaging-manuals/"
                     rb"copyright-format/1\.0/?[ \t]*\r?\n")
@@ -80,12 +82,19 @@ def csv_ok(b):
     return len(rows) >= 3 and len({len(r) for r in rows}) == 1 and len(rows[0]) >= 2
 
 
-def spread(items, cap):
+def spread(items, cap, own):
+    """At most PER_PACKAGE files of a package, then at most cap spread over the sorted list."""
     items = sorted(items)
-    if len(items) <= cap:
-        return items
-    step = len(items) / cap
-    return [items[int(i * step)] for i in range(cap)]
+    kept, count = [], {}
+    for p in items:
+        pkg = own.get(p)
+        if count.get(pkg, 0) < PER_PACKAGE:
+            count[pkg] = count.get(pkg, 0) + 1
+            kept.append(p)
+    if len(kept) <= cap:
+        return kept
+    step = len(kept) / cap
+    return [kept[int(i * step)] for i in range(cap)]
 
 
 def main():
@@ -137,7 +146,7 @@ def main():
     with open(os.path.join(HERE, "labels-data-text.tsv"), "w") as out:
         out.write("path\ttype\tfamily\talso\n")
         for (family, mime), paths in sorted(families.items()):
-            for p in spread(paths, CAP):
+            for p in spread(paths, CAP, own):
                 out.write(f"{p}\t{mime}\t{family}\t{also.get(mime, '')}\n")
 
 
