@@ -430,8 +430,9 @@ struct Yaml {
     if (k == 0 && n >= 3 && p[0] == '<' && p[1] == '<') k = 2;  // "<<: *base", a merge key
     if (k == 0 || k > kKeyBytesMax || k >= n || p[k] != ':' || (k + 1 < n && p[k + 1] != ' ')) {
       if (items > 0 && p != l.p + l.indent) return;  // "- plain item"
-      // "key:" with its scalar on the next line, indented by spaces (YAML indents with no tab)
-      if (under_key && p == l.p + l.indent && l.p[0] == ' ' && p[n - 1] != ':' &&
+      // "key:" with its scalar on the next line, indented by spaces (YAML indents with no tab);
+      // not after capitalised fields, whose folded lines are those of Debian control files.
+      if (under_key && lower_keys && p == l.p + l.indent && l.p[0] == ' ' && p[n - 1] != ':' &&
           !contains(p, n, ": ")) {
         had_value = true;
         value_indent = open_indent_before;

@@ -215,6 +215,9 @@ TEST(ExtraText, ShortTextsByTheirShape) {
       {"flat map without a typed value", "name: demo\ncolour: blue\nsize: large\n",
        "text/plain"},
       {"flat map", "name: demo\nversion: \"1.0\"\nenabled: true\n", "application/yaml"},
+      {"folded fields of a Debian control file", "Files: *\nCopyright:\n 2011 A. Author\n"
+                                                 " 2012 B. Author\nLicense: X11\n",
+       "text/plain"},
       {"scalar on the next line", "title: Notes\ndescription:\n  A few notes\n  on a page\n",
        "application/yaml"},
       {"rules indented by tabs, no YAML", "all: a.o\nclean:\n\trm -f a.o\nhelp:\n\techo help\n",
