@@ -686,9 +686,19 @@ struct Table {
 
 // ---- Markdown and reStructuredText
 
+// "=====", a title as long, "=====": a title of reStructuredText. The lines must be as long as
+// the title (tables drawn in text have rules wider than their cells).
+bool is_overlined_title(const WalkLine& over, const WalkLine& title, const WalkLine& under) {
+  if (over.p == nullptr || under.p[0] != '=' || over.n != under.n || over.p[0] != '=') return false;
+  uint64_t t = title.n;
+  while (t > 0 && is_blank(title.p[t - 1])) t--;
+  return t > 0 && under.n <= t + 2 && is_adornment(over) && !is_adornment(title);
+}
+
 // The inline marks of one line, in one pass.
 struct InlineMarks {
   bool link = false, double_backtick = false, role = false, emphasis = false;
+  bool reference = false;  // "`text <url>`_", a hyperlink reference of reStructuredText
   uint32_t backticks = 0;
 };
 
@@ -728,6 +738,7 @@ InlineMarks read_inline_marks(const uint8_t* p, uint64_t n) {
     if (b == '`') {
       m.backticks++;
       if (i + 1 < n && p[i + 1] == '`') m.double_backtick = true;
+      if (i + 1 < n && p[i + 1] == '_' && m.backticks % 2 == 0) m.reference = true;
       // ":name:`text`": a role of reStructuredText
       if (i >= 2 && p[i - 1] == ':') {
         uint64_t j = i - 1;
@@ -748,12 +759,13 @@ struct Doc {
   bool done = false;
   uint32_t fences = 0, r_chunks = 0, atx = 0, underlined = 0, links = 0, code_spans = 0;
   uint32_t directives = 0, literal_blocks = 0, double_backticks = 0, roles = 0, emphasis = 0;
-  uint32_t lists = 0, rst_underlined = 0, indented_blocks = 0;
+  uint32_t lists = 0, rst_underlined = 0, indented_blocks = 0, references = 0;
   bool front_matter = false;  // "---", "key: value" lines, "---": the header of a page
   bool leading_directive = false;  // the first line is an explicit markup line
   bool leading_heading = false;    // the first line is a "#" heading followed by a blank line
   // walk state
   WalkLine prev{nullptr, 0, true, false, true, 0, 0};
+  WalkLine before_prev{nullptr, 0, true, false, true, 0, 0};  // the line before prev
   bool prev_blank = true, in_fence = false, in_front_matter = false;
   uint32_t significant = 0, first_heading_at = kShapeLines;
   uint64_t inline_budget = kInlineScanBytes;
@@ -795,8 +807,12 @@ struct Doc {
       if (prev_blank && l.indent >= 4 && significant > 0) indented_blocks++;
       if (!prev_blank && prev.indent == 0 && l.n + 2 >= prev.n && is_adornment(l)) {
         underlined++;
-        // Markdown underlines with "=" and "-" only.
-        if (l.p[0] != '=' && l.p[0] != '-') rst_underlined++;
+        // Markdown underlines with "=" and "-" only, and never overlines a title.
+        if (l.p[0] != '=' && l.p[0] != '-') {
+          rst_underlined++;
+        } else if (is_overlined_title(before_prev, prev, l)) {
+          rst_underlined++;
+        }
       }
       if (starts_with(f, ".. ") && l.n > 3 &&
           (is_letter(l.p[3]) || l.p[3] == '_' || l.p[3] == ':' || l.p[3] == '|')) {
@@ -814,12 +830,14 @@ struct Doc {
         code_spans++;
       }
       if (in.role) roles++;
+      if (in.reference) references++;
       if (in.emphasis) emphasis++;
       const uint64_t i = l.indent;
       if (i + 1 < l.n && (l.p[i] == '-' || l.p[i] == '*' || l.p[i] == '+') && l.p[i + 1] == ' ') {
         lists++;
       }
     }
+    before_prev = prev;
     prev = l;
     prev_blank = blank;
     if (!blank) significant++;
@@ -828,7 +846,7 @@ struct Doc {
   TextKind kind() const {
     if (r_chunks > 0) return kTextRMarkdown;
     const uint32_t rst = directives * 2 + double_backticks + roles * 2 + rst_underlined * 2 +
-                         (literal_blocks > 0 ? 1 : 0);
+                         references + (literal_blocks > 0 ? 1 : 0);
     const uint32_t md =
         fences + links + code_spans + (emphasis > 0 ? 1 : 0) + (front_matter ? 1 : 0);
     const uint32_t headings = atx + underlined;

@@ -224,6 +224,10 @@ TEST(ExtraText, ShortTextsByTheirShape) {
        "text/x-makefile"},
       {"toml table", "[package]\nname = \"demo\"\nversion = \"0.1.0\"\n", "application/toml"},
       {"ini section", "[core]\nname = demo\nbare = yes\n", "text/plain"},
+      // a title between two rules of "=" is reStructuredText; rules around a table are not
+      {"overlined title", "=============\nNEWS for demo\n=============\n\n1.0 (2021-01-01)\n"
+                          "================\n\n- First release.\n",
+       "text/x-rst"},
       // marked formats
       {"po header", "# Translation\nmsgid \"\"\nmsgstr \"\"\n\"Language: fr\\n\"\n",
        "text/x-po"},
@@ -239,6 +243,12 @@ TEST(ExtraText, ShortTextsByTheirShape) {
   for (const Inline& c : cases) {
     EXPECT_EQ(name_of(sniff(bytes_of(c.text), true).type), c.expected) << c.what;
   }
+  // Rules of "=" around a table, wider than its cells, are no titles.
+  const std::string table =
+      "======================\nType   |   Class\n======================\nINT    |   Integer\n"
+      "======================\n";
+  EXPECT_EQ(tarvok::classify_shaped_text(bytes_of(table).data(), table.size()),
+            tarvok::kTextNone);
 }
 
 // Random printable bytes are no program, on one long line or on many; minified code, balanced
