@@ -3,6 +3,9 @@
 
     python3 tools/accuracy/make-labels-data-text.py
 
+It also writes packages-data-text.txt, the packages those files come from, which install.sh
+installs on a fresh machine.
+
 Files are found by name among the files Debian packages installed (dpkg's file lists) and kept
 only when a reader other than tarvok confirms them: YAML and TOML parse (PyYAML, tomllib) to a
 mapping or list of two entries or more, CSV parses (Python's csv, "#" lines before the first
@@ -143,11 +146,15 @@ def main():
         elif low.endswith(".rst"):
             add("data text: rst", "text/x-rst", path)
     also = {"application/yaml": "application/x-yaml,text/yaml,text/x-yaml"}
+    packages = set()
     with open(os.path.join(HERE, "labels-data-text.tsv"), "w") as out:
         out.write("path\ttype\tfamily\talso\n")
         for (family, mime), paths in sorted(families.items()):
             for p in spread(paths, CAP, own):
+                packages.add(own[p])
                 out.write(f"{p}\t{mime}\t{family}\t{also.get(mime, '')}\n")
+    with open(os.path.join(HERE, "packages-data-text.txt"), "w") as out:
+        out.write("".join(f"{p}\n" for p in sorted(packages)))
 
 
 if __name__ == "__main__":
