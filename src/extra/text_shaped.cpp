@@ -630,8 +630,12 @@ struct Table {
       if (b == '\r') continue;
       if (!is_table_mark(b)) {
         // A run of bytes that are neither delimiters, quotes nor marks, taken whole.
+        // The run ends at the record's byte bound too: a longer record fails just past it.
+        const uint64_t stop = record_bytes > kTableRecordBytesMax
+                                  ? i + 1
+                                  : kTableRecordBytesMax - record_bytes + 2;
         uint64_t j = i + 1;
-        while (j < raw && !is_table_mark(d[j])) j++;
+        while (j < raw && j < stop && !is_table_mark(d[j])) j++;
         i = j - 1;
         if (record_bytes + i > kTableRecordBytesMax) return fail();
         if (fields == 1) first_empty = false;
