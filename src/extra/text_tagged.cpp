@@ -81,7 +81,11 @@ bool is_dtd_declaration(const uint8_t* d, uint64_t len) {
 uint32_t count_html_tags(const uint8_t* d, uint64_t len) {
   uint32_t found = 0;
   for (uint64_t i = 0; i + 1 < len && found < kHtmlTagsWanted; i++) {
-    if (d[i] != '<' || !is_name_start(d[i + 1])) continue;
+    const void* lt = std::memchr(d + i, '<', len - 1 - i);
+    if (lt == nullptr) break;
+    i = static_cast<uint64_t>(static_cast<const uint8_t*>(lt) - d);
+    while (i + 2 < len && d[i + 1] == '<') i++;  // of a run of "<", only the last opens a tag
+    if (!is_name_start(d[i + 1])) continue;
     uint64_t e = i + 1;
     while (e < len && e - i <= 11 && is_name_byte(d[e])) e++;
     if (e < len && (is_space(d[e]) || d[e] == '>' || d[e] == '/') &&
