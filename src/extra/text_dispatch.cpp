@@ -42,6 +42,7 @@ constexpr TypeId kKindTypes[] = {
     t::image_x_xfig,
     t::text_vtt,
     t::application_x_subrip,
+    t::text_vnd_debian_copyright,
 };
 static_assert(sizeof kKindTypes / sizeof kKindTypes[0] == kTextKindCount, "a type per kind");
 
@@ -49,10 +50,11 @@ static_assert(sizeof kKindTypes / sizeof kKindTypes[0] == kTextKindCount, "a typ
 TextKind classify_plain(const uint8_t* d, uint64_t len, bool wide) {
   // A "#!" line whose interpreter no table knows: the language of what follows.
   if (len >= 2 && d[0] == '#' && d[1] == '!') return classify_program_text(d, len, true);
-  TextKind k = classify_marked_text(d, len);
+  const LineKinds lines = read_line_kinds(d, len);
+  TextKind k = classify_marked_text(d, len, lines);
   if (k == kTextNone) k = classify_tagged_text(d, len);
-  if (k == kTextNone) k = classify_structured_text(d, len);
-  if (k == kTextNone) k = classify_program_text(d, len, wide);
+  if (k == kTextNone) k = lines.structured;
+  if (k == kTextNone && !looks_like_noise(d, len)) k = classify_program_text(d, len, wide);
   // Prose may still be a document in markup; program text without a name stays plain text.
   if (k == kTextNone || k == kTextProse) k = classify_shaped_text(d, len);
   return k;

@@ -7,20 +7,28 @@
 #include "extra/text_kinds.h"
 
 namespace tarvok {
-// Text that announces its format in its first bytes or lines (troff, TeX, gettext, images
-// drawn in text, "<?php" ...), or kTextNone.
-TextKind classify_marked_text(const uint8_t* data, uint64_t len);
+// What the line rules find in one walk over the lines of a text (text_shaped.cpp).
+struct LineKinds {
+  TextKind marked;      // troff, gettext catalogues, TeX: named by their first lines
+  TextKind structured;  // Debian copyright files, R Markdown by its chunks, Makefiles, YAML,
+                        // TOML, CSV, TSV: every line keeps to a strict structure
+};
+LineKinds read_line_kinds(const uint8_t* data, uint64_t len);
+// Documents by their markup over many lines (Markdown, R Markdown, reStructuredText) and PEM
+// bundles with text before the first block; or kTextNone. These yield to a program the model
+// names, so they are read only after it.
+TextKind classify_shaped_text(const uint8_t* data, uint64_t len);
+// Printable ASCII with few blanks and brackets closed that were never opened: random data,
+// which the language model must not be asked to name.
+bool looks_like_noise(const uint8_t* data, uint64_t len);
+// Text that announces its format in its first bytes ("<?php", images drawn in text ...), then
+// the marked kind of its lines, or kTextNone.
+TextKind classify_marked_text(const uint8_t* data, uint64_t len, const LineKinds& lines);
 // Text beginning with "<" that the published rules left as text/plain: an HTML fragment or
 // template, an XML document without a declaration, a DTD; or kTextNone.
 TextKind classify_tagged_text(const uint8_t* data, uint64_t len);
 // A document the published rules call application/xml: a DTD or XHTML without its namespace.
 TextKind classify_declared_xml(const uint8_t* data, uint64_t len);
-// Data whose every line keeps to a strict structure, and R Markdown by its code chunks: YAML,
-// TOML, CSV, TSV; or kTextNone. Program text fails these checks, so they run first.
-TextKind classify_structured_text(const uint8_t* data, uint64_t len);
-// Documents by their markup over many lines (Markdown, reStructuredText) and PEM bundles with
-// text before the first block; or kTextNone. These yield to a program the model names.
-TextKind classify_shaped_text(const uint8_t* data, uint64_t len);
 // The class of a text by the language model: a language, kTextProse, kTextProgramOther (program
 // or configuration text in a language without a name of its own), or kTextNone when unsure.
 // Text with bytes that are not valid UTF-8 gets kTextNone unless `legacy_ok`.

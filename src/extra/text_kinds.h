@@ -39,6 +39,7 @@ enum TextKind : int32_t {
   kTextXfig,
   kTextVtt,
   kTextSubrip,
+  kTextDebianCopyright,
   kTextKindCount,
   kTextNone = -1,
 };

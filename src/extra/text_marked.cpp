@@ -1,14 +1,9 @@
-// Text that names its format in its first bytes or lines.
+// Text that names its format in its first bytes; the formats named by their first lines come
+// from the line walk (text_shaped.cpp).
 #include "extra/text_extra.h"
 
 namespace tarvok {
 namespace {
-constexpr uint32_t kTroffLines = 40;    // lines looked at for troff requests
-constexpr uint32_t kTroffRequests = 3;  // requests needed besides the first line
-constexpr uint32_t kTexLines = 60;
-constexpr uint32_t kTexLeadLines = 12;  // lines without a command before giving up
-constexpr uint32_t kTexCommands = 2;  // lines beginning with a control word
-constexpr uint32_t kPoLines = 80;
 constexpr uint64_t kNumberDigitsMax = 9;
 
 bool is_digit(uint8_t b) { return b >= '0' && b <= '9'; }
@@ -55,101 +50,9 @@ TextKind plain_netpbm(const uint8_t* d, uint64_t len) {
   return d[1] == '1' ? kTextPbm : d[1] == '2' ? kTextPgm : kTextPpm;
 }
 
-// A troff request or macro line: "." or "'" then one or two letters, then a blank or the end.
-bool is_troff_request(const Line& l) {
-  if (l.n < 2 || (l.p[0] != '.' && l.p[0] != '\'')) return false;
-  if (l.n >= 3 && l.p[1] == '\\' && l.p[2] == '"') return true;  // comment
-  uint64_t i = 1;
-  while (i < l.n && i < 4 && (is_letter(l.p[i]) || (i > 1 && is_digit(l.p[i])))) i++;
-  return i > 1 && i <= 3 && (i == l.n || l.p[i] == ' ' || l.p[i] == '\t');
-}
-
-bool is_troff(const uint8_t* d, uint64_t len) {
-  LineReader r{d, len, 0};
-  Line l;
-  if (!next_line(&r, &l) || !is_troff_request(l)) return false;
-  // A text that starts with a dot line is common; one that keeps to requests is troff.
-  uint32_t requests = 0, seen = 0;
-  bool named = starts_with(l, ".TH ") || starts_with(l, ".Dd") || starts_with(l, ".\\\"") ||
-               starts_with(l, "'\\\"");
-  while (seen < kTroffLines && next_line(&r, &l)) {
-    seen++;
-    if (!is_troff_request(l)) continue;
-    requests++;
-    if (starts_with(l, ".TH ") || starts_with(l, ".SH ") || starts_with(l, ".Dt ") ||
-        starts_with(l, ".Sh ") || starts_with(l, ".de ")) {
-      named = true;
-    }
-  }
-  return named && requests >= kTroffRequests;
-}
-
-// Control sequences that begin lines of TeX and LaTeX sources.
-constexpr const char* kTexStarts[] = {
-    "\\documentclass", "\\usepackage", "\\section", "\\subsection", "\\chapter", "\\begin{",
-    "\\end{", "\\input", "\\include", "\\def\\", "\\newcommand", "\\renewcommand",
-    "\\providecommand", "\\title", "\\author", "\\maketitle", "\\item", "\\label",
-    "\\setlength", "\\makeatletter", "\\makeatother", "\\bibliography", "\\let\\", "\\catcode",
-    "\\edef", "\\gdef", "\\newif", "\\paragraph", "\\RequirePackage", "\\DeclareOption",
-    "\\ProcessOptions", "\\newenvironment", "\\expandafter", "\\csname", "\\ifx", "\\fi",
-    "\\else", "\\relax", "\\endinput", "\\newcount", "\\newdimen", "\\newtoks", "\\hbox",
-    "\\vskip", "\\noindent", "\\par"};
-constexpr const char* kTexStrong[] = {"\\documentclass", "\\NeedsTeXFormat", "\\ProvidesPackage",
-                                      "\\ProvidesClass", "\\ProvidesFile", "\\input texinfo"};
-
-bool is_tex(const uint8_t* d, uint64_t len) {
-  LineReader r{d, len, 0};
-  Line l;
-  uint32_t seen = 0, commands = 0, known = 0, other = 0;
-  while (seen < kTexLines && next_line(&r, &l)) {
-    if (line_is_blank(l)) continue;
-    seen++;
-    uint64_t i = 0;
-    while (i < l.n && (l.p[i] == ' ' || l.p[i] == '\t')) i++;
-    const uint8_t* p = l.p + i;
-    uint64_t n = l.n - i;
-    if (n > 0 && p[0] == '%') continue;
-    if (n < 2 || p[0] != '\\' || !is_letter(p[1])) {
-      // TeX shows itself early; a long run of lines without a command is something else.
-      if (++other > kTexLeadLines && commands == 0) return false;
-      continue;
-    }
-    commands++;
-    for (const char* s : kTexStrong) {
-      if (starts_with(p, n, s)) return true;
-    }
-    for (const char* s : kTexStarts) {
-      if (starts_with(p, n, s)) {
-        known++;
-        break;
-      }
-    }
-  }
-  // Prose between commands is TeX's nature, code is not: commands must be a fair share.
-  return known >= 1 && commands >= kTexCommands && commands * 2 >= other;
-}
-
-bool is_po(const uint8_t* d, uint64_t len) {
-  LineReader r{d, len, 0};
-  Line l;
-  bool msgid = false;
-  uint32_t seen = 0;
-  while (seen++ < kPoLines && next_line(&r, &l)) {
-    if (line_is_blank(l)) continue;
-    if (starts_with(l, "msgid \"")) {
-      msgid = true;
-    } else if (starts_with(l, "msgstr \"") || starts_with(l, "msgstr[")) {
-      return msgid;
-    } else if (l.p[0] != '#' && l.p[0] != '"' && !starts_with(l, "msgctxt ") &&
-               !starts_with(l, "msgid_plural ")) {
-      return false;
-    }
-  }
-  return false;
-}
 }  // namespace
 
-TextKind classify_marked_text(const uint8_t* d, uint64_t len) {
+TextKind classify_marked_text(const uint8_t* d, uint64_t len, const LineKinds& lines) {
   if (len < 2) return kTextNone;
   if (starts_with(d, len, "<?php") || starts_with(d, len, "<?PHP")) return kTextPhp;
   if (starts_with(d, len, "/* XPM */") || starts_with(d, len, "! XPM2")) return kTextXpm;
@@ -158,9 +61,6 @@ TextKind classify_marked_text(const uint8_t* d, uint64_t len) {
   if (is_xbm(d, len)) return kTextXbm;
   TextKind pnm = plain_netpbm(d, len);
   if (pnm != kTextNone) return pnm;
-  if (is_troff(d, len)) return kTextTroff;
-  if (is_po(d, len)) return kTextPo;
-  if (is_tex(d, len)) return kTextTex;
-  return kTextNone;
+  return lines.marked;
 }
 }  // namespace tarvok

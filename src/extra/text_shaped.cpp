@@ -1,71 +1,723 @@
-// Text whose format shows in the shape of its lines: Markdown, R Markdown, reStructuredText,
-// YAML, TOML, delimiter-separated values, PEM bundles with text before the first block.
+// Text whose format shows in its lines: troff, gettext catalogues, TeX, Makefiles, YAML, TOML,
+// delimiter-separated values, Markdown, R Markdown, reStructuredText, PEM bundles with text
+// before the first block, Debian copyright files. One walk splits the lines once and hands each
+// line to every check still open, until all are done; the markup of documents, which yields to
+// a program the language model names, is read by a walk of its own only when the model names
+// none. Every check stops after a bound on lines counted blank or not, and every loop over a
+// line's bytes is bounded.
 #include <cstring>
 
 #include "extra/text_extra.h"
 
 namespace tarvok {
 namespace {
-constexpr uint32_t kShapeLines = 200;       // lines looked at for document markup
-constexpr uint32_t kFrontMatterLines = 30;  // a page's header of "key: value" lines
+// The walk: every check ends within this many lines (blank, comment and continued lines count).
+constexpr uint32_t kLineChecksLines = 200;
+constexpr uint32_t kShapeLines = kLineChecksLines;  // lines looked at for document markup
+constexpr uint64_t kInlineScanBytes = 16384;  // bytes of lines searched for inline marks
+constexpr uint32_t kFrontMatterLines = 30;    // a page's header of "key: value" lines
 constexpr uint64_t kChunkSearchBytes = 16384;  // R Markdown shows a chunk this early
-constexpr uint32_t kStructureLines = 40;    // significant lines checked for YAML and TOML
+constexpr uint32_t kStructureLines = 40;  // significant lines checked for Makefiles, YAML, TOML
+constexpr uint64_t kKeyBytesMax = 256;    // a longer key or name is not one
+constexpr uint32_t kFlatMapKeysMin = 3;   // keys of a YAML map without nesting or lists
 constexpr uint32_t kTableRecordsMax = 20;   // records compared for CSV and TSV
 constexpr uint32_t kTableRecordsMin = 3;    // fewer records show no table
 constexpr uint32_t kTableFieldsMax = 1000;  // fields counted per record
 constexpr uint64_t kTableRecordBytesMax = 4096;
-constexpr uint64_t kPemSearchBytes = 16384; // a bundle's first block starts this early
+constexpr uint64_t kPemSearchBytes = 16384;  // a bundle's first block starts this early
 constexpr uint64_t kPemLabelMax = 64;
 constexpr uint64_t kBase64LineMin = 16;
+constexpr uint32_t kTroffLines = 40;    // lines looked at for troff requests
+constexpr uint32_t kTroffRequests = 3;  // requests needed besides the first line
+constexpr uint32_t kTexLines = 60;      // non-blank lines looked at for TeX
+constexpr uint32_t kTexLeadLines = 12;  // lines without a command before giving up
+constexpr uint32_t kTexCommands = 2;    // lines beginning with a control word
+constexpr uint32_t kPoLines = 80;
+constexpr uint64_t kAdornmentMax = 4096;  // longer lines of one byte are no underline
+// Printable bytes without the blanks of words and with brackets closed that were never opened,
+// over the text the language model would read: random data, which is no program.
+constexpr uint64_t kNoiseScanBytes = 8192;
+constexpr uint64_t kNoiseBlankShare = 20;    // fewer than one blank in this many bytes
+constexpr uint64_t kNoiseCheckEvery = 64;   // bytes between looks at the share of blanks
+constexpr uint32_t kNoiseUnmatchedMin = 8;   // closing brackets without an opening one
+constexpr uint32_t kNoiseBracketKindsMin = 2;
+constexpr uint32_t kBracketKinds = 3;
+static_assert((kNoiseCheckEvery & (kNoiseCheckEvery - 1)) == 0, "a power of two");
+// What the noise test makes of each byte: printable, blank, other, or an opening or closing
+// bracket of each kind ("(", "[", "{").
+enum : uint8_t { kPlainByte, kBlankByte, kOtherByte, kOpenByte, kCloseByte = kOpenByte + 3 };
+struct NoiseBytes {
+  uint8_t cls[256];
+};
+constexpr NoiseBytes make_noise_bytes() {
+  NoiseBytes t{};
+  for (int b = 0; b < 256; b++) {
+    t.cls[b] = b == ' ' || b == '\t' || b == '\n' ? kBlankByte
+               : (b < 0x20 && b != '\r') || b >= 0x7F ? kOtherByte
+                                                      : kPlainByte;
+  }
+  const char opens[] = "([{", closes[] = ")]}";
+  for (int k = 0; k < 3; k++) {
+    t.cls[static_cast<uint8_t>(opens[k])] = static_cast<uint8_t>(kOpenByte + k);
+    t.cls[static_cast<uint8_t>(closes[k])] = static_cast<uint8_t>(kCloseByte + k);
+  }
+  return t;
+}
+constexpr NoiseBytes kNoiseBytes = make_noise_bytes();
+// The first line of a Debian machine-readable copyright file (its scheme may be http).
+constexpr const char kDebianCopyrightFormat[] =
+    "://www.debian.org/doc/packaging-manuals/copyright-format/1.0";
 
 bool is_digit(uint8_t b) { return b >= '0' && b <= '9'; }
 bool is_letter(uint8_t b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
 bool is_blank(uint8_t b) { return b == ' ' || b == '\t'; }
 
-uint64_t indent_of(const Line& l) {
-  uint64_t i = 0;
-  while (i < l.n && is_blank(l.p[i])) i++;
-  return i;
-}
+// A line of the walk with what every check asks of it, found once.
+struct WalkLine {
+  const uint8_t* p;
+  uint64_t n;      // without the line break
+  bool complete;   // ended by a line break, not by the end of the text
+  bool cr;         // the line break was CR LF
+  bool blank;      // only blanks
+  uint64_t indent;
+  uint32_t index;  // 0 for the first line
+};
 
-bool all_bytes(const Line& l, uint8_t b, uint64_t min) {
-  uint64_t n = l.n;
-  while (n > 0 && is_blank(l.p[n - 1])) n--;
-  if (n < min) return false;
+Line as_line(const WalkLine& l) { return Line{l.p, l.n, l.complete}; }
+
+bool all_bytes(const uint8_t* p, uint64_t n, uint8_t b, uint64_t min) {
+  while (n > 0 && is_blank(p[n - 1])) n--;
+  if (n < min || n > kAdornmentMax) return false;
   for (uint64_t i = 0; i < n; i++) {
-    if (l.p[i] != b) return false;
+    if (p[i] != b) return false;
   }
   return true;
 }
 
-bool is_adornment(const Line& l) {
+bool is_adornment(const WalkLine& l) {
   static const char kMarks[] = "=-~^\"'`#*+_:.";
-  return l.n >= 3 && std::strchr(kMarks, l.p[0]) != nullptr && l.p[0] != '\0' &&
-         all_bytes(l, l.p[0], 3);
+  return l.n >= 3 && l.p[0] != '\0' && std::strchr(kMarks, l.p[0]) != nullptr &&
+         all_bytes(l.p, l.n, l.p[0], 3);
 }
 
-bool contains(const Line& l, const char* lit) {
-  for (uint64_t i = 0; i < l.n; i++) {
-    if (starts_with(l.p + i, l.n - i, lit)) return true;
+bool is_dashes3(const WalkLine& l) { return l.n == 3 && l.p[0] == '-' && l.p[1] == '-' && l.p[2] == '-'; }
+
+// `lit` somewhere in the n bytes at p.
+bool contains(const uint8_t* p, uint64_t n, const char* lit) {
+  const uint64_t m = std::strlen(lit);
+  for (uint64_t i = 0; i + m <= n;) {
+    const void* hit = std::memchr(p + i, lit[0], n - m + 1 - i);
+    if (hit == nullptr) return false;
+    i = static_cast<uint64_t>(static_cast<const uint8_t*>(hit) - p);
+    if (std::memcmp(p + i, lit, m) == 0) return true;
+    i++;
   }
   return false;
+}
+
+// The offset of the first line at or after `from` and before `end` that starts with `lit`, or
+// `end`. Lines without lit's first byte are passed over by memchr; a hit inside a line moves on
+// to the next line, so every line costs at most two searches.
+uint64_t find_line_start(const uint8_t* d, uint64_t from, uint64_t end, const char* lit) {
+  uint64_t i = from;
+  while (i < end) {
+    const void* hit = std::memchr(d + i, lit[0], end - i);
+    if (hit == nullptr) return end;
+    i = static_cast<uint64_t>(static_cast<const uint8_t*>(hit) - d);
+    if ((i == 0 || d[i - 1] == '\n') && starts_with(d + i, end - i, lit)) return i;
+    const void* nl = std::memchr(d + i, '\n', end - i);
+    if (nl == nullptr) return end;
+    i = static_cast<uint64_t>(static_cast<const uint8_t*>(nl) - d) + 1;
+  }
+  return end;
+}
+
+// ---- troff, gettext catalogues, TeX: named by their first lines
+
+// A troff request or macro line: "." or "'" then one or two letters, then a blank or the end.
+bool is_troff_request(const WalkLine& l) {
+  if (l.n < 2 || (l.p[0] != '.' && l.p[0] != '\'')) return false;
+  if (l.n >= 3 && l.p[1] == '\\' && l.p[2] == '"') return true;  // comment
+  uint64_t i = 1;
+  while (i < l.n && i < 4 && (is_letter(l.p[i]) || (i > 1 && is_digit(l.p[i])))) i++;
+  return i > 1 && i <= 3 && (i == l.n || l.p[i] == ' ' || l.p[i] == '\t');
+}
+
+// A text that starts with a dot line is common; one that keeps to requests is troff.
+struct Troff {
+  bool done = false, named = false;
+  uint32_t requests = 0, seen = 0;
+  bool found() const { return named && requests >= kTroffRequests; }
+  void feed(const WalkLine& l) {
+    if (l.index == 0) {
+      if (!is_troff_request(l)) {
+        named = false;
+        done = true;
+        return;
+      }
+      const Line f = as_line(l);
+      named = starts_with(f, ".TH ") || starts_with(f, ".Dd") || starts_with(f, ".\\\"") ||
+              starts_with(f, "'\\\"");
+      return;
+    }
+    if (++seen >= kTroffLines) done = true;
+    if (!is_troff_request(l)) return;
+    requests++;
+    const Line f = as_line(l);
+    if (starts_with(f, ".TH ") || starts_with(f, ".SH ") || starts_with(f, ".Dt ") ||
+        starts_with(f, ".Sh ") || starts_with(f, ".de ")) {
+      named = true;
+    }
+  }
+};
+
+struct Po {
+  bool done = false, msgid = false, yes = false;
+  uint32_t seen = 0;
+  void feed(const WalkLine& l) {
+    if (++seen >= kPoLines) done = true;
+    if (l.blank) return;
+    const Line f = as_line(l);
+    if (starts_with(f, "msgid \"")) {
+      msgid = true;
+    } else if (starts_with(f, "msgstr \"") || starts_with(f, "msgstr[")) {
+      yes = msgid;
+      done = true;
+    } else if (l.p[0] != '#' && l.p[0] != '"' && !starts_with(f, "msgctxt ") &&
+               !starts_with(f, "msgid_plural ")) {
+      done = true;
+    }
+  }
+};
+
+// Control sequences that begin lines of TeX and LaTeX sources.
+constexpr const char* kTexStarts[] = {
+    "\\documentclass", "\\usepackage", "\\section", "\\subsection", "\\chapter", "\\begin{",
+    "\\end{", "\\input", "\\include", "\\def\\", "\\newcommand", "\\renewcommand",
+    "\\providecommand", "\\title", "\\author", "\\maketitle", "\\item", "\\label",
+    "\\setlength", "\\makeatletter", "\\makeatother", "\\bibliography", "\\let\\", "\\catcode",
+    "\\edef", "\\gdef", "\\newif", "\\paragraph", "\\RequirePackage", "\\DeclareOption",
+    "\\ProcessOptions", "\\newenvironment", "\\expandafter", "\\csname", "\\ifx", "\\fi",
+    "\\else", "\\relax", "\\endinput", "\\newcount", "\\newdimen", "\\newtoks", "\\hbox",
+    "\\vskip", "\\noindent", "\\par"};
+constexpr const char* kTexStrong[] = {"\\documentclass", "\\NeedsTeXFormat", "\\ProvidesPackage",
+                                      "\\ProvidesClass", "\\ProvidesFile", "\\input texinfo"};
+
+struct Tex {
+  bool done = false, strong = false, failed = false;
+  uint32_t seen = 0, commands = 0, known = 0, other = 0;
+  // Prose between commands is TeX's nature, code is not: commands must be a fair share.
+  bool found() const {
+    return strong || (!failed && known >= 1 && commands >= kTexCommands && commands * 2 >= other);
+  }
+  void feed(const WalkLine& l) {
+    if (l.blank) return;
+    if (++seen >= kTexLines) done = true;
+    const uint8_t* p = l.p + l.indent;
+    const uint64_t n = l.n - l.indent;
+    if (p[0] == '%') return;
+    if (n < 2 || p[0] != '\\' || !is_letter(p[1])) {
+      // TeX shows itself early; a long run of lines without a command is something else.
+      if (++other > kTexLeadLines && commands == 0) failed = done = true;
+      return;
+    }
+    commands++;
+    for (const char* s : kTexStrong) {
+      if (starts_with(p, n, s)) {
+        strong = done = true;
+        return;
+      }
+    }
+    for (const char* s : kTexStarts) {
+      if (starts_with(p, n, s)) {
+        known++;
+        break;
+      }
+    }
+  }
+};
+
+// ---- Makefiles
+
+bool is_make_name(uint8_t b) {
+  return is_letter(b) || is_digit(b) || b == '_' || b == '.' || b == '-' || b == '/' ||
+         b == '$' || b == '(' || b == ')' || b == '%';
+}
+
+// Every significant line is an assignment, a rule, a recipe line after a rule, or a directive;
+// the text holds a rule with its recipe, ".PHONY", or an assignment only make writes (":=",
+// "?=", "+="), and it assigns or references variables.
+struct Make {
+  bool done = false, failed = false;
+  uint32_t significant = 0, odd = 0, strong = 0;
+  bool in_rule = false, continued = false, in_define = false, variables = false;
+  // Make text names variables; a list of "Field: value" records with tabbed lines does not.
+  bool found() const {
+    return !failed && significant >= 3 && strong >= 1 && variables && odd * 10 <= significant;
+  }
+  void feed(const WalkLine& l) {
+    static const char* const kDirectives[] = {"include ", "-include ", "sinclude ", "ifeq ",
+                                             "ifneq ", "ifdef ", "ifndef ", "else", "endif",
+                                             "define ", "endef", "export ", "unexport ",
+                                             "override ", "vpath "};
+    const bool was_continued = continued;
+    continued = l.n > 0 && l.p[l.n - 1] == '\\';
+    if (l.blank || was_continued) return;
+    if (l.p[0] == '#') return;
+    if (!l.complete && significant > 0) {  // a line cut by the reach
+      done = true;
+      return;
+    }
+    significant++;
+    if (odd * 10 > kStructureLines) {  // too many lines make would not read
+      failed = done = true;
+      return;
+    }
+    if (significant >= kStructureLines) done = true;
+    for (uint64_t k = 0; !variables && k + 1 < l.n; k++) {
+      const void* dollar = std::memchr(l.p + k, '$', l.n - 1 - k);
+      if (dollar == nullptr) break;
+      k = static_cast<uint64_t>(static_cast<const uint8_t*>(dollar) - l.p);
+      variables = l.p[k + 1] == '(' || l.p[k + 1] == '{';
+    }
+    const Line f = as_line(l);
+    if (l.p[0] == '\t') {
+      if (in_rule) {
+        strong++;
+      } else if (!in_define) {
+        odd++;
+      }
+      return;
+    }
+    if (in_define) {
+      if (starts_with(f, "endef")) in_define = false;
+      return;
+    }
+    for (const char* w : kDirectives) {
+      if (starts_with(f, w)) {
+        if (starts_with(f, "define ")) in_define = true;
+        return;
+      }
+    }
+    uint64_t i = 0;
+    while (i < l.n && i <= kKeyBytesMax && is_make_name(l.p[i])) i++;
+    const uint64_t name_end = i;
+    while (i < l.n && is_blank(l.p[i])) i++;
+    if (name_end == 0 || name_end > kKeyBytesMax || i >= l.n) {
+      odd++;
+      in_rule = false;
+      return;
+    }
+    const uint8_t b = l.p[i];
+    const uint8_t next = i + 1 < l.n ? l.p[i + 1] : 0;
+    if ((b == ':' || b == '?' || b == '+') && next == '=') {
+      strong++;
+      variables = true;
+      in_rule = false;
+    } else if (b == '=') {
+      variables = true;
+      in_rule = false;
+    } else if (b == ':' && next != ':') {
+      in_rule = true;
+      if (starts_with(f, ".PHONY:")) strong++;
+    } else {
+      odd++;
+      in_rule = false;
+    }
+  }
+};
+
+// A value YAML reads as more than a string: a boolean, null, a number, a quoted string, a flow
+// sequence or mapping, all of the rest of the line.
+bool is_yaml_typed(const uint8_t* p, uint64_t n) {
+  while (n > 0 && is_blank(p[n - 1])) n--;
+  if (n == 0) return false;
+  if (n >= 2 && ((p[0] == '"' && p[n - 1] == '"') || (p[0] == '\'' && p[n - 1] == '\'') ||
+                 (p[0] == '[' && p[n - 1] == ']') || (p[0] == '{' && p[n - 1] == '}'))) {
+    return true;
+  }
+  static const char* const kWords[] = {"true", "false", "null", "~", "yes", "no"};
+  for (const char* w : kWords) {
+    if (n == std::strlen(w) && starts_with(p, n, w)) return true;
+  }
+  uint64_t i = p[0] == '-' ? 1 : 0;
+  uint32_t digits = 0, dots = 0;
+  for (; i < n; i++) {
+    if (is_digit(p[i])) {
+      digits++;
+    } else if (p[i] == '.' && dots == 0) {
+      dots++;
+    } else {
+      return false;
+    }
+  }
+  return digits > 0;
+}
+
+// ---- YAML: "key: value", "key:" opening a nested block, "- item", comments, document markers
+
+struct Yaml {
+  bool done = false, failed = false;
+  uint32_t significant = 0, keys = 0, nested = 0, items = 0, scalars = 0;
+  bool marker = false, open_block = false, block_scalar = false, had_value = false;
+  uint64_t block_indent = 0, open_indent = 0, value_indent = 0;
+  // A flat map: "key: value" lines whose keys are lower case, as in configuration, with a value
+  // YAML types. Capitalised fields ("From:", "Package:") are mail headers and Debian or R
+  // control files, which are no YAML documents.
+  bool lower_keys = true;
+  uint32_t typed_values = 0;
+  bool found() const {
+    if (failed || keys < 2) return false;
+    if (marker || nested > 0 || items > 0 || scalars > 0) return true;
+    return keys >= kFlatMapKeysMin && lower_keys && typed_values > 0;
+  }
+  void fail() { failed = done = true; }
+  void feed(const WalkLine& l) {
+    if (l.blank) return;
+    uint64_t in = l.indent;
+    if (block_scalar) {
+      if (in > block_indent) return;  // the lines of a "|" or ">" scalar
+      block_scalar = false;
+    }
+    const uint8_t* p = l.p + in;
+    uint64_t n = l.n - in;
+    if (p[0] == '#') return;
+    if (in == 0 && l.n >= 3 && ((p[0] == '-' && p[1] == '-' && p[2] == '-') ||
+                                (p[0] == '.' && p[1] == '.' && p[2] == '.')) &&
+        (l.n == 3 || is_blank(l.p[3]))) {
+      if (significant == 0) marker = true;
+      return;
+    }
+    if (!l.complete && significant > 0) {  // a line cut by the reach
+      done = true;
+      return;
+    }
+    if (had_value && in > value_indent) return;  // a plain scalar goes on
+    // An anchor ("&name") or a tag ("!name") alone on its line, before the node it names.
+    if ((p[0] == '&' || p[0] == '!') && open_block && in > open_indent && !contains(p, n, ": ")) {
+      return;
+    }
+    significant++;
+    if (significant >= kStructureLines) done = true;
+    const bool under_key = open_block && in > open_indent;
+    const uint64_t open_indent_before = open_indent;
+    if (under_key) nested++;
+    open_block = false;
+    if (n >= 2 && p[0] == '-' && p[1] == ' ') {
+      items++;
+      p += 2;
+      n -= 2;
+      in += 2;
+      while (n > 0 && *p == ' ') p++, n--, in++;
+      if (n == 0) return;
+    } else if (n == 1 && p[0] == '-') {
+      items++;
+      return;
+    }
+    // A key: a plain word (letters, digits, "_-./"), or quoted, then ":" and a blank or the end.
+    uint64_t k = 0;
+    if (p[0] == '"' || p[0] == '\'') {
+      k = 1;
+      while (k < n && k <= kKeyBytesMax && p[k] != p[0]) k++;
+      k++;
+    } else {
+      while (k < n && k <= kKeyBytesMax &&
+             (is_letter(p[k]) || is_digit(p[k]) || p[k] == '_' || p[k] == '-' || p[k] == '.' ||
+              p[k] == '/' || p[k] == '$')) {
+        k++;
+      }
+    }
+    if (k == 0 && n >= 3 && p[0] == '<' && p[1] == '<') k = 2;  // "<<: *base", a merge key
+    if (k == 0 || k > kKeyBytesMax || k >= n || p[k] != ':' || (k + 1 < n && p[k + 1] != ' ')) {
+      if (items > 0 && p != l.p + l.indent) return;  // "- plain item"
+      // "key:" with its scalar on the next line, indented by spaces (YAML indents with no tab);
+      // not after capitalised fields, whose folded lines are those of Debian control files.
+      if (under_key && lower_keys && p == l.p + l.indent && l.p[0] == ' ' && p[n - 1] != ':' &&
+          !contains(p, n, ": ")) {
+        had_value = true;
+        value_indent = open_indent_before;
+        return;
+      }
+      fail();
+      return;
+    }
+    keys++;
+    if (!(p[0] >= 'a' && p[0] <= 'z')) lower_keys = false;
+    had_value = false;
+    uint64_t v = k + 1;
+    while (v < n && p[v] == ' ') v++;
+    if (v < n && is_yaml_typed(p + v, n - v)) typed_values++;
+    // "key: &anchor" or "key: !tag" opens a block like "key:" alone.
+    if (v < n && (p[v] == '&' || p[v] == '!')) {
+      uint64_t w = v + 1;
+      while (w < n && !is_blank(p[w])) w++;
+      while (w < n && is_blank(p[w])) w++;
+      if (w == n) v = n;
+    }
+    if (v == n) {
+      open_block = true;
+      open_indent = in;
+    } else if (p[v] == '|' || p[v] == '>') {
+      block_scalar = true;
+      block_indent = in;
+      scalars++;
+    } else if (p[n - 1] == ';' || p[n - 1] == '{') {
+      fail();  // a statement or a rule of some other language
+    } else {
+      had_value = true;
+      value_indent = in;
+    }
+  }
+};
+
+// ---- TOML
+
+// A TOML value: a string, number, boolean, date, array or inline table.
+bool is_toml_value(const uint8_t* p, uint64_t n) {
+  if (n == 0) return false;
+  uint8_t b = p[0];
+  if (b == '"' || b == '\'' || b == '[' || b == '{') return true;
+  if (starts_with(p, n, "true") || starts_with(p, n, "false")) {
+    uint64_t w = p[0] == 't' ? 4 : 5;
+    return w == n || is_blank(p[w]) || p[w] == '#';
+  }
+  if (is_digit(b) || b == '-' || b == '+') {
+    for (uint64_t i = 1; i < n && !is_blank(p[i]) && p[i] != '#'; i++) {
+      if (i > kKeyBytesMax) return false;
+      uint8_t c = p[i];
+      if (!is_digit(c) && c != '.' && c != '_' && c != '-' && c != ':' && c != 'e' &&
+          c != 'E' && c != 'T' && c != 'Z' && c != '+' && c != 'x' && c != 'o' && c != 'b') {
+        return false;
+      }
+    }
+    return true;
+  }
+  return false;
+}
+
+struct Toml {
+  bool done = false, failed = false, in_multiline = false;
+  uint32_t significant = 0, keys = 0, tables = 0, strings = 0, depth = 0;
+  bool found() const {
+    return !failed && keys >= 2 && (strings > 0 || tables > 0) && (tables > 0 || keys >= 3);
+  }
+  void fail() { failed = done = true; }
+  void feed(const WalkLine& l) {
+    if (l.blank) return;
+    const uint8_t* p = l.p + l.indent;
+    const uint64_t n = l.n - l.indent;
+    if (in_multiline) {
+      if (contains(l.p, l.n, "\"\"\"") || contains(l.p, l.n, "'''")) in_multiline = false;
+      return;
+    }
+    if (depth > 0) {  // inside a multi-line array
+      for (uint64_t i = 0; i < n; i++) depth += p[i] == '[' ? 1 : p[i] == ']' ? -1 : 0;
+      return;
+    }
+    if (p[0] == '#') return;
+    if (!l.complete && significant > 0) {
+      done = true;
+      return;
+    }
+    significant++;
+    if (significant >= kStructureLines) done = true;
+    if (p[0] == '[') {
+      uint64_t e = n;
+      while (e > 0 && is_blank(p[e - 1])) e--;
+      if (e < 3 || p[e - 1] != ']') return fail();
+      tables++;
+      return;
+    }
+    // A key: bare words, quoted strings, dotted together.
+    uint64_t k = 0;
+    while (k < n && k <= kKeyBytesMax) {
+      if (p[k] == '"' || p[k] == '\'') {
+        uint64_t q = k + 1;
+        while (q < n && q <= kKeyBytesMax && p[q] != p[k]) q++;
+        if (q >= n || q > kKeyBytesMax) return fail();
+        k = q + 1;
+      } else if (is_letter(p[k]) || is_digit(p[k]) || p[k] == '_' || p[k] == '-' ||
+                 p[k] == '.') {
+        k++;
+      } else {
+        break;
+      }
+    }
+    if (k > kKeyBytesMax) return fail();
+    uint64_t eq = k;
+    while (eq < n && is_blank(p[eq])) eq++;
+    if (k == 0 || eq >= n || p[eq] != '=' || (eq + 1 < n && p[eq + 1] == '=')) return fail();
+    uint64_t v = eq + 1;
+    while (v < n && is_blank(p[v])) v++;
+    if (!is_toml_value(p + v, n - v)) return fail();
+    keys++;
+    if (p[v] == '"' || p[v] == '\'') {
+      strings++;
+      if (starts_with(p + v, n - v, "\"\"\"") || starts_with(p + v, n - v, "'''")) {
+        in_multiline = !(n - v > 6 && (contains(p + v + 3, n - v - 3, "\"\"\"") ||
+                                       contains(p + v + 3, n - v - 3, "'''")));
+      }
+    }
+    if (p[v] == '[') {
+      int32_t open = 0;
+      for (uint64_t i = v; i < n; i++) open += p[i] == '[' ? 1 : p[i] == ']' ? -1 : 0;
+      if (open > 0) depth = static_cast<uint32_t>(open);
+    }
+  }
+};
+
+// ---- delimiter-separated values
+
+struct TableMarks {
+  uint8_t mark[256];
+};
+constexpr TableMarks make_table_marks() {
+  TableMarks t{};
+  const char marks[] = ",\t;\"\r{}";
+  for (uint32_t i = 0; marks[i] != '\0'; i++) t.mark[static_cast<uint8_t>(marks[i])] = 1;
+  return t;
+}
+constexpr TableMarks kTableMarks = make_table_marks();
+
+// Records with the same number of fields on every record, with quoted fields that may hold the
+// delimiter, quotes and line breaks. A record is fed line by line: a quoted field carries on.
+struct Table {
+  uint8_t delim;
+  bool done = false, failed = false, all_last_empty = true;
+  uint32_t records = 0, fields_wanted = 0;
+  // the record being read
+  bool in_record = false, quoted = false, field_start = true, first_empty = true,
+       last_empty = true;
+  uint32_t fields = 1;
+  uint64_t record_bytes = 0;  // bytes of the record before the current line
+
+  explicit Table(uint8_t d) : delim(d) {}
+  // The bytes the record reader must look at one by one; any other byte only makes its field
+  // not empty.
+  static bool is_table_mark(uint8_t b) { return kTableMarks.mark[b] != 0; }
+  uint32_t min_fields() const { return delim == ';' ? 3 : 2; }
+  void fail() { failed = done = true; }
+  bool found() const {
+    return !failed && records >= kTableRecordsMin && fields_wanted >= min_fields() &&
+           !all_last_empty;
+  }
+  void feed(const WalkLine& l) {
+    if (!in_record) {
+      // Comment lines before the first record, as R and many tools write them (only there:
+      // C's "#" lines between lines of commas are no comments of a table).
+      if (records == 0 && l.n > 0 && l.p[0] == '#') return;
+      in_record = true;
+      fields = 1;
+      quoted = false;
+      field_start = first_empty = last_empty = true;
+      record_bytes = 0;
+    }
+    const uint64_t raw = l.n + (l.cr ? 1 : 0);
+    const uint8_t* d = l.p;
+    for (uint64_t i = 0; i < raw; i++) {
+      if (quoted) {
+        const void* q = std::memchr(d + i, '"', raw - i);
+        if (q == nullptr) break;
+        i = static_cast<uint64_t>(static_cast<const uint8_t*>(q) - d);
+        if (i + 1 < raw && d[i + 1] == '"') {
+          i++;
+        } else {
+          quoted = false;
+        }
+        continue;
+      }
+      const uint8_t b = d[i];
+      if (b == '\r') continue;
+      if (!is_table_mark(b)) {
+        // A run of bytes that are neither delimiters, quotes nor marks, taken whole.
+        // The run ends at the record's byte bound too: a longer record fails just past it.
+        const uint64_t stop = record_bytes > kTableRecordBytesMax
+                                  ? i + 1
+                                  : kTableRecordBytesMax - record_bytes + 2;
+        uint64_t j = i + 1;
+        while (j < raw && j < stop && !is_table_mark(d[j])) j++;
+        i = j - 1;
+        if (record_bytes + i > kTableRecordBytesMax) return fail();
+        if (fields == 1) first_empty = false;
+        last_empty = false;
+        field_start = false;
+        continue;
+      }
+      if (record_bytes + i > kTableRecordBytesMax) return fail();
+      if (b == delim) {
+        if (++fields > kTableFieldsMax) return fail();
+        field_start = true;
+        last_empty = true;
+        continue;
+      }
+      if (b == '"' && field_start) quoted = true;
+      if (delim == ',' && (b == '{' || b == '}' || b == ';')) return fail();
+      if (fields == 1) first_empty = false;
+      last_empty = false;
+      field_start = false;
+    }
+    if (quoted && l.complete) {  // the line break belongs to a quoted field
+      record_bytes += raw + 1;
+      return;
+    }
+    in_record = false;
+    if (!l.complete) {
+      // The last record is whole only when the text ends with it.
+      if (quoted || records == 0) return fail();
+      if (fields != fields_wanted) {
+        done = true;
+        return;
+      }
+    }
+    if (record_bytes == 0 && raw == 0 && l.complete) {
+      if (records == 0) fail();
+      return;  // a blank line
+    }
+    if (records == 0) {
+      if (fields < min_fields()) return fail();
+      fields_wanted = fields;
+    } else if (fields != fields_wanted) {
+      return fail();
+    }
+    if (delim == '\t' && first_empty) return fail();
+    if (!last_empty) all_last_empty = false;
+    if (++records >= kTableRecordsMax) done = true;
+  }
+  void finish() {
+    if (in_record && quoted) failed = true;  // a quoted field the text never closed
+  }
+};
+
+// ---- Markdown and reStructuredText
+
+// "=====", a title as long, "=====": a title of reStructuredText. The lines must be as long as
+// the title (tables drawn in text have rules wider than their cells).
+bool is_overlined_title(const WalkLine& over, const WalkLine& title, const WalkLine& under) {
+  if (over.p == nullptr || under.p[0] != '=' || over.n != under.n || over.p[0] != '=') return false;
+  uint64_t t = title.n;
+  while (t > 0 && is_blank(title.p[t - 1])) t--;
+  return t > 0 && under.n <= t + 2 && is_adornment(over) && !is_adornment(title);
 }
 
 // The inline marks of one line, in one pass.
 struct InlineMarks {
   bool link = false, double_backtick = false, role = false, emphasis = false;
+  bool reference = false;  // "`text <url>`_", a hyperlink reference of reStructuredText
   uint32_t backticks = 0;
 };
 
-// The offset of the first byte from i on that may start an inline mark ("`", "]", "*"), or n.
-// Prose has few of them, so eight bytes are looked at a time.
-uint64_t next_mark_byte(const uint8_t* p, uint64_t i, uint64_t n) {
+// The offset of the first byte from i on that may start an inline mark ("`", "]", "*"; a mark
+// already found on the line is not looked for again), or n. Prose has few of them, so eight
+// bytes are looked at a time.
+uint64_t next_mark_byte(const uint8_t* p, uint64_t i, uint64_t n, bool brackets, bool stars) {
   constexpr uint64_t kOnes = 0x0101010101010101u;
   constexpr uint64_t kHighs = 0x8080808080808080u;
+  const uint64_t b_fill = kOnes * (brackets ? ']' : '`');
+  const uint64_t c_fill = kOnes * (stars ? '*' : '`');
   for (; i + sizeof(uint64_t) <= n; i += sizeof(uint64_t)) {
     uint64_t w;
     std::memcpy(&w, p + i, sizeof w);
-    const uint64_t a = w ^ (kOnes * '`'), b = w ^ (kOnes * ']'), c = w ^ (kOnes * '*');
+    const uint64_t a = w ^ (kOnes * '`'), b = w ^ b_fill, c = w ^ c_fill;
     // A byte of a, b or c is zero where w holds that mark; the lowest flag is the first mark
     // (a false flag only ever sits above a true one).
     const uint64_t found = (((a - kOnes) & ~a) | ((b - kOnes) & ~b) | ((c - kOnes) & ~c)) & kHighs;
@@ -78,19 +730,19 @@ uint64_t next_mark_byte(const uint8_t* p, uint64_t i, uint64_t n) {
 #endif
     }
   }
-  while (i < n && p[i] != '`' && p[i] != ']' && p[i] != '*') i++;
+  while (i < n && p[i] != '`' && !(brackets && p[i] == ']') && !(stars && p[i] == '*')) i++;
   return i;
 }
 
-InlineMarks read_inline_marks(const Line& l) {
+InlineMarks read_inline_marks(const uint8_t* p, uint64_t n) {
   InlineMarks m;
-  const uint8_t* p = l.p;
-  const uint64_t n = l.n;
-  for (uint64_t i = next_mark_byte(p, 0, n); i < n; i = next_mark_byte(p, i + 1, n)) {
+  for (uint64_t i = next_mark_byte(p, 0, n, true, true); i < n;
+       i = next_mark_byte(p, i + 1, n, !m.link, !m.emphasis)) {
     const uint8_t b = p[i];
     if (b == '`') {
       m.backticks++;
       if (i + 1 < n && p[i + 1] == '`') m.double_backtick = true;
+      if (i + 1 < n && p[i + 1] == '_' && m.backticks % 2 == 0) m.reference = true;
       // ":name:`text`": a role of reStructuredText
       if (i >= 2 && p[i - 1] == ':') {
         uint64_t j = i - 1;
@@ -107,435 +759,126 @@ InlineMarks read_inline_marks(const Line& l) {
 }
 
 // Counts of the marks of Markdown and reStructuredText over the first lines.
-struct DocMarks {
+struct Doc {
+  bool done = false;
   uint32_t fences = 0, r_chunks = 0, atx = 0, underlined = 0, links = 0, code_spans = 0;
   uint32_t directives = 0, literal_blocks = 0, double_backticks = 0, roles = 0, emphasis = 0;
-  uint32_t lists = 0, rst_underlined = 0, indented_blocks = 0;
+  uint32_t lists = 0, rst_underlined = 0, indented_blocks = 0, references = 0;
   bool front_matter = false;  // "---", "key: value" lines, "---": the header of a page
   bool leading_directive = false;  // the first line is an explicit markup line
   bool leading_heading = false;    // the first line is a "#" heading followed by a blank line
-};
-
-DocMarks read_doc_marks(const uint8_t* d, uint64_t len) {
-  DocMarks m;
-  LineReader r{d, len, 0};
-  Line l, prev{d, 0, true};
-  bool prev_blank = true, in_fence = false;
+  // walk state
+  WalkLine prev{nullptr, 0, true, false, true, 0, 0};
+  WalkLine before_prev{nullptr, 0, true, false, true, 0, 0};  // the line before prev
+  bool prev_blank = true, in_fence = false, in_front_matter = false;
   uint32_t significant = 0, first_heading_at = kShapeLines;
-  bool in_front_matter = false;
-  for (uint32_t k = 0; k < kShapeLines && next_line(&r, &l); k++) {
-    bool blank = line_is_blank(l);
-    if (blank && k == first_heading_at + 1) m.leading_heading = true;
-    if (k == 0 && all_bytes(l, '-', 3) && l.n == 3) {
+  uint64_t inline_budget = kInlineScanBytes;
+
+  void feed(const WalkLine& l) {
+    const uint32_t k = l.index;
+    if (k + 1 >= kShapeLines) done = true;
+    const bool blank = l.blank;
+    if (blank && k == first_heading_at + 1) leading_heading = true;
+    if (k == 0 && is_dashes3(l)) {
       in_front_matter = true;
       prev = l;
-      continue;
+      return;
     }
     if (in_front_matter) {
-      if (all_bytes(l, '-', 3) && l.n == 3) {
-        m.front_matter = true;
+      if (is_dashes3(l)) {
+        front_matter = true;
         in_front_matter = false;
         prev_blank = true;
-        continue;
+        return;
       }
-      if (k > kFrontMatterLines || blank || l.p[0] == ' ' || !contains(l, ": ")) {
+      if (k > kFrontMatterLines || blank || l.p[0] == ' ' || !contains(l.p, l.n, ": ")) {
         in_front_matter = false;
       }
-      continue;
+      return;
     }
-    if (starts_with(l, "```") || starts_with(l, "~~~")) {
-      m.fences++;
-      if (starts_with(l, "```{r") || starts_with(l, "```{R")) m.r_chunks++;
+    const Line f = as_line(l);
+    if (starts_with(f, "```") || starts_with(f, "~~~")) {
+      fences++;
+      if (starts_with(f, "```{r") || starts_with(f, "```{R")) r_chunks++;
       in_fence = !in_fence;
     } else if (!in_fence && !blank) {
       uint64_t h = 0;
       while (h < l.n && h < 7 && l.p[h] == '#') h++;
       if (h >= 1 && h <= 6 && h < l.n && l.p[h] == ' ' && prev_blank) {
-        m.atx++;
+        atx++;
         if (significant == 0) first_heading_at = k;
       }
-      if (prev_blank && indent_of(l) >= 4 && significant > 0) m.indented_blocks++;
-      if (!prev_blank && indent_of(prev) == 0 && is_adornment(l) && l.n + 2 >= prev.n) {
-        m.underlined++;
-        // Markdown underlines with "=" and "-" only.
-        if (l.p[0] != '=' && l.p[0] != '-') m.rst_underlined++;
+      if (prev_blank && l.indent >= 4 && significant > 0) indented_blocks++;
+      if (!prev_blank && prev.indent == 0 && l.n + 2 >= prev.n && is_adornment(l)) {
+        underlined++;
+        // Markdown underlines with "=" and "-" only, and never overlines a title.
+        if (l.p[0] != '=' && l.p[0] != '-') {
+          rst_underlined++;
+        } else if (is_overlined_title(before_prev, prev, l)) {
+          rst_underlined++;
+        }
       }
-      if (starts_with(l, ".. ") && l.n > 3 &&
+      if (starts_with(f, ".. ") && l.n > 3 &&
           (is_letter(l.p[3]) || l.p[3] == '_' || l.p[3] == ':' || l.p[3] == '|')) {
-        m.directives++;
-        if (significant == 0) m.leading_directive = true;
+        directives++;
+        if (significant == 0) leading_directive = true;
       }
-      if (l.n >= 2 && l.p[l.n - 1] == ':' && l.p[l.n - 2] == ':') m.literal_blocks++;
-      InlineMarks in = read_inline_marks(l);
-      if (in.link) m.links++;
+      if (l.n >= 2 && l.p[l.n - 1] == ':' && l.p[l.n - 2] == ':') literal_blocks++;
+      const uint64_t scan = l.n < inline_budget ? l.n : inline_budget;
+      inline_budget -= scan;
+      const InlineMarks in = read_inline_marks(l.p, scan);
+      if (in.link) links++;
       if (in.double_backtick) {
-        m.double_backticks++;
+        double_backticks++;
       } else if (in.backticks >= 2) {
-        m.code_spans++;
+        code_spans++;
       }
-      if (in.role) m.roles++;
-      if (in.emphasis) m.emphasis++;
-      uint64_t i = indent_of(l);
+      if (in.role) roles++;
+      if (in.reference) references++;
+      if (in.emphasis) emphasis++;
+      const uint64_t i = l.indent;
       if (i + 1 < l.n && (l.p[i] == '-' || l.p[i] == '*' || l.p[i] == '+') && l.p[i + 1] == ' ') {
-        m.lists++;
+        lists++;
       }
     }
+    before_prev = prev;
     prev = l;
     prev_blank = blank;
     if (!blank) significant++;
   }
-  return m;
-}
 
-TextKind classify_document(const uint8_t* d, uint64_t len) {
-  DocMarks m = read_doc_marks(d, len);
-  if (m.r_chunks > 0) return kTextRMarkdown;
-  uint32_t rst = m.directives * 2 + m.double_backticks + m.roles * 2 + m.rst_underlined * 2 +
-                 (m.literal_blocks > 0 ? 1 : 0);
-  uint32_t md = m.fences + m.links + m.code_spans + (m.emphasis > 0 ? 1 : 0) +
-                (m.front_matter ? 1 : 0);
-  uint32_t headings = m.atx + m.underlined;
-  if (m.leading_directive && rst > md) return kTextRst;
-  if (m.underlined > 0 && rst >= 2 && rst > md) return kTextRst;
-  if (m.directives >= 2 && rst > md) return kTextRst;
-  if (headings > 0 && md >= 2 && md > rst) return kTextMarkdown;
-  if (m.atx >= 2 && md >= 1 && md > rst) return kTextMarkdown;
-  if (m.front_matter && headings + m.lists + md >= 2 && rst == 0) return kTextMarkdown;
-  // Headings over lists and little else: Markdown when no program claimed the text first.
-  if (m.leading_heading && (m.lists + m.indented_blocks + md) >= 1 && rst == 0) {
-    return kTextMarkdown;
-  }
-  // Setext underlines are common in plain text, so only "#" headings count here.
-  if (m.atx > 0 && (m.lists >= 2 || md >= 1) && rst == 0) return kTextMarkdown;
-  return kTextNone;
-}
-
-// YAML: "key: value", "key:" opening a nested block, "- item", comments and document markers.
-TextKind classify_yaml(const uint8_t* d, uint64_t len) {
-  LineReader r{d, len, 0};
-  Line l;
-  uint32_t significant = 0, keys = 0, nested = 0, items = 0, scalars = 0;
-  bool marker = false, open_block = false, block_scalar = false, had_value = false;
-  uint64_t block_indent = 0, open_indent = 0, value_indent = 0;
-  while (significant < kStructureLines && next_line(&r, &l)) {
-    if (line_is_blank(l)) continue;
-    uint64_t in = indent_of(l);
-    if (block_scalar) {
-      if (in > block_indent) continue;  // the lines of a "|" or ">" scalar
-      block_scalar = false;
+  TextKind kind() const {
+    if (r_chunks > 0) return kTextRMarkdown;
+    const uint32_t rst = directives * 2 + double_backticks + roles * 2 + rst_underlined * 2 +
+                         references + (literal_blocks > 0 ? 1 : 0);
+    const uint32_t md =
+        fences + links + code_spans + (emphasis > 0 ? 1 : 0) + (front_matter ? 1 : 0);
+    const uint32_t headings = atx + underlined;
+    if (leading_directive && rst > md) return kTextRst;
+    if (underlined > 0 && rst >= 2 && rst > md) return kTextRst;
+    if (directives >= 2 && rst > md) return kTextRst;
+    if (headings > 0 && md >= 2 && md > rst) return kTextMarkdown;
+    if (atx >= 2 && md >= 1 && md > rst) return kTextMarkdown;
+    if (front_matter && headings + lists + md >= 2 && rst == 0) return kTextMarkdown;
+    // Headings over lists and little else: Markdown when no program claimed the text first.
+    if (leading_heading && (lists + indented_blocks + md) >= 1 && rst == 0) {
+      return kTextMarkdown;
     }
-    const uint8_t* p = l.p + in;
-    uint64_t n = l.n - in;
-    if (p[0] == '#') continue;
-    if (in == 0 && (starts_with(l, "---") || starts_with(l, "...")) &&
-        (l.n == 3 || is_blank(l.p[3]))) {
-      if (significant == 0) marker = true;
-      continue;
-    }
-    if (!l.complete && r.pos >= len && significant > 0) break;  // a line cut by the reach
-    if (had_value && in > value_indent) continue;  // a plain scalar goes on
-    significant++;
-    if (open_block && in > open_indent) nested++;
-    open_block = false;
-    if (n >= 2 && p[0] == '-' && p[1] == ' ') {
-      items++;
-      p += 2;
-      n -= 2;
-      in += 2;
-      while (n > 0 && *p == ' ') p++, n--, in++;
-      if (n == 0) continue;
-    } else if (n == 1 && p[0] == '-') {
-      items++;
-      continue;
-    }
-    // A key: a plain word (letters, digits, "_-./"), or quoted, then ":" and a blank or the end.
-    uint64_t k = 0;
-    if (p[0] == '"' || p[0] == '\'') {
-      k = 1;
-      while (k < n && p[k] != p[0]) k++;
-      k++;
-    } else {
-      while (k < n && (is_letter(p[k]) || is_digit(p[k]) || p[k] == '_' || p[k] == '-' ||
-                       p[k] == '.' || p[k] == '/' || p[k] == '$')) {
-        k++;
-      }
-    }
-    if (k == 0 || k >= n || p[k] != ':' || (k + 1 < n && p[k + 1] != ' ')) {
-      if (items > 0 && p != l.p + indent_of(l)) continue;  // "- plain item"
-      return kTextNone;
-    }
-    keys++;
-    had_value = false;
-    uint64_t v = k + 1;
-    while (v < n && p[v] == ' ') v++;
-    if (v == n) {
-      open_block = true;
-      open_indent = in;
-    } else if (p[v] == '|' || p[v] == '>') {
-      block_scalar = true;
-      block_indent = in;
-      scalars++;
-    } else if (p[n - 1] == ';' || p[n - 1] == '{') {
-      return kTextNone;  // a statement or a rule of some other language
-    } else {
-      had_value = true;
-      value_indent = in;
-    }
-  }
-  if (keys < 2) return kTextNone;
-  return (marker || nested > 0 || items > 0 || scalars > 0) ? kTextYaml : kTextNone;
-}
-
-// A TOML value: a string, number, boolean, date, array or inline table.
-bool is_toml_value(const uint8_t* p, uint64_t n) {
-  if (n == 0) return false;
-  uint8_t b = p[0];
-  if (b == '"' || b == '\'' || b == '[' || b == '{') return true;
-  if (starts_with(p, n, "true") || starts_with(p, n, "false")) {
-    uint64_t w = p[0] == 't' ? 4 : 5;
-    return w == n || is_blank(p[w]) || p[w] == '#';
-  }
-  if (is_digit(b) || b == '-' || b == '+') {
-    for (uint64_t i = 1; i < n && !is_blank(p[i]) && p[i] != '#'; i++) {
-      uint8_t c = p[i];
-      if (!is_digit(c) && c != '.' && c != '_' && c != '-' && c != ':' && c != 'e' &&
-          c != 'E' && c != 'T' && c != 'Z' && c != '+' && c != 'x' && c != 'o' && c != 'b') {
-        return false;
-      }
-    }
-    return true;
-  }
-  return false;
-}
-
-TextKind classify_toml(const uint8_t* d, uint64_t len) {
-  LineReader r{d, len, 0};
-  Line l;
-  uint32_t significant = 0, keys = 0, tables = 0, strings = 0, depth = 0;
-  bool in_multiline = false;
-  while (significant < kStructureLines && next_line(&r, &l)) {
-    if (line_is_blank(l)) continue;
-    uint64_t in = indent_of(l);
-    const uint8_t* p = l.p + in;
-    uint64_t n = l.n - in;
-    if (in_multiline) {
-      if (contains(l, "\"\"\"") || contains(l, "'''")) in_multiline = false;
-      continue;
-    }
-    if (depth > 0) {  // inside a multi-line array
-      for (uint64_t i = 0; i < n; i++) depth += p[i] == '[' ? 1 : p[i] == ']' ? -1 : 0;
-      continue;
-    }
-    if (p[0] == '#') continue;
-    if (!l.complete && r.pos >= len && significant > 0) break;
-    significant++;
-    if (p[0] == '[') {
-      uint64_t e = n;
-      while (e > 0 && is_blank(p[e - 1])) e--;
-      if (e < 3 || p[e - 1] != ']') return kTextNone;
-      tables++;
-      continue;
-    }
-    // A key: bare words, quoted strings, dotted together.
-    uint64_t k = 0;
-    while (k < n) {
-      if (p[k] == '"' || p[k] == '\'') {
-        uint64_t q = k + 1;
-        while (q < n && p[q] != p[k]) q++;
-        if (q >= n) return kTextNone;
-        k = q + 1;
-      } else if (is_letter(p[k]) || is_digit(p[k]) || p[k] == '_' || p[k] == '-' ||
-                 p[k] == '.') {
-        k++;
-      } else {
-        break;
-      }
-    }
-    uint64_t eq = k;
-    while (eq < n && is_blank(p[eq])) eq++;
-    if (k == 0 || eq >= n || p[eq] != '=' || (eq + 1 < n && p[eq + 1] == '=')) {
-      return kTextNone;
-    }
-    uint64_t v = eq + 1;
-    while (v < n && is_blank(p[v])) v++;
-    if (!is_toml_value(p + v, n - v)) return kTextNone;
-    keys++;
-    if (p[v] == '"' || p[v] == '\'') {
-      strings++;
-      if (starts_with(p + v, n - v, "\"\"\"") || starts_with(p + v, n - v, "'''")) {
-        in_multiline = !(n - v > 6 && (contains(Line{p + v + 3, n - v - 3, true}, "\"\"\"") ||
-                                       contains(Line{p + v + 3, n - v - 3, true}, "'''")));
-      }
-    }
-    if (p[v] == '[') {
-      int32_t open = 0;
-      for (uint64_t i = v; i < n; i++) open += p[i] == '[' ? 1 : p[i] == ']' ? -1 : 0;
-      if (open > 0) depth = static_cast<uint32_t>(open);
-    }
-  }
-  if (keys < 2 || (strings == 0 && tables == 0)) return kTextNone;
-  return (tables > 0 || keys >= 3) ? kTextToml : kTextNone;
-}
-
-// Records of delimiter-separated values: the same number of fields on every record, with
-// quoted fields that may hold the delimiter, quotes and line breaks.
-TextKind classify_table(const uint8_t* d, uint64_t len, uint8_t delim) {
-  const uint32_t min_fields = delim == ';' ? 3 : 2;
-  uint64_t i = 0;
-  uint32_t records = 0, fields_wanted = 0;
-  bool all_last_empty = true;
-  while (i < len && records < kTableRecordsMax) {
-    uint32_t fields = 1;
-    bool quoted = false, field_start = true, first_empty = true, last_empty = true;
-    uint64_t start = i;
-    for (; i < len; i++) {
-      uint8_t b = d[i];
-      if (quoted) {
-        if (b == '"') {
-          if (i + 1 < len && d[i + 1] == '"') {
-            i++;
-          } else {
-            quoted = false;
-          }
-        }
-        continue;
-      }
-      if (b == '\n') break;
-      if (b == '\r') continue;
-      if (i - start > kTableRecordBytesMax) return kTextNone;
-      if (b == delim) {
-        if (++fields > kTableFieldsMax) return kTextNone;
-        field_start = true;
-        last_empty = true;
-        continue;
-      }
-      if (b == '"' && field_start) quoted = true;
-      if (delim == ',' && (b == '{' || b == '}' || b == ';')) return kTextNone;
-      if (fields == 1) first_empty = false;
-      last_empty = false;
-      field_start = false;
-    }
-    if (i >= len) {
-      // The last record is whole only when the text ends with it.
-      if (quoted || records == 0) return kTextNone;
-      if (fields != fields_wanted) break;
-    }
-    i++;
-    if (i - start <= 1) {
-      if (records == 0) return kTextNone;
-      continue;  // a blank line
-    }
-    if (records == 0) {
-      if (fields < min_fields) return kTextNone;
-      fields_wanted = fields;
-    } else if (fields != fields_wanted) {
-      return kTextNone;
-    }
-    if (delim == '\t' && first_empty) return kTextNone;
-    if (!last_empty) all_last_empty = false;
-    records++;
-  }
-  if (records < kTableRecordsMin || fields_wanted < min_fields || all_last_empty) {
+    // Setext underlines are common in plain text, so only "#" headings count here.
+    if (atx > 0 && (lists >= 2 || md >= 1) && rst == 0) return kTextMarkdown;
     return kTextNone;
   }
-  return delim == '\t' ? kTextTsv : kTextCsv;
-}
+};
 
-// A code chunk of R Markdown ("```{r" at the start of a line) in the first bytes.
+// ---- R Markdown chunks and PEM bundles: line starts searched in the first bytes
+
 bool has_r_chunk(const uint8_t* d, uint64_t len) {
   const uint64_t end = len < kChunkSearchBytes ? len : kChunkSearchBytes;
-  for (uint64_t i = 0; i < end;) {
-    const void* hit = std::memchr(d + i, '`', end - i);
-    if (hit == nullptr) return false;
-    i = static_cast<uint64_t>(static_cast<const uint8_t*>(hit) - d);
-    if ((i == 0 || d[i - 1] == '\n') &&
-        (starts_with(d + i, end - i, "```{r") || starts_with(d + i, end - i, "```{R"))) {
-      return true;
-    }
-    i++;
+  for (uint64_t i = find_line_start(d, 0, end, "```{"); i < end;
+       i = find_line_start(d, i + 1, end, "```{")) {
+    if (i + 4 < end && (d[i + 4] == 'r' || d[i + 4] == 'R')) return true;
   }
   return false;
-}
-
-bool is_make_name(uint8_t b) {
-  return is_letter(b) || is_digit(b) || b == '_' || b == '.' || b == '-' || b == '/' ||
-         b == '$' || b == '(' || b == ')' || b == '%';
-}
-
-// Makefiles: every significant line is an assignment, a rule, a recipe line after a rule, or a
-// directive; the text holds a rule with its recipe, ".PHONY", or an assignment only make writes
-// (":=", "?=", "+="), and it assigns or references variables.
-bool is_makefile(const uint8_t* d, uint64_t len) {
-  static const char* const kDirectives[] = {"include ", "-include ", "sinclude ", "ifeq ",
-                                           "ifneq ", "ifdef ", "ifndef ", "else", "endif",
-                                           "define ", "endef", "export ", "unexport ",
-                                           "override ", "vpath "};
-  LineReader r{d, len, 0};
-  Line l;
-  uint32_t significant = 0, odd = 0, strong = 0;
-  bool in_rule = false, continued = false, in_define = false, variables = false;
-  while (significant < kStructureLines && next_line(&r, &l)) {
-    const bool was_continued = continued;
-    continued = l.n > 0 && l.p[l.n - 1] == '\\';
-    if (line_is_blank(l) || was_continued) continue;
-    if (l.p[0] == '#') continue;
-    if (!l.complete && r.pos >= len && significant > 0) break;
-    significant++;
-    if (odd * 10 > kStructureLines) return false;  // too many lines make would not read
-    for (uint64_t k = 0; !variables && k + 1 < l.n; k++) {
-      const void* dollar = std::memchr(l.p + k, '$', l.n - 1 - k);
-      if (dollar == nullptr) break;
-      k = static_cast<uint64_t>(static_cast<const uint8_t*>(dollar) - l.p);
-      variables = l.p[k + 1] == '(' || l.p[k + 1] == '{';
-    }
-    if (l.p[0] == '\t') {
-      if (in_rule) strong++;
-      else if (!in_define) odd++;
-      continue;
-    }
-    if (in_define) {
-      if (starts_with(l, "endef")) in_define = false;
-      continue;
-    }
-    bool directive = false;
-    for (const char* w : kDirectives) {
-      if (starts_with(l, w)) {
-        directive = true;
-        break;
-      }
-    }
-    if (directive) {
-      if (starts_with(l, "define ")) in_define = true;
-      continue;
-    }
-    uint64_t i = 0;
-    while (i < l.n && is_make_name(l.p[i])) i++;
-    uint64_t name_end = i;
-    while (i < l.n && is_blank(l.p[i])) i++;
-    if (name_end == 0 || i >= l.n) {
-      odd++;
-      in_rule = false;
-      continue;
-    }
-    const uint8_t b = l.p[i];
-    const uint8_t next = i + 1 < l.n ? l.p[i + 1] : 0;
-    if ((b == ':' || b == '?' || b == '+') && next == '=') {
-      strong++;
-      variables = true;
-      in_rule = false;
-    } else if (b == '=') {
-      variables = true;
-      in_rule = false;
-    } else if (b == ':' && next != ':') {
-      in_rule = true;
-      if (starts_with(l, ".PHONY:")) strong++;
-    } else {
-      odd++;
-      in_rule = false;
-    }
-  }
-  // Make text names variables; a list of "Field: value" records with tabbed lines does not.
-  return significant >= 3 && strong >= 1 && variables && odd * 10 <= significant;
 }
 
 bool is_base64_line(const Line& l) {
@@ -551,25 +894,12 @@ bool is_base64_line(const Line& l) {
 // the headers of an encrypted key) and preceded by no code fence.
 TextKind classify_pem_bundle(const uint8_t* d, uint64_t len) {
   const uint64_t end = len < kPemSearchBytes ? len : kPemSearchBytes;
-  uint64_t at = end;
-  for (uint64_t i = 0; i < end;) {
-    const void* hit = std::memchr(d + i, '-', end - i);
-    if (hit == nullptr) break;
-    i = static_cast<uint64_t>(static_cast<const uint8_t*>(hit) - d);
-    if ((i == 0 || d[i - 1] == '\n') && starts_with(d + i, end - i, "-----BEGIN ")) {
-      at = i;
-      break;
-    }
-    i++;
-  }
+  const uint64_t at = find_line_start(d, 0, end, "-----BEGIN ");
   if (at >= end) return kTextNone;
   // No code fence before the block: a document that shows a key is no bundle.
-  LineReader before{d, at, 0};
-  Line l;
-  while (next_line(&before, &l)) {
-    if (starts_with(l, "```")) return kTextNone;
-  }
+  if (find_line_start(d, 0, at, "```") < at) return kTextNone;
   LineReader r{d, end, at};
+  Line l;
   if (!next_line(&r, &l)) return kTextNone;
   uint64_t label = l.n - 11;
   if (l.n < 16 || label - 5 > kPemLabelMax || !starts_with(l.p + l.n - 5, 5, "-----")) {
@@ -582,21 +912,142 @@ TextKind classify_pem_bundle(const uint8_t* d, uint64_t len) {
   if (!next_line(&r, &body)) return kTextNone;
   return is_base64_line(body) || starts_with(body, "Proc-Type:") ? kTextPem : kTextNone;
 }
+
+// "Format: http(s)://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" as the first
+// line: the file declares the format itself.
+bool is_debian_copyright(const uint8_t* d, uint64_t len) {
+  LineReader r{d, len, 0};
+  Line l;
+  if (!next_line(&r, &l) || !l.complete || !starts_with(l, "Format:")) return false;
+  uint64_t i = 7;
+  while (i < l.n && is_blank(l.p[i])) i++;
+  const uint8_t* p = l.p + i;
+  uint64_t n = l.n - i;
+  while (n > 0 && is_blank(p[n - 1])) n--;
+  if (starts_with(p, n, "https")) {
+    p += 5, n -= 5;
+  } else if (starts_with(p, n, "http")) {
+    p += 4, n -= 4;
+  } else {
+    return false;
+  }
+  const uint64_t m = sizeof kDebianCopyrightFormat - 1;
+  if (!starts_with(p, n, kDebianCopyrightFormat)) return false;
+  return n == m || (n == m + 1 && p[m] == '/');
+}
+// Splits the text into lines once, finding what every check asks of a line, and hands each to
+// `feed` until it returns false or kLineChecksLines lines have gone by.
+template <class Feed>
+void walk_lines(const uint8_t* d, uint64_t len, Feed&& feed) {
+  uint64_t pos = 0;
+  for (uint32_t index = 0; pos < len && index < kLineChecksLines; index++) {
+    const void* nl = std::memchr(d + pos, '\n', len - pos);
+    const uint64_t e = nl ? static_cast<uint64_t>(static_cast<const uint8_t*>(nl) - d) : len;
+    WalkLine l{d + pos, e - pos, e < len, false, false, 0, index};
+    if (l.n > 0 && l.p[l.n - 1] == '\r') {
+      l.n--;
+      l.cr = true;
+    }
+    while (l.indent < l.n && is_blank(l.p[l.indent])) l.indent++;
+    l.blank = l.indent == l.n;
+    pos = l.complete ? e + 1 : e;
+    if (!feed(static_cast<const WalkLine&>(l))) return;
+  }
+}
 }  // namespace
 
-TextKind classify_structured_text(const uint8_t* d, uint64_t len) {
-  if (has_r_chunk(d, len)) return kTextRMarkdown;
-  if (is_makefile(d, len)) return kTextMakefile;
-  TextKind k = classify_yaml(d, len);
-  if (k != kTextNone) return k;
-  if ((k = classify_toml(d, len)) != kTextNone) return k;
-  if ((k = classify_table(d, len, ',')) != kTextNone) return k;
-  if ((k = classify_table(d, len, '\t')) != kTextNone) return k;
-  return classify_table(d, len, ';');
+LineKinds read_line_kinds(const uint8_t* d, uint64_t len) {
+  Troff troff;
+  Po po;
+  Tex tex;
+  Make make;
+  Yaml yaml;
+  Toml toml;
+  Table comma(','), tab('\t'), semicolon(';');
+  // Most text fails every check within a few lines, and the walk ends there.
+  walk_lines(d, len, [&](const WalkLine& l) {
+    bool open = false;
+    if (!troff.done) troff.feed(l), open = true;
+    if (!po.done) po.feed(l), open = true;
+    if (!tex.done) tex.feed(l), open = true;
+    if (!make.done) make.feed(l), open = true;
+    if (!yaml.done) yaml.feed(l), open = true;
+    if (!toml.done) toml.feed(l), open = true;
+    if (!comma.done) comma.feed(l), open = true;
+    if (!tab.done) tab.feed(l), open = true;
+    if (!semicolon.done) semicolon.feed(l), open = true;
+    return open;
+  });
+  comma.finish();
+  tab.finish();
+  semicolon.finish();
+
+  LineKinds out;
+  out.marked = troff.found() ? kTextTroff : po.yes ? kTextPo : tex.found() ? kTextTex : kTextNone;
+  if (is_debian_copyright(d, len)) {
+    out.structured = kTextDebianCopyright;
+  } else if (has_r_chunk(d, len)) {
+    out.structured = kTextRMarkdown;
+  } else if (make.found()) {
+    out.structured = kTextMakefile;
+  } else if (yaml.found()) {
+    out.structured = kTextYaml;
+  } else if (toml.found()) {
+    out.structured = kTextToml;
+  } else if (comma.found()) {
+    out.structured = kTextCsv;
+  } else if (tab.found()) {
+    out.structured = kTextTsv;
+  } else if (semicolon.found()) {
+    out.structured = kTextCsv;
+  } else {
+    out.structured = kTextNone;
+  }
+  return out;
 }
 
 TextKind classify_shaped_text(const uint8_t* d, uint64_t len) {
-  TextKind k = classify_document(d, len);
+  Doc doc;
+  walk_lines(d, len, [&](const WalkLine& l) {
+    doc.feed(l);
+    return !doc.done;
+  });
+  const TextKind k = doc.kind();
   return k != kTextNone ? k : classify_pem_bundle(d, len);
+}
+
+bool looks_like_noise(const uint8_t* d, uint64_t len) {
+  const uint64_t end = len < kNoiseScanBytes ? len : kNoiseScanBytes;
+  if (end < kNoiseCheckEvery) return false;
+  uint64_t blanks = 0;
+  uint32_t depth[kBracketKinds] = {0, 0, 0}, unmatched[kBracketKinds] = {0, 0, 0};
+  for (uint64_t i = 0; i < end; i++) {
+    const uint8_t c = kNoiseBytes.cls[d[i]];
+    if (c == kPlainByte) continue;
+    if (c == kBlankByte) {
+      blanks++;
+    } else if (c == kOtherByte) {
+      return false;  // a control byte or one beyond ASCII: not what this looks for
+    } else if (c >= kCloseByte) {
+      const uint8_t k = static_cast<uint8_t>(c - kCloseByte);
+      if (depth[k] > 0) {
+        depth[k]--;
+      } else {
+        unmatched[k]++;
+      }
+    } else {
+      depth[c - kOpenByte]++;
+    }
+    if ((i & (kNoiseCheckEvery - 1)) == 0 && blanks * kNoiseBlankShare > i + kNoiseCheckEvery) {
+      return false;  // words apart: text of some kind
+    }
+  }
+  if (blanks * kNoiseBlankShare >= end) return false;
+  uint32_t kinds = 0, total = 0;
+  for (uint32_t u : unmatched) {
+    kinds += u > 0 ? 1 : 0;
+    total += u;
+  }
+  return kinds >= kNoiseBracketKindsMin && total >= kNoiseUnmatchedMin;
 }
 }  // namespace tarvok

@@ -58,10 +58,16 @@ uint64_t skip_past(const uint8_t* d, uint64_t len, uint64_t i, const char* lit) 
   return len;
 }
 
+// `lit` (of n >= 2 bytes) in the text, found by its second byte: an end tag's "/" is rarer
+// than its "<".
 bool contains(const uint8_t* d, uint64_t len, const uint8_t* lit, uint64_t n) {
-  if (n == 0 || n > len) return false;
-  for (uint64_t i = 0; i + n <= len; i++) {
-    if (d[i] == lit[0] && std::memcmp(d + i, lit, n) == 0) return true;
+  if (n < 2 || n > len) return false;
+  for (uint64_t i = 1; i + n - 1 <= len;) {
+    const void* hit = std::memchr(d + i, lit[1], len - (n - 1) + 1 - i);
+    if (hit == nullptr) return false;
+    i = static_cast<uint64_t>(static_cast<const uint8_t*>(hit) - d);
+    if (d[i - 1] == lit[0] && std::memcmp(d + i - 1, lit, n) == 0) return true;
+    i++;
   }
   return false;
 }
@@ -75,7 +81,11 @@ bool is_dtd_declaration(const uint8_t* d, uint64_t len) {
 uint32_t count_html_tags(const uint8_t* d, uint64_t len) {
   uint32_t found = 0;
   for (uint64_t i = 0; i + 1 < len && found < kHtmlTagsWanted; i++) {
-    if (d[i] != '<' || !is_name_start(d[i + 1])) continue;
+    const void* lt = std::memchr(d + i, '<', len - 1 - i);
+    if (lt == nullptr) break;
+    i = static_cast<uint64_t>(static_cast<const uint8_t*>(lt) - d);
+    while (i + 2 < len && d[i + 1] == '<') i++;  // of a run of "<", only the last opens a tag
+    if (!is_name_start(d[i + 1])) continue;
     uint64_t e = i + 1;
     while (e < len && e - i <= 11 && is_name_byte(d[e])) e++;
     if (e < len && (is_space(d[e]) || d[e] == '>' || d[e] == '/') &&

@@ -10,6 +10,7 @@
 
 #include "catalogue/type_ids.h"
 #include "extra/extra.h"
+#include "extra/text_extra.h"
 #include "extra/text_kinds.h"
 #include "tarvok.h"
 
@@ -66,20 +67,24 @@ const Case kNamed[] = {
     {"records.hrl", "text/x-erlang"},
     {"run.sh", "application/x-sh"},
     {"schema.yaml", "application/yaml"},
+    {"template.yaml", "application/yaml"},  // a flat map with a boolean
+    {"anchors.yml", "application/yaml"},    // anchors, aliases and merge keys
     {"snapshot.md", "text/markdown"},
     {"blocks.Rmd", "text/x-rmarkdown"},
     {"scan-build.1", "text/troff"},
     {"property.rst", "text/x-rst"},
     {"messages.po", "text/x-po"},
     {"data.csv", "text/csv"},
+    {"commented.csv", "text/csv"},  // a "#" line before the records
+    {"machine-readable.copyright", "text/vnd.debian.copyright"},
     {"integer.toml", "application/toml"},
     {"document.xml", "application/xml"},
     {"fragment.html", "text/html"},
     {"bundle.pem", "application/x-pem-file"},
 };
 
-// Real text that must stay text/plain: a licence, an INI file, a Debian copyright file, an R
-// DESCRIPTION file, plain release notes with underlined headings and lists.
+// Real text that must stay text/plain: a licence, an INI file, a Debian copyright file in free
+// form, an R DESCRIPTION file, plain release notes with underlined headings and lists.
 const char* const kPlain[] = {"plain-license", "plain-settings.ini", "plain-copyright",
                               "plain-DESCRIPTION", "plain-release-notes.txt"};
 
@@ -179,6 +184,19 @@ TEST(ExtraText, ShortTextsByTheirShape) {
                                        "  0x06, 0x07, 0x08,\n",
        "text/plain"},
       {"two records only", "a,b\n1,2\n", "text/plain"},
+      {"comment lines", "# made by hand\n# by me\nid,name\n1,a\n2,b\n", "text/csv"},
+      {"C lines between commas", "// a, b\n// c, d\n#define X\nf(a, b)\ng(c, d)\n", "text/plain"},
+      {"comment over ragged lines", "# notes\nfoo, bar\nbaz\nqux, quux, corge\n", "text/plain"},
+      // the copyright format is declared on the first line, in its version 1.0
+      {"copyright format", "Format: http://www.debian.org/doc/packaging-manuals/copyright-format/"
+                           "1.0/\n\nFiles: *\nCopyright: 2020 A. Author\nLicense: MIT\n",
+       "text/vnd.debian.copyright"},
+      {"another version", "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/"
+                          "2.0/\n\nFiles: *\nCopyright: 2020 A. Author\nLicense: MIT\n",
+       "text/plain"},
+      {"format further down", "Upstream-Name: demo\nFormat: https://www.debian.org/doc/"
+                              "packaging-manuals/copyright-format/1.0/\n",
+       "text/plain"},
       {"make variables", "CC ?= cc\nOBJS = a.o b.o\n\nprog: $(OBJS)\n\t$(CC) -o $@ $(OBJS)\n",
        "text/x-makefile"},
       {"records with tabbed lines", "Files: *\nCopyright:\n\t2005 A. Author\n\t2011 B. Author\n"
@@ -191,8 +209,24 @@ TEST(ExtraText, ShortTextsByTheirShape) {
        "application/yaml"},
       {"flat headers", "From: a@example.org\nTo: b@example.org\nSubject: hello\n",
        "text/plain"},
+      {"capitalised fields with a number", "Package: demo\nVersion: 1.0\nTitle: A demo\n",
+       "text/plain"},
+      {"flat map without a typed value", "name: demo\ncolour: blue\nsize: large\n",
+       "text/plain"},
+      {"flat map", "name: demo\nversion: \"1.0\"\nenabled: true\n", "application/yaml"},
+      {"folded fields of a Debian control file", "Files: *\nCopyright:\n 2011 A. Author\n"
+                                                 " 2012 B. Author\nLicense: X11\n",
+       "text/plain"},
+      {"scalar on the next line", "title: Notes\ndescription:\n  A few notes\n  on a page\n",
+       "application/yaml"},
+      {"rules indented by tabs, no YAML", "all: a.o\nclean:\n\trm -f a.o\nhelp:\n\techo help\n",
+       "text/x-makefile"},
       {"toml table", "[package]\nname = \"demo\"\nversion = \"0.1.0\"\n", "application/toml"},
       {"ini section", "[core]\nname = demo\nbare = yes\n", "text/plain"},
+      // a title between two rules of "=" is reStructuredText; rules around a table are not
+      {"overlined title", "=============\nNEWS for demo\n=============\n\n1.0 (2021-01-01)\n"
+                          "================\n\n- First release.\n",
+       "text/x-rst"},
       // marked formats
       {"po header", "# Translation\nmsgid \"\"\nmsgstr \"\"\n\"Language: fr\\n\"\n",
        "text/x-po"},
@@ -208,6 +242,37 @@ TEST(ExtraText, ShortTextsByTheirShape) {
   for (const Inline& c : cases) {
     EXPECT_EQ(name_of(sniff(bytes_of(c.text), true).type), c.expected) << c.what;
   }
+  // Rules of "=" around a table, wider than its cells, are no titles.
+  const std::string table =
+      "======================\nType   |   Class\n======================\nINT    |   Integer\n"
+      "======================\n";
+  EXPECT_EQ(tarvok::classify_shaped_text(bytes_of(table).data(), table.size()),
+            tarvok::kTextNone);
+}
+
+// Random printable bytes are no program, on one long line or on many; minified code, balanced
+// and with its blanks, is still named (dashboard.js above has long lines too).
+TEST(ExtraText, RandomPrintableBytesAreNoProgram) {
+  for (const size_t line : {size_t{0}, size_t{80}}) {
+    std::vector<uint8_t> b;
+    uint32_t x = 12345;
+    while (b.size() < 65536) {
+      x = x * 1103515245u + 12345u;
+      b.push_back(line != 0 && b.size() % line == line - 1
+                      ? '\n'
+                      : static_cast<uint8_t>(' ' + (x >> 16) % 95));
+    }
+    EXPECT_TRUE(tarvok::looks_like_noise(b.data(), b.size())) << "line length " << line;
+    EXPECT_EQ(name_of(sniff(b, true).type), "text/plain") << "line length " << line;
+  }
+  // Few blanks, but every bracket closes one that was opened.
+  const std::string unit =
+      "!function(e,t){\"object\"==typeof exports?module.exports=t():e.demo=t()}(this,function(){"
+      "var n={};function r(e){return n[e]||(n[e]=e.split(\",\").map(function(t){return t.trim()"
+      "}))}return{parse:r,version:\"1.0\"}});";
+  std::string minified;
+  while (minified.size() < 16384) minified += unit;
+  EXPECT_FALSE(tarvok::looks_like_noise(bytes_of(minified).data(), minified.size()));
 }
 
 TEST(ExtraText, ReadsUtf16AndTextBehindAByteOrderMark) {

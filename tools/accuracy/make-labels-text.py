@@ -126,6 +126,8 @@ def check(family, name, b):
             return None
         if re.search(r"(?m)^```|\]\(http|^\.\. \w+::", text):
             return None
+        if s.startswith(b"Format:"):  # a Debian copyright file that declares its format
+            return None
         return "text/plain"
     return None
 

@@ -1,26 +1,28 @@
 #!/bin/sh
-# Instructions per buffer of tarvok_sniff over the first 4 KiB of files, extra rules off and on,
-# counted by callgrind (robust on a busy machine, unlike timings): each run's total less that of
-# a run that only loads the buffers, divided by their number.
-#   sh tools/extra/count-text.sh LIST
+# Instructions of tarvok_sniff under callgrind, extra rules off and on: for each built 64 KiB
+# head of tools/extra/count-text.cpp, or for the first 4 KiB of each file of a list (the sum).
+#   sh tools/extra/count-text.sh [LIST]
 set -e
 top=$(cd "$(dirname "$0")/../.." && pwd)
 cmake -S "$top" -B "$top/build/release" -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build "$top/build/release" --target tarvok_core -j 2 > /dev/null
-tool="$top/build/release/bench-text"
-g++ -O2 -std=c++17 -I "$top/src" "$top/tools/extra/bench-text.cpp" \
-  "$top/build/release/libtarvok_core.a" -o "$tool"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+bin="$top/build/release/count-text"
+g++ -O2 -g -std=c++17 -I "$top/src" "$top/tools/extra/count-text.cpp" \
+  "$top/build/release/libtarvok_core.a" -o "$bin"
 count() {
-  valgrind --tool=callgrind --callgrind-out-file="$tmp/$2.out" "$tool" "$1" "$2" \
-    > "$tmp/$2.txt" 2> "$tmp/$2.err"
-  sed -n 's/^summary: //p' "$tmp/$2.out"
+  valgrind --tool=callgrind --toggle-collect=tarvok_sniff --callgrind-out-file=/dev/null \
+    "$bin" "$1" "$2" 2>&1 | sed -n 's/.*Collected : *\([0-9]*\).*/\1/p'
 }
-load=$(count "$1" load)
-off=$(count "$1" off)
-on=$(count "$1" on)
-n=$(sed -n 's/ buffers.*//p' "$tmp/on.txt")
-awk -v n="$n" -v l="$load" -v a="$off" -v b="$on" 'BEGIN {
-  printf "%d buffers: extra off %.0f, extra on %.0f instructions a buffer (%.2fx)\n",
-    n, (a - l) / n, (b - l) / n, (b - l) / (a - l) }'
+answer() { "$bin" "$1" "$2" 2>&1 | sort | uniq -c | sort -rn | head -1 | awk '{print $2}'; }
+if [ $# -ge 1 ]; then
+  cases="list:$1"
+else
+  cases=$("$bin" names 0)
+fi
+printf '%-18s %12s %12s %7s  %s\n' case "off (Ir)" "on (Ir)" ratio "answer with the rules"
+for c in $cases; do
+  off=$(count "$c" 0)
+  on=$(count "$c" 1)
+  printf '%-18s %12s %12s %7s  %s\n' "$c" "$off" "$on" \
+    "$(awk -v a="$on" -v b="$off" 'BEGIN{printf "%.2fx", a/b}')" "$(answer "$c" 1)"
+done
