@@ -25,11 +25,12 @@ const R_CallMethodDef kRoutines[] = {
     ROUTINE(tarvok_stream_state, 1),
     ROUTINE(tarvok_stream_valid, 1),
     ROUTINE(tarvok_stream_buffer, 1),
+    ROUTINE(tarvok_stream_answer, 3),
     ROUTINE(tarvok_stream_push, 11),
     ROUTINE(tarvok_stream_bytewise, 7),
     ROUTINE(tarvok_registry_rows, 0),
     ROUTINE(tarvok_test_interrupt, 1),
-    ROUTINE(tarvok_sniff_only, 3),
+    ROUTINE(tarvok_sniff_only, 4),
     {nullptr, nullptr, 0},
 };
 #undef ROUTINE

@@ -35,6 +35,7 @@ SEXP tarvok_stream_new(SEXP capacity);
 SEXP tarvok_stream_state(SEXP stream);
 SEXP tarvok_stream_valid(SEXP stream);
 SEXP tarvok_stream_buffer(SEXP stream);
+SEXP tarvok_stream_answer(SEXP s, SEXP chunk, SEXP final);
 SEXP tarvok_stream_push(SEXP stream, SEXP chunk, SEXP final, SEXP total, SEXP type,
                         SEXP check_apache_bug, SEXP no_sniff, SEXP context, SEXP hold, SEXP extra,
                         SEXP max_bytes);
@@ -42,7 +43,7 @@ SEXP tarvok_stream_bytewise(SEXP bytes, SEXP total, SEXP type, SEXP check_apache
                             SEXP no_sniff, SEXP context, SEXP extra);
 SEXP tarvok_registry_rows(void);
 SEXP tarvok_test_interrupt(SEXP at);
-SEXP tarvok_sniff_only(SEXP x, SEXP max_bytes, SEXP times);
+SEXP tarvok_sniff_only(SEXP x, SEXP max_bytes, SEXP times, SEXP extra);
 }
 
 namespace tarvok {

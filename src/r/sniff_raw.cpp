@@ -63,12 +63,14 @@ extern "C" SEXP tarvok_sniff_raw(SEXP x, SEXP max_bytes, SEXP type, SEXP check_a
 }
 
 // The engine alone over a list of raw vectors, `times` times, for the benchmarks: no result is
-// kept, so this is the floor the R layer is measured against.
-extern "C" SEXP tarvok_sniff_only(SEXP x, SEXP max_bytes, SEXP times) {
+// kept, so this is the floor the R layer is measured against. The options are the defaults of
+// sniff_raw() (the extended context, no supplied type) with the extra rules as `extra` says.
+extern "C" SEXP tarvok_sniff_only(SEXP x, SEXP max_bytes, SEXP times, SEXP extra) {
   const double cap = tarvok::first_double(max_bytes, 0);
   SniffOptions options;
   std::memset(&options, 0, sizeof options);
   options.supplied_id = tarvok::kNoType;
+  options.extra = tarvok::first_true(extra) ? 1 : 0;
   const double reps = tarvok::first_double(times, 1);
   SniffResult result;
   int32_t sink = 0;
