@@ -106,10 +106,10 @@ floor_run <- function(max_bytes, with_stat) function(p) {
 }
 sniff_run <- function(...) function(p) {
   res <- NULL
-  t <- system.time(res <- tarvok::sniff_files(p, progress = FALSE, ...))
+  t <- io_time(res <- tarvok::sniff_files(p, progress = FALSE, ...))
   bad <- sum(!is.na(res$error))
   if (bad) stop(bad, " files failed in sniff_files(): ", res$error[!is.na(res$error)][1])
-  c(wall = t[["elapsed"]], cpu = t[["user.self"]] + t[["sys.self"]])
+  t
 }
 variants <- list(
   "floor: open, read 4 KiB, close"             = floor_run(4096, FALSE),

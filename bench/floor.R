@@ -29,3 +29,13 @@ io_evict <- function(paths) {
   if (!is.loaded("io_evict_paths")) stop("io_floor_r.so is not loaded (dyn.load() it first)")
   .C("io_evict_paths", paths, length(paths), failed = 0L)$failed
 }
+
+# Wall and CPU seconds (of the whole process, every thread) spent evaluating `expr`, on the floor
+# loop's own clocks.
+io_time <- function(expr) {
+  if (!is.loaded("io_clocks")) stop("io_floor_r.so is not loaded (dyn.load() it first)")
+  t0 <- .C("io_clocks", wall = 0, cpu = 0)
+  force(expr)
+  t1 <- .C("io_clocks", wall = 0, cpu = 0)
+  c(wall = t1$wall - t0$wall, cpu = t1$cpu - t0$cpu)
+}

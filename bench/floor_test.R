@@ -37,6 +37,8 @@ for (st in c(TRUE, FALSE)) {
   check(sprintf("one missing path, with_stat = %s", st), got[["failed"]] == 1 && got[["bytes"]] == 10)
 }
 check("no paths", all(io_floor(character())[c("failed", "bytes")] == 0))
+t <- io_time(for (i in 1:20) io_floor(paths, Inf))
+check("the clocks move forward", t[["wall"]] > 0 && t[["cpu"]] > 0)
 check("evicting", io_evict(paths) == 0 && io_evict(file.path(dir, "missing")) == 1)
 # Arguments the C loop would misread are refused.
 check("NA path", errors(io_floor(NA_character_)))

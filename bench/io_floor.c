@@ -63,6 +63,13 @@ void io_floor_paths(char** paths, int* count, double* max_bytes, int* with_stat,
   *bytes = total;
 }
 
+/* The clocks the R benchmarks time sniff_files() with, the same as the floor loop's: wall and
+ * process CPU seconds (every thread), at nanosecond resolution where system.time() has 1-10 ms. */
+void io_clocks(double* wall, double* cpu) {
+  *wall = now_seconds();
+  *cpu = cpu_seconds();
+}
+
 /* Drops the cached pages of each file (a cold read follows); the directory entries and inodes
  * stay cached. The number of files that could not be opened out. */
 void io_evict_paths(char** paths, int* count, int* failed) {
