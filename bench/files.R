@@ -9,7 +9,7 @@
 # runs every variant on every chunk, in an order that rotates from chunk to chunk, so that all
 # meet the same load on a shared machine. Cold: a separate, smaller list whose cached pages are
 # dropped (posix_fadvise) before every variant, so reading from the disk bounds the work; there
-# one and two threads race the floor. Wall and CPU time (user + system of the whole process, so
+# one, two and four threads race the floor. Wall and CPU time (user + system of the whole process, so
 # of every thread) per file are the median of the rounds with their range; ratios are of medians.
 # Then the peak memory of sniff_files() over 10^6 paths, each in a fresh R process, and, with
 # --direct, the per-file sniff and the batch runner without R (files_direct) over the same list.
@@ -190,7 +190,8 @@ cat(sprintf("  load average after: %s\n", load_now()))
 cold_variants <- list(
   "floor: status, open, read 4 KiB, close" = floor_run(4096, TRUE),
   "sniff_files()  [64 KiB]"                = sniff_run(),
-  "sniff_files(threads = 2)  [64 KiB]"     = sniff_run(threads = 2L)
+  "sniff_files(threads = 2)  [64 KiB]"     = sniff_run(threads = 2L),
+  "sniff_files(threads = 4)  [64 KiB]"     = sniff_run(threads = 4L)
 )
 if (n_cold > 0 && io_evict(cold_paths) == 0) {
   cold_chunks <- split(cold_paths, (seq_along(cold_paths) - 1L) %/% 500L)
@@ -201,6 +202,7 @@ if (n_cold > 0 && io_evict(cold_paths) == 0) {
   show("sniff_files(threads = 2) / sniff_files(), cold, wall", cold$wall, 3, 2, 0.6)
   show("sniff_files() / floor, cold, wall", cold$wall, 2, 1)
   show("sniff_files(threads = 2) / floor, cold, wall", cold$wall, 3, 1)
+  show("sniff_files(threads = 4) / sniff_files(), cold, wall", cold$wall, 4, 2)
   cat(sprintf("  load average after: %s\n", load_now()))
 } else {
   cat("files by path, cold: not run (the cached pages of the files cannot be dropped here)\n")
