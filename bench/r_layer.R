@@ -73,6 +73,7 @@ for (extra in c(TRUE, FALSE)) {
     list(engine = function() system.time(.Call(engine_only, list(one), 0, reps, extra))[["elapsed"]] / reps),
     if (bare_ok) list(routine = function() per_call(function() .Call(routine, one, 0, NULL, FALSE, FALSE, 0L, extra), reps)),
     list(sniff_raw = function() per_call(function() sniff_raw(one, extra = extra), reps))))
+  if (extra) single_default <- single
   cat(sprintf("  one 4 KiB buffer (%d bytes):\n", length(one)))
   cat(sprintf("    engine alone (C loop)             %8.2f us\n", us(single$engine)))
   if (bare_ok) cat(sprintf("    bare routine (.Call, frame in C)  %8.2f us\n", us(single$routine)))
@@ -109,17 +110,23 @@ s <- sniffer()
 gif <- c(charToRaw("GIF89a"), as.raw(c(1, 0, 1, 0, 0x80, 0, 0)))
 if (is.null(sniffer_push(s, gif))) stop("the stream did not decide")
 empty <- function() NULL
+# The least any R function with sniffer_push()'s arguments can do: call the routine.
+least <- function(s, chunk = NULL, final = FALSE) .Call(answer_routine, s, chunk, final)
 reps_push <- 200000L
 pushes <- race(list(
   empty = function() per_call(empty, reps_push),
   bare = function() per_call(function() .Call(answer_routine, s, NULL, FALSE), reps_push),
+  least = function() per_call(function() least(s, gif), reps_push),
   push = function() per_call(function() sniffer_push(s), reps_push),
   push_chunk = function() per_call(function() sniffer_push(s, gif), reps_push)))
 cat("a push to a stream that has decided (extra = TRUE, the default):\n")
-cat(sprintf("  an empty R function call (the loop's own cost)  %6.3f us\n", us(pushes$empty)))
-cat(sprintf("  the bare .Call of the cached answer             %6.3f us\n", us(pushes$bare)))
-cat(sprintf("  sniffer_push(s)                                 %6.3f us\n", us(pushes$push)))
-cat(sprintf("  sniffer_push(s, chunk)                          %6.3f us\n", us(pushes$push_chunk)))
-beyond <- us(pushes$push_chunk) - us(pushes$bare)
-cat(sprintf("  sniffer_push(s, chunk) beyond the bare call     %6.3f us  (goal: well under 1 us)  %s\n",
+cat(sprintf("  an empty R function call (the loop's own cost)      %6.3f us\n", us(pushes$empty)))
+cat(sprintf("  the bare .Call of the cached answer                 %6.3f us\n", us(pushes$bare)))
+cat(sprintf("  an R function of the same arguments that only calls it %6.3f us\n", us(pushes$least)))
+cat(sprintf("  sniffer_push(s)                                     %6.3f us\n", us(pushes$push)))
+cat(sprintf("  sniffer_push(s, chunk)                              %6.3f us\n", us(pushes$push_chunk)))
+beyond <- us(pushes$push_chunk) - us(pushes$least)
+cat(sprintf("  sniffer_push(s, chunk): R work beyond calling it    %6.3f us  (goal: well under 1 us)  %s\n",
             beyond, verdict(beyond < 0.5)))
+cat(sprintf("  sniffer_push(s, chunk) / one sniff_raw() of 4 KiB   %6.3fx\n",
+            us(pushes$push_chunk) / us(single_default$sniff_raw)))
