@@ -148,7 +148,17 @@ int main(int argc, char** argv) {
   std::printf("  highest per-buffer ratio %.2fx: %s (off %.2f us, on %.2f us)  (goal: at most %.1fx)  %s\n",
               worst_ratio, all[worst].name.c_str(), w.off[worst] * 1e6, w.on[worst] * 1e6, kGoalWorst,
               worst_ratio <= kGoalWorst ? "MET" : "NOT MET");
-  for (size_t k = all.size() - built.size(); k < all.size(); k++) {
+  const size_t n_real = all.size() - built.size();
+  size_t worst_real = 0;
+  for (size_t i = 0; i < n_real; i++) {
+    if (w.on[i] / w.off[i] > w.on[worst_real] / w.off[worst_real]) worst_real = i;
+  }
+  if (n_real > 0) {
+    std::printf("  highest over the files alone %.2fx: %s (off %.2f us, on %.2f us)\n",
+                w.on[worst_real] / w.off[worst_real], all[worst_real].name.c_str(),
+                w.off[worst_real] * 1e6, w.on[worst_real] * 1e6);
+  }
+  for (size_t k = n_real; k < all.size(); k++) {
     std::printf("    %-44s off %8.2f us  on %8.2f us  %5.2fx\n", all[k].name.c_str(), w.off[k] * 1e6,
                 w.on[k] * 1e6, w.on[k] / w.off[k]);
   }
