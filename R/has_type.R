@@ -159,16 +159,15 @@ has_type <- function(x, types, max_bytes = 65536, ..., min_confidence = "probabl
     stop_arg("min_confidence", paste0("one of ", paste0("\"", names(confidence_levels), "\"",
                                                          collapse = ", ")), sys.call())
   }
-  limit <- check_max_bytes(max_bytes)
-  check_flag(extra, "extra")
+  call <- sys.call()
+  options <- sniff_options(max_bytes = max_bytes, extra = extra, call = call)
+  options <- file_options(options, threads = threads, call = call)
+  options$min_confidence <- confidence_levels[[min_confidence]]
   progress <- check_progress(progress)
-  threads <- if (identical(threads, 1L)) 1L else check_threads(threads)
   sets <- cached_type_sets(types)
-  level <- confidence_levels[[min_confidence]]
   n <- length(x)
   bar <- if (paths) progress_callback(progress, n, "Checking files", environment())
-  out <- .Call(tarvok_check, x, limit, list(sets$candidates), list(sets$accepted), level, extra,
-               bar, threads)
+  out <- .Call(tarvok_check, x, list(sets$candidates), list(sets$accepted), options, bar)
   if (is.double(out)) stop_arg(sprintf("x[[%.0f]]", out), "a raw vector or NULL", sys.call())
   if (!is.raw(x)) names(out) <- names(x)
   if (!is.null(attr(out, "interrupted"))) signal_interrupted(out, n, sys.call())

@@ -66,21 +66,14 @@ sniff_files <- function(path, type = NULL, max_bytes = 65536, ..., complete = FA
                         threads = getOption("tarvok.threads", 1L)) {
   if (...length()) check_dots_empty(...)
   if (!is.character(path)) stop_arg("path", "a character vector of file paths", sys.call())
-  if (!is.null(type)) type <- check_type(type)
-  limit <- check_max_bytes(max_bytes)
-  ctx <- if (is.character(context) && length(context) == 1L && !is.na(context) &&
-             context == "extended") 0L else check_context(context)
-  if (!flags_ok(complete, no_sniff, check_apache_bug, extra)) {
-    check_flag(complete, "complete")
-    check_flag(no_sniff, "no_sniff")
-    check_flag(check_apache_bug, "check_apache_bug")
-    check_flag(extra, "extra")
-  }
+  call <- sys.call()
+  options <- file_options(sniff_options(type, max_bytes, context, no_sniff, check_apache_bug,
+                                        extra, call),
+                          complete, threads, call)
   progress <- if (isFALSE(progress)) FALSE else check_progress(progress)
-  threads <- if (identical(threads, 1L)) 1L else check_threads(threads)
   n <- length(path)
-  res <- .Call(tarvok_sniff_paths, path, limit, complete, type, check_apache_bug, no_sniff, ctx,
-               extra, progress_callback(progress, n, "Sniffing files", environment()), threads)
+  res <- .Call(tarvok_sniff_paths, path, options,
+               progress_callback(progress, n, "Sniffing files", environment()))
   if (!is.null(attr(res, "interrupted"))) signal_interrupted(res, n, sys.call())
   res
 }

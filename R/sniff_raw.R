@@ -92,19 +92,9 @@ sniff_raw <- function(x, type = NULL, max_bytes = Inf, ..., context = "extended"
                       no_sniff = FALSE, check_apache_bug = FALSE, extra = TRUE) {
   if (...length()) check_dots_empty(...)
   if (!is.raw(x)) check_bytes(x)
-  if (!is.null(type)) type <- check_type(type)
-  # The common values pass with a few primitive tests; anything else goes through the checks
-  # that name the argument.
-  limit <- if (is.double(max_bytes) && length(max_bytes) == 1L && !is.na(max_bytes) &&
-               max_bytes == Inf) 0 else check_max_bytes(max_bytes)
-  ctx <- if (is.character(context) && length(context) == 1L && !is.na(context) &&
-             context == "extended") 0L else check_context(context)
-  if (!flags_ok(no_sniff, check_apache_bug, extra)) {
-    check_flag(no_sniff, "no_sniff")
-    check_flag(check_apache_bug, "check_apache_bug")
-    check_flag(extra, "extra")
-  }
-  res <- .Call(tarvok_sniff_raw, x, limit, type, check_apache_bug, no_sniff, ctx, extra)
+  options <- sniff_options(type, max_bytes, context, no_sniff, check_apache_bug, extra,
+                           sys.call())
+  res <- .Call(tarvok_sniff_raw, x, options)
   if (is.double(res)) stop_arg(sprintf("x[[%.0f]]", res), "a raw vector or NULL")
   if (is.list(x)) keep_names(res, names(x)) else res
 }

@@ -102,22 +102,27 @@ sniffer <- function(total = NA, type = NULL, max_bytes = 4 * 2^20, ...,
               sys.call())
 }
 
-# The stream object of sniffer() and sniff_connection(); argument errors name `call`.
+# The stream object of sniffer() and sniff_connection(); argument errors name `call`. The options
+# record is built here once and sent with every push.
 new_sniffer <- function(total, type, max_bytes, context, hold, capacity, no_sniff,
                         check_apache_bug, extra, call) {
   total <- check_total(total, call = call)
-  type <- check_type(type, call = call)
-  cap <- check_max_bytes(max_bytes, call = call)
-  ctx <- check_context(context, call = call)
-  hold <- check_hold(hold, call = call)
+  options <- sniff_options(type, max_bytes, context, no_sniff, check_apache_bug, extra, call)
+  options$total <- total
+  options$hold <- check_hold(hold, call = call)
   capacity <- check_capacity(capacity, call = call)
-  check_flag(no_sniff, "no_sniff", call)
-  check_flag(check_apache_bug, "check_apache_bug", call)
-  check_flag(extra, "extra", call)
-  structure(list(stream = .Call(tarvok_stream_new, capacity), total = total, type = type,
-                 context = ctx, hold = hold, no_sniff = no_sniff,
-                 check_apache_bug = check_apache_bug, extra = extra, max_bytes = cap),
+  structure(list(stream = .Call(tarvok_stream_new, capacity), options = options),
             class = "tarvok_sniffer")
+}
+
+# The options record of a stream object. One saved before streams kept a record holds the
+# options as fields of its own; those made before the byte cap and the extra rules existed read
+# as the defaults.
+stream_options <- function(s) {
+  if (!is.null(s$options)) return(s$options)
+  list(type = s$type, max_bytes = if (is.null(s$max_bytes)) default_stream_cap else s$max_bytes,
+       context = s$context, no_sniff = s$no_sniff, check_apache_bug = s$check_apache_bug,
+       extra = !isFALSE(s$extra), total = s$total, hold = s$hold)
 }
 
 #' @rdname sniffer
@@ -137,10 +142,7 @@ sniffer_push <- function(s, chunk = NULL, final = FALSE) {
   check_sniffer(s)
   check_chunk(chunk)
   check_flag(final, "final")
-  # Objects made before the byte cap and the extra rules existed read as the defaults.
-  cap <- if (is.null(s$max_bytes)) default_stream_cap else s$max_bytes
-  .Call(tarvok_stream_push, s$stream, chunk, final, s$total, s$type, s$check_apache_bug,
-        s$no_sniff, s$context, s$hold, !isFALSE(s$extra), cap)
+  .Call(tarvok_stream_push, s$stream, chunk, final, stream_options(s))
 }
 
 #' @rdname sniffer
@@ -162,11 +164,12 @@ print.tarvok_sniffer <- function(x, ...) {
   }
   st <- sniffer_state(x)
   cat(sprintf("<tarvok sniffer: %s, %.0f bytes buffered>\n", st$state, st$bytes))
-  ctx <- names(context_codes)[match(x$context, context_codes)]
+  o <- stream_options(x)
+  ctx <- names(context_codes)[match(o$context, context_codes)]
   cat(sprintf("  total: %s, type: %s, context: %s\n",
-              if (x$total > 0) format(x$total, scientific = FALSE) else "unknown",
-              if (is.null(x$type)) "none" else x$type, ctx))
-  if (length(x$hold)) cat("  hold: ", paste(x$hold, collapse = ", "), "\n", sep = "")
+              if (o$total > 0) format(o$total, scientific = FALSE) else "unknown",
+              if (is.null(o$type)) "none" else o$type, ctx))
+  if (length(o$hold)) cat("  hold: ", paste(o$hold, collapse = ", "), "\n", sep = "")
   if (st$state != "open") {
     # A decided stream answers a push without a piece from its cache and stays as it is.
     res <- sniffer_push(x)
@@ -202,15 +205,11 @@ print.tarvok_sniffer <- function(x, ...) {
 sniff_bytewise <- function(x, total = NA, type = NULL, context = "extended", no_sniff = FALSE,
                            check_apache_bug = FALSE, extra = TRUE) {
   if (!is.raw(x)) stop_arg("x", "a raw vector", sys.call())
-  total <- check_total(total)
-  type <- check_type(type)
-  ctx <- check_context(context)
-  check_flag(no_sniff, "no_sniff")
-  check_flag(check_apache_bug, "check_apache_bug")
-  check_flag(extra, "extra")
-  res <- .Call(tarvok_stream_bytewise, x, total, type, check_apache_bug, no_sniff, ctx, extra)
+  options <- sniff_options(type, Inf, context, no_sniff, check_apache_bug, extra, sys.call())
+  options$total <- check_total(total)
+  res <- .Call(tarvok_stream_bytewise, x, options)
   answer <- res[[2]]
-  if (is.na(answer) && !is.null(type)) answer <- type
+  if (is.na(answer) && !is.null(options$type)) answer <- options$type
   data.frame(type = answer, bytes = res[[1]], decided = res[[3]], stringsAsFactors = FALSE)
 }
 

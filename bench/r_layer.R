@@ -34,11 +34,12 @@ buffers <- heads[(seq_len(n_list) - 1L) %% length(heads) + 1L]
 one <- heads[[which.max(lengths(heads))]]
 engine_only <- get("tarvok_sniff_only", envir = ns)
 routine <- get("tarvok_sniff_raw", envir = ns)
-# The bare routine is called with sniff_raw()'s own arguments; a build whose routine takes others
-# leaves that row out rather than calling it wrongly.
-bare_ok <- identical(routine$numParameters, 7L)
+# The options record sniff_raw() builds for its defaults, with the extra rules as `extra` says;
+# the engine loop and the bare routine take it as sniff_raw() sends it.
+record <- function(extra) get("sniff_options", envir = ns)(extra = extra)
 answer_routine <- get("tarvok_stream_answer", envir = ns)
-stopifnot(engine_only$numParameters == 4L, answer_routine$numParameters == 3L)
+stopifnot(engine_only$numParameters == 3L, routine$numParameters == 2L,
+          answer_routine$numParameters == 3L)
 
 # Seconds per call of f, over `reps` calls.
 per_call <- function(f, reps) {
@@ -68,24 +69,21 @@ if (floor_check[["bytes"]] != length(one)) stop("the floor loop read ", floor_ch
 cat(sprintf("R layer: %d rounds; buffers are the first 4096 bytes of %d corpus files; load average %s (2 cores)\n",
             rounds, length(heads), paste(strsplit(readLines("/proc/loadavg"), " ")[[1]][1:3], collapse = " ")))
 for (extra in c(TRUE, FALSE)) {
+  options <- record(extra)
   cat(sprintf("extra = %s%s:\n", extra, if (extra) " (the default)" else ""))
   single <- race(c(
-    list(engine = function() system.time(.Call(engine_only, list(one), 0, reps, extra))[["elapsed"]] / reps),
-    if (bare_ok) list(routine = function() per_call(function() .Call(routine, one, 0, NULL, FALSE, FALSE, 0L, extra), reps)),
+    list(engine = function() system.time(.Call(engine_only, list(one), options, reps))[["elapsed"]] / reps),
+    list(routine = function() per_call(function() .Call(routine, one, options), reps)),
     list(sniff_raw = function() per_call(function() sniff_raw(one, extra = extra), reps))))
   if (extra) single_default <- single
   cat(sprintf("  one 4 KiB buffer (%d bytes):\n", length(one)))
   cat(sprintf("    engine alone (C loop)             %8.2f us\n", us(single$engine)))
-  if (bare_ok) cat(sprintf("    bare routine (.Call, frame in C)  %8.2f us\n", us(single$routine)))
+  cat(sprintf("    bare routine (.Call, frame in C)  %8.2f us\n", us(single$routine)))
   cat(sprintf("    sniff_raw(extra = %-5s)           %8.2f us\n", extra, us(single$sniff_raw)))
-  if (bare_ok) {
-    ratio <- stats::median(single$sniff_raw) / stats::median(single$routine)
-    cat(sprintf("    sniff_raw / bare routine  %.2fx  (goal: at most 5x)  %s\n", ratio, verdict(ratio <= 5)))
-  } else {
-    cat("    bare routine: left out (this build's routine takes other arguments)\n")
-  }
+  ratio <- stats::median(single$sniff_raw) / stats::median(single$routine)
+  cat(sprintf("    sniff_raw / bare routine  %.2fx  (goal: at most 5x)  %s\n", ratio, verdict(ratio <= 5)))
   lists <- race(list(
-    engine = function() system.time(.Call(engine_only, buffers, 0, 1, extra))[["elapsed"]],
+    engine = function() system.time(.Call(engine_only, buffers, options, 1))[["elapsed"]],
     sniff_raw = function() system.time(sniff_raw(buffers, extra = extra))[["elapsed"]]))
   per_engine <- us(lists$engine) / n_list
   per_list <- us(lists$sniff_raw) / n_list

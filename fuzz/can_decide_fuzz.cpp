@@ -22,8 +22,7 @@ SniffResult sniff(const uint8_t* data, uint64_t len, SniffOptions options, bool 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size) {
   const fuzz::Input<kOptionBytes> in = fuzz::split_input<kOptionBytes>(raw, size);
   const uint8_t* o = in.option;
-  SniffOptions options;
-  std::memset(&options, 0, sizeof options);
+  SniffOptions options = tarvok::default_options();
   options.context = kContexts[o[0] % 8];
   options.check_apache_bug = (o[0] >> 3) & 1;
   options.no_sniff = (o[0] >> 4) & 1;

@@ -26,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size) {
   const fuzz::Input<kOptionBytes> in = fuzz::split_input<kOptionBytes>(raw, size);
   const uint8_t* o = in.option;
 
-  SniffOptions options;
-  std::memset(&options, 0, sizeof options);
+  SniffOptions options = tarvok::default_options();
   options.context = kContexts[o[0] % 8];
   options.check_apache_bug = (o[1] & kApacheBug) != 0;
   options.no_sniff = (o[1] & kNoSniff) != 0;

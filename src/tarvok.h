@@ -58,7 +58,7 @@ enum NewlineStyle : int32_t {
   kNewlineMixed = 4,
 };
 
-// Input of tarvok_sniff. Callers zero the whole record, then set what they use.
+// Input of tarvok_sniff. Callers start from tarvok::default_options() and set what they change.
 struct SniffOptions {
   const char* supplied_type;  // essence, lower case; null when none
   TypeId supplied_id;         // tarvok_type_lookup(supplied_type), or -1
@@ -75,6 +75,19 @@ struct SniffOptions {
   // answer to a descendant type (text/plain -> text/x-python). 0 gives the published rules alone.
   int32_t extra;
 };
+
+namespace tarvok {
+// The defaults of every option, the R functions' defaults too: no supplied type, both flags off,
+// the extended context, the whole resource in hand, every step run, the extra rules on.
+inline SniffOptions default_options() {
+  SniffOptions options{};
+  options.supplied_type = nullptr;
+  options.supplied_id = kNoType;
+  options.context = 0;
+  options.extra = 1;
+  return options;
+}
+}  // namespace tarvok
 
 constexpr size_t kCharsetNameSize = 64;
 constexpr size_t kInterpreterSize = 32;

@@ -1,6 +1,5 @@
 // The declared-type check: is the content of one of the accepted types? A quick signature-only
 // sniff against the candidate sets decides first whether the full sniff is worth running.
-#include <cstring>
 
 #include "files/files.h"
 #include "r/path_driver.h"
@@ -76,16 +75,13 @@ void put_answer(void* data, R_xlen_t i, tarvok::PathOutcome outcome,
 // `x` is a raw vector (one answer), a list of raw vectors (NULL is a missing value) or a character
 // vector of paths. For a list holding anything else, nothing is checked: the answer is the
 // 1-based position of the first such element.
-extern "C" SEXP tarvok_check(SEXP x, SEXP max_bytes, SEXP candidate_sets, SEXP accepted_sets,
-                             SEXP min_confidence, SEXP extra, SEXP progress,
-                             SEXP threads) {
-  const uint64_t limit = tarvok::byte_limit(tarvok::first_double(max_bytes, 0));
-  SniffOptions options;
-  std::memset(&options, 0, sizeof options);
-  options.supplied_id = tarvok::kNoType;
-  options.extra = tarvok::first_true(extra) ? 1 : 0;
-  CheckRun run = {set_list_of(candidate_sets), set_list_of(accepted_sets),
-                  INTEGER(min_confidence)[0], nullptr};
+extern "C" SEXP tarvok_check(SEXP x, SEXP candidate_sets, SEXP accepted_sets, SEXP record,
+                             SEXP progress) {
+  const tarvok::CallOptions call = tarvok::call_options(record);
+  const uint64_t limit = call.max_bytes;
+  const SniffOptions& options = call.sniff;
+  CheckRun run = {set_list_of(candidate_sets), set_list_of(accepted_sets), call.min_confidence,
+                  nullptr};
   if (TYPEOF(x) == RAWSXP) return Rf_ScalarLogical(check_buffer(x, limit, options, &run));
 
   const R_xlen_t n = XLENGTH(x);
@@ -113,8 +109,8 @@ extern "C" SEXP tarvok_check(SEXP x, SEXP max_bytes, SEXP candidate_sets, SEXP a
     UNPROTECT(1);
     return out;
   }
-  tarvok::PathRun paths = {x,    limit, 0, &options, tarvok::any_set_contains, &run.candidates,
-                           progress, static_cast<int32_t>(tarvok::first_double(threads, 1))};
+  tarvok::PathRun paths = {x,        limit,       0, &options, tarvok::any_set_contains,
+                           &run.candidates, progress, call.threads};
   const R_xlen_t done = tarvok::run_paths(paths, put_answer, &run);
   if (done < n) {
     SEXP count = PROTECT(Rf_ScalarReal(static_cast<double>(done)));

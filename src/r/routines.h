@@ -16,44 +16,53 @@ SEXP tarvok_charset_charsxp(const SniffResult* result);
 SEXP tarvok_charset_from_charsxp(const SniffResult* result);
 SEXP tarvok_newline_charsxp(int32_t newline);
 
-// Routines, in the order of the routine table
+// Routines, in the order of the routine table. `options` is the options record of R's
+// sniff_options(), read by call_options().
 SEXP tarvok_mime_parse(SEXP x);
 SEXP tarvok_mime_format(SEXP x);
 SEXP tarvok_suffixes(SEXP x);
-SEXP tarvok_sniff_raw(SEXP x, SEXP max_bytes, SEXP type, SEXP check_apache_bug, SEXP no_sniff,
-                      SEXP context, SEXP extra);
+SEXP tarvok_sniff_raw(SEXP x, SEXP options);
 SEXP tarvok_signature_rows(void);
-SEXP tarvok_sniff_paths(SEXP paths, SEXP max_bytes, SEXP complete, SEXP type,
-                        SEXP check_apache_bug, SEXP no_sniff, SEXP context, SEXP extra,
-                        SEXP progress, SEXP threads);
+SEXP tarvok_sniff_paths(SEXP paths, SEXP options, SEXP progress);
 SEXP tarvok_register_type(SEXP name, SEXP parent, SEXP offset, SEXP pattern, SEXP mask);
 SEXP tarvok_unregister_type(SEXP name);
-SEXP tarvok_check(SEXP x, SEXP max_bytes, SEXP candidate_sets, SEXP accepted_sets,
-                  SEXP min_confidence, SEXP extra, SEXP progress, SEXP threads);
+SEXP tarvok_check(SEXP x, SEXP candidate_sets, SEXP accepted_sets, SEXP options, SEXP progress);
 SEXP tarvok_probe_count(void);
 SEXP tarvok_stream_new(SEXP capacity);
 SEXP tarvok_stream_state(SEXP stream);
 SEXP tarvok_stream_valid(SEXP stream);
 SEXP tarvok_stream_buffer(SEXP stream);
 SEXP tarvok_stream_answer(SEXP s, SEXP chunk, SEXP final);
-SEXP tarvok_stream_push(SEXP stream, SEXP chunk, SEXP final, SEXP total, SEXP type,
-                        SEXP check_apache_bug, SEXP no_sniff, SEXP context, SEXP hold, SEXP extra,
-                        SEXP max_bytes);
-SEXP tarvok_stream_bytewise(SEXP bytes, SEXP total, SEXP type, SEXP check_apache_bug,
-                            SEXP no_sniff, SEXP context, SEXP extra);
+SEXP tarvok_stream_push(SEXP stream, SEXP chunk, SEXP final, SEXP options);
+SEXP tarvok_stream_bytewise(SEXP bytes, SEXP options);
 SEXP tarvok_registry_rows(void);
 SEXP tarvok_test_interrupt(SEXP at);
-SEXP tarvok_sniff_only(SEXP x, SEXP max_bytes, SEXP times, SEXP extra);
+SEXP tarvok_sniff_only(SEXP x, SEXP options, SEXP times);
 }
 
 namespace tarvok {
 // Scalar arguments read defensively: a value of another type reads as `otherwise` (or false).
 double first_double(SEXP x, double otherwise);
 bool first_true(SEXP x);
-// The options every sniffing routine builds from its type, flag, context and extra arguments;
-// the supplied type's text lives as long as `type`.
-SniffOptions sniff_options(SEXP type, SEXP check_apache_bug, SEXP no_sniff, SEXP context,
-                           SEXP extra);
+
+// What the options record of R's sniff_options() carries: the sniff's options and those of the
+// routines around it. Each routine reads the fields it needs and ignores the rest.
+struct CallOptions {
+  SniffOptions sniff;      // the supplied type's text lives as long as the record
+  uint64_t max_bytes;      // bytes read or sniffed from the start at most; 0 for no limit
+  int32_t complete;        // check whether files are complete
+  int32_t threads;         // threads reading files, 1 to kMaxBatchThreads
+  int32_t min_confidence;  // the least confidence has_type() accepts
+  uint64_t total;          // a stream's declared length; 0 when unknown
+  SEXP hold;               // a stream's held-back type names (a character vector), or NULL
+};
+
+// The defaults of every field: those of tarvok::default_options() for the sniff, no byte limit,
+// no completeness check, one thread, any confidence, no declared total, nothing held.
+CallOptions default_call_options();
+// The record read field by field; a field left out, or not of the expected kind, keeps its
+// default. Never raises an error (the R layer has checked every value).
+CallOptions call_options(SEXP record);
 }  // namespace tarvok
 
 #endif

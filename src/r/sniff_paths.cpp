@@ -18,20 +18,15 @@ void put_row(void* data, R_xlen_t i, tarvok::PathOutcome outcome, const FileSnif
 }
 }  // namespace
 
-extern "C" SEXP tarvok_sniff_paths(SEXP paths, SEXP max_bytes, SEXP check_complete, SEXP type,
-                                   SEXP check_apache_bug, SEXP no_sniff, SEXP context,
-                                   SEXP extra, SEXP progress, SEXP threads) {
+extern "C" SEXP tarvok_sniff_paths(SEXP paths, SEXP record, SEXP progress) {
   const R_xlen_t n = XLENGTH(paths);
-  SniffOptions options =
-      tarvok::sniff_options(type, check_apache_bug, no_sniff, context, extra);
-  PathRows rows = {tarvok::frame_new(n), &options};
+  const tarvok::CallOptions call = tarvok::call_options(record);
+  PathRows rows = {tarvok::frame_new(n), &call.sniff};
   for (R_xlen_t i = 0; i < n; i++) {
     SET_STRING_ELT(rows.frame.cols[tarvok::kColPath], i, STRING_ELT(paths, i));
   }
-  tarvok::PathRun run = {paths,   tarvok::byte_limit(tarvok::first_double(max_bytes, 0)),
-                         tarvok::first_true(check_complete) ? 1 : 0,
-                         &options, nullptr, nullptr, progress,
-                         static_cast<int32_t>(tarvok::first_double(threads, 1))};
+  tarvok::PathRun run = {paths,   call.max_bytes, call.complete, &call.sniff,
+                         nullptr, nullptr,        progress,      call.threads};
   const R_xlen_t done = tarvok::run_paths(run, put_row, &rows);
   SEXP out = tarvok::frame_finish(rows.frame);
   if (done < n) {

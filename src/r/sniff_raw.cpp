@@ -8,11 +8,11 @@ namespace {
 // Bytes of buffers sniffed between two interrupt polls (nothing is held that could leak).
 constexpr uint64_t kPollBytes = 16 * 1024 * 1024;
 
-void sniff_buffer(SEXP bytes, double cap, const SniffOptions& base, SniffResult* result) {
+void sniff_buffer(SEXP bytes, uint64_t cap, const SniffOptions& base, SniffResult* result) {
   uint64_t n = static_cast<uint64_t>(XLENGTH(bytes));
   SniffOptions options = base;
-  if (cap > 0 && cap < static_cast<double>(n)) {
-    n = static_cast<uint64_t>(cap);
+  if (cap != 0 && cap < n) {
+    n = cap;
     options.partial = 1;
   }
   tarvok_sniff(RAW(bytes), n, &options, result);
@@ -22,11 +22,10 @@ void sniff_buffer(SEXP bytes, double cap, const SniffOptions& base, SniffResult*
 // `x` is a raw vector (one row) or a list of raw vectors (one row each; NULL is a missing value).
 // For a list holding anything else, nothing is sniffed: the answer is the 1-based position of the
 // first such element.
-extern "C" SEXP tarvok_sniff_raw(SEXP x, SEXP max_bytes, SEXP type, SEXP check_apache_bug,
-                                 SEXP no_sniff, SEXP context, SEXP extra) {
-  const double cap = tarvok::first_double(max_bytes, 0);
-  const SniffOptions options =
-      tarvok::sniff_options(type, check_apache_bug, no_sniff, context, extra);
+extern "C" SEXP tarvok_sniff_raw(SEXP x, SEXP record) {
+  const tarvok::CallOptions call = tarvok::call_options(record);
+  const uint64_t cap = call.max_bytes;
+  const SniffOptions& options = call.sniff;
   SniffResult result;
   if (TYPEOF(x) == RAWSXP) {
     tarvok::Frame frame = tarvok::frame_new(1);
@@ -63,14 +62,11 @@ extern "C" SEXP tarvok_sniff_raw(SEXP x, SEXP max_bytes, SEXP type, SEXP check_a
 }
 
 // The engine alone over a list of raw vectors, `times` times, for the benchmarks: no result is
-// kept, so this is the floor the R layer is measured against. The options are the defaults of
-// sniff_raw() (the extended context, no supplied type) with the extra rules as `extra` says.
-extern "C" SEXP tarvok_sniff_only(SEXP x, SEXP max_bytes, SEXP times, SEXP extra) {
-  const double cap = tarvok::first_double(max_bytes, 0);
-  SniffOptions options;
-  std::memset(&options, 0, sizeof options);
-  options.supplied_id = tarvok::kNoType;
-  options.extra = tarvok::first_true(extra) ? 1 : 0;
+// kept, so this is the floor the R layer is measured against.
+extern "C" SEXP tarvok_sniff_only(SEXP x, SEXP record, SEXP times) {
+  const tarvok::CallOptions call = tarvok::call_options(record);
+  const uint64_t cap = call.max_bytes;
+  const SniffOptions& options = call.sniff;
   const double reps = tarvok::first_double(times, 1);
   SniffResult result;
   int32_t sink = 0;

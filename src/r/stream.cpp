@@ -20,8 +20,6 @@ constexpr R_xlen_t kWaitForEndField = 3;
 constexpr uintptr_t kStateOpen = 1;
 constexpr uintptr_t kStateDecided = 2;
 constexpr uintptr_t kStateClosed = 3;
-// Totals beyond what a raw vector can hold are as good as unknown to the growth rule.
-constexpr double kLargestTotal = 4503599627370496.0;  // 2^52, R's longest vector
 // Interrupts are polled this often while replaying bytes one at a time.
 constexpr uint64_t kInterruptPollInterval = 1024;
 
@@ -59,14 +57,6 @@ uint64_t filled_bytes(SEXP fields) {
 
 void set_filled(SEXP fields, uint64_t filled) {
   SET_VECTOR_ELT(fields, kFilledField, Rf_ScalarReal(static_cast<double>(filled)));
-}
-
-// A declared total, truncated; 0 when unknown (not above 0, or NaN).
-uint64_t declared_total(SEXP total) {
-  double t = tarvok::first_double(total, 0);
-  if (!(t >= 1)) return 0;
-  if (t > kLargestTotal) t = kLargestTotal;
-  return static_cast<uint64_t>(t);
 }
 
 // Grows the buffer by doubling (from one byte when empty) until `end` fits, never beyond a
@@ -183,9 +173,7 @@ extern "C" SEXP tarvok_stream_state(SEXP stream) {
   return out;
 }
 
-extern "C" SEXP tarvok_stream_push(SEXP stream, SEXP chunk, SEXP final, SEXP total, SEXP type,
-                                   SEXP check_apache_bug, SEXP no_sniff, SEXP context, SEXP hold,
-                                   SEXP extra, SEXP max_bytes) {
+extern "C" SEXP tarvok_stream_push(SEXP stream, SEXP chunk, SEXP final, SEXP record) {
   if (!is_stream(stream)) return R_NilValue;
   SEXP fields = stream_fields(stream);
   const bool is_final = tarvok::first_true(final);
@@ -194,10 +182,11 @@ extern "C" SEXP tarvok_stream_push(SEXP stream, SEXP chunk, SEXP final, SEXP tot
     return VECTOR_ELT(fields, kResultField);
   }
 
-  const uint64_t t = declared_total(total);
+  const tarvok::CallOptions call = tarvok::call_options(record);
+  const uint64_t t = call.total;
   // The byte cap: once that many bytes are held, the stream answers from them as if it had
   // ended (they are a prefix of the resource); a declared total below it makes it moot.
-  uint64_t cap = declared_total(max_bytes);
+  uint64_t cap = call.max_bytes;
   if (t != 0 && cap >= t) cap = 0;
   const uint64_t bound = cap != 0 ? cap : t;
   const uint64_t filled = append_chunk(fields, chunk, bound);
@@ -208,8 +197,7 @@ extern "C" SEXP tarvok_stream_push(SEXP stream, SEXP chunk, SEXP final, SEXP tot
     return R_NilValue;
   }
 
-  SniffOptions options =
-      tarvok::sniff_options(type, check_apache_bug, no_sniff, context, extra);
+  SniffOptions options = call.sniff;
   const uint8_t* data = RAW(VECTOR_ELT(fields, kBufferField));
   SniffResult result;
   bool report;
@@ -219,7 +207,7 @@ extern "C" SEXP tarvok_stream_push(SEXP stream, SEXP chunk, SEXP final, SEXP tot
     report = true;
   } else {
     report = tarvok::stream_sniff(data, filled, t, is_final, options, &result);
-    if (report && !is_final && !all_declared_in && is_held(result, hold)) report = false;
+    if (report && !is_final && !all_declared_in && is_held(result, call.hold)) report = false;
   }
   if (!report) {
     if (tarvok::stream_waits_for_end(data, filled, options, result)) {
@@ -237,15 +225,14 @@ extern "C" SEXP tarvok_stream_push(SEXP stream, SEXP chunk, SEXP final, SEXP tot
   return answer;
 }
 
-extern "C" SEXP tarvok_stream_bytewise(SEXP bytes, SEXP total, SEXP type, SEXP check_apache_bug,
-                                       SEXP no_sniff, SEXP context, SEXP extra) {
+extern "C" SEXP tarvok_stream_bytewise(SEXP bytes, SEXP record) {
   if (TYPEOF(bytes) != RAWSXP) return R_NilValue;
   const uint8_t* data = RAW(bytes);
   const uint64_t n = static_cast<uint64_t>(XLENGTH(bytes));
-  const uint64_t t = declared_total(total);
+  const tarvok::CallOptions call = tarvok::call_options(record);
+  const uint64_t t = call.total;
   const uint64_t end = t != 0 && t < n ? t : n;
-  const SniffOptions options =
-      tarvok::sniff_options(type, check_apache_bug, no_sniff, context, extra);
+  const SniffOptions& options = call.sniff;
   SniffResult result;
   uint64_t used = 0;
   bool decided = false;

@@ -26,9 +26,7 @@ Bytes fixture(const std::string& name) {
 }
 
 SniffOptions extended(int32_t extra) {
-  SniffOptions o;
-  std::memset(&o, 0, sizeof o);
-  o.supplied_id = -1;
+  SniffOptions o = tarvok::default_options();
   o.extra = extra;
   return o;
 }

@@ -23,8 +23,7 @@ std::vector<uint8_t> fixture(const std::string& name) {
 }
 
 SniffResult sniff(const std::vector<uint8_t>& bytes, bool extra) {
-  SniffOptions o{};
-  o.supplied_id = -1;
+  SniffOptions o = tarvok::default_options();
   o.extra = extra ? 1 : 0;
   SniffResult r{};
   tarvok_sniff(bytes.data(), bytes.size(), &o, &r);

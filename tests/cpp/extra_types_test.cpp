@@ -41,8 +41,7 @@ TEST(ExtraTypes, RegistryKeepsItsNumberingAndCannotRemoveAnExtraType) {
 namespace {
 SniffResult sniff(const test::Bytes& b, int32_t extra, const char* supplied = nullptr,
                   int32_t context = 0) {
-  SniffOptions o;
-  std::memset(&o, 0, sizeof o);
+  SniffOptions o = tarvok::default_options();
   o.supplied_type = supplied;
   o.supplied_id = supplied ? tarvok_type_lookup(supplied) : -1;
   o.context = context;
@@ -66,8 +65,7 @@ TEST(ExtraRules, OnlyInTheExtendedContextAndNeverOverASuppliedType) {
 // A server's text/plain checked for the apache bug answers text/plain or binary, never a guess:
 // markup served as plain text must not come back as a type a browser would render.
 TEST(ExtraRules, ApacheBugCheckKeepsItsAnswer) {
-  SniffOptions o;
-  std::memset(&o, 0, sizeof o);
+  SniffOptions o = tarvok::default_options();
   o.supplied_type = "text/plain";
   o.supplied_id = tarvok_type_lookup("text/plain");
   o.check_apache_bug = 1;

@@ -80,9 +80,10 @@ inline std::vector<TruthRow> truth_rows() {
   return rows;
 }
 
+// The published rules alone: the extra rules off, so answers are those of the published tables.
 inline SniffOptions options_for(int context = 0, const char* supplied = nullptr) {
-  SniffOptions o;
-  std::memset(&o, 0, sizeof o);
+  SniffOptions o = tarvok::default_options();
+  o.extra = 0;
   o.context = context;
   o.supplied_type = supplied;
   o.supplied_id = supplied ? tarvok_type_lookup(supplied) : -1;

@@ -36,7 +36,7 @@ test_that("signatures() lists the rows as tabled", {
 })
 
 test_that("routines are reachable only through their registered objects", {
-  expect_error(.Call("tarvok_sniff_raw", raw(0), 0, NULL, FALSE, FALSE, 0L, PACKAGE = "tarvok"))
+  expect_error(.Call("tarvok_sniff_raw", raw(0), list(), PACKAGE = "tarvok"))
 })
 
 test_that("media_types() gives each type its own parent, registered ones included", {

@@ -221,8 +221,8 @@ test_that("an error in the progress callback stops the workers before it goes on
   paths <- rep(file.path(dir, "a.txt"), 5000)
   fails <- function(done) if (done > 0) stop("stopped by the callback")
   for (threads in 1:2) {
-    err <- tryCatch(.Call(tarvok:::tarvok_sniff_paths, paths, 65536, FALSE, NULL, FALSE, FALSE,
-                          0L, TRUE, fails, threads), error = identity)
+    options <- list(max_bytes = 65536, threads = threads)
+    err <- tryCatch(.Call(tarvok:::tarvok_sniff_paths, paths, options, fails), error = identity)
     expect_identical(conditionMessage(err), "stopped by the callback")
     # The next call finds the registry free and no worker left behind.
     expect_identical(unique(sniff_files(paths[1:200], threads = threads)$type), "text/plain")

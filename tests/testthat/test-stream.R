@@ -126,11 +126,9 @@ test_that("the routines take anything that is not a stream object without harm",
     expect_false(.Call(stream_routine("tarvok_stream_valid"), x))
     expect_null(.Call(stream_routine("tarvok_stream_state"), x))
     expect_null(.Call(stream_routine("tarvok_stream_buffer"), x))
-    expect_null(.Call(stream_routine("tarvok_stream_push"), x, gif, TRUE, 0, NULL, FALSE, FALSE,
-                      0L, character(), TRUE, 0))
+    expect_null(.Call(stream_routine("tarvok_stream_push"), x, gif, TRUE, list()))
   }
-  expect_null(.Call(stream_routine("tarvok_stream_bytewise"), "GIF89a", 0, NULL, FALSE, FALSE,
-                    0L, TRUE))
+  expect_null(.Call(stream_routine("tarvok_stream_bytewise"), "GIF89a", list()))
   expect_error(sniffer_push(structure(list(stream = foreign_pointer), class = "tarvok_sniffer")),
                "`s` must be a stream object")
 })

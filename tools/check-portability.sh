@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Compiles every C++ unit of the package for Windows with the mingw-w64 cross compiler (the
+# posix thread model, as R's Windows toolchain uses) against R's headers: syntax and warnings
+# only, so the Windows branches of the platform seam are compiled on every run. Fails on any
+# warning. Without the cross compiler it fails under CI=true and is skipped otherwise.
+set -euo pipefail
+CXX_WIN=${CXX_WIN:-x86_64-w64-mingw32-g++-posix}
+R=${R:-R}
+cd "$(dirname "$0")/.."
+
+if ! command -v "$CXX_WIN" > /dev/null 2>&1; then
+  if [ "${CI:-}" = true ]; then
+    echo "portability: $CXX_WIN is missing (tools/install-deps.sh installs it)" >&2
+    exit 1
+  fi
+  echo "portability: SKIPPED, $CXX_WIN is not installed" >&2
+  exit 0
+fi
+
+r_include=$("$R" --no-echo --vanilla -e 'cat(R.home("include"))')
+# R's headers as R for Windows installs them, except Rconfig.h, which is the build machine's:
+# the declarations the package uses are the same on every platform.
+flags=(-std=gnu++17 -fsyntax-only -Wall -Wextra -Wpedantic -Werror -pthread -Isrc "-I$r_include")
+
+failed=0
+count=0
+while IFS= read -r unit; do
+  count=$((count + 1))
+  if ! "$CXX_WIN" "${flags[@]}" "$unit"; then
+    echo "portability: $unit does not compile cleanly for Windows" >&2
+    failed=1
+  fi
+done < <(find src -name '*.cpp' | LC_ALL=C sort)
+
+if [ "$failed" -ne 0 ]; then exit 1; fi
+echo "portability: $count units compile for Windows ($CXX_WIN) without a warning"
