@@ -19,10 +19,7 @@ constexpr double kGoal = 300;
 using Buffer = bench::Head;
 
 double time_tarvok(const Buffer& b, int32_t extra, long reps) {
-  SniffOptions options;
-  std::memset(&options, 0, sizeof options);
-  options.supplied_id = -1;
-  options.context = 0;
+  SniffOptions options = tarvok::default_options();
   options.extra = extra;
   options.partial = b.partial ? 1 : 0;
   SniffResult result;

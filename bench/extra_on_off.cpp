@@ -23,10 +23,7 @@ constexpr double kGoalWorst = 3.0;
 using Buffer = bench::Head;
 
 double time_sniff(const Buffer& b, int32_t extra, long reps) {
-  SniffOptions options;
-  std::memset(&options, 0, sizeof options);
-  options.supplied_id = -1;
-  options.context = 0;
+  SniffOptions options = tarvok::default_options();
   options.partial = b.partial ? 1 : 0;
   options.extra = extra;
   SniffResult result;

@@ -62,10 +62,7 @@ void floor_loop(Run* run, size_t from, size_t to, bool with_stat, bool with_fsta
 
 // The options sniff_files() sends with its defaults, the extra rules as `extra` says.
 SniffOptions user_options(int32_t extra) {
-  SniffOptions options;
-  std::memset(&options, 0, sizeof options);
-  options.supplied_id = -1;
-  options.context = 0;
+  SniffOptions options = tarvok::default_options();
   options.extra = extra;
   return options;
 }

@@ -58,10 +58,7 @@ std::string family_of(const std::string& truth) {
 }
 
 void sniff_spans(benchmark::State& state, const std::vector<Span>& spans, int32_t extra) {
-  SniffOptions options;
-  std::memset(&options, 0, sizeof options);
-  options.supplied_id = -1;
-  options.context = 0;
+  SniffOptions options = tarvok::default_options();
   options.extra = extra;
   SniffResult result;
   for (auto _ : state) {

@@ -16,9 +16,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; i++) {
     if (std::strncmp(argv[i], "--", 2) != 0) files.push_back(bench::read_file(argv[i]));
   }
-  SniffOptions options;
-  std::memset(&options, 0, sizeof options);
-  options.supplied_id = -1;
+  SniffOptions options = tarvok::default_options();
   options.extra = extra;
   SniffResult result;
   for (long r = 0; r < reps; r++) {
