@@ -141,6 +141,10 @@ stream_options <- function(s) {
 #'   with the columns of [sniff_raw()].
 #' @export
 sniffer_push <- function(s, chunk = NULL, final = FALSE) {
+  # A decided stream answers from its cache in one call; the checks below run only when it is
+  # open or an argument is in doubt.
+  res <- .Call(tarvok_stream_answer, s, chunk, final)
+  if (!is.logical(res)) return(res)
   check_sniffer(s)
   check_chunk(chunk)
   check_flag(final, "final")

@@ -2,6 +2,9 @@
 #ifndef TARVOK_BENCH_SUPPORT_H
 #define TARVOK_BENCH_SUPPORT_H
 
+#include <ftw.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -111,6 +114,100 @@ inline std::vector<Head> corpus_heads(const std::vector<CorpusFile>& files, uint
     heads.push_back({f.name, f.bytes.data(), n, f.bytes.size() > prefix});
   }
   return heads;
+}
+
+// Regular files under `root`, sorted: a walk that never follows a symbolic link (so no link loop
+// is entered) nor leaves the file system, and stops after `max_entries` entries.
+namespace detail {
+struct TreeWalk {
+  std::vector<std::string>* files;
+  size_t entries;
+  size_t max_entries;
+};
+inline TreeWalk& tree_walk() {
+  static TreeWalk walk;
+  return walk;
+}
+inline int tree_visit(const char* path, const struct stat* st, int flag, struct FTW*) {
+  TreeWalk& walk = tree_walk();
+  if (++walk.entries > walk.max_entries) return 1;
+  if (flag == FTW_F && S_ISREG(st->st_mode) && st->st_size > 0) walk.files->push_back(path);
+  return 0;
+}
+}  // namespace detail
+
+inline std::vector<std::string> tree_files(const std::string& root, size_t max_entries) {
+  std::vector<std::string> files;
+  detail::tree_walk() = {&files, 0, max_entries};
+  nftw(root.c_str(), detail::tree_visit, 32, FTW_PHYS | FTW_MOUNT);
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Whether a head is text, from its bytes alone: well-formed UTF-8 (a sequence cut by the end of
+// the head counts) with no control byte but tab, line feed, form feed, carriage return and escape.
+inline bool bytes_are_text(const uint8_t* p, uint64_t n) {
+  uint64_t i = 0;
+  while (i < n) {
+    const uint8_t c = p[i];
+    if (c < 0x80) {
+      if ((c < 0x20 && c != '\t' && c != '\n' && c != '\f' && c != '\r' && c != 0x1B) || c == 0x7F) {
+        return false;
+      }
+      i++;
+      continue;
+    }
+    int more = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : -1;
+    if (more < 0) return false;
+    for (int k = 1; k <= more; k++) {
+      if (i + static_cast<uint64_t>(k) >= n) return true;  // cut by the end of the head
+      const uint8_t d = p[i + static_cast<uint64_t>(k)];
+      uint8_t lo = 0x80, hi = 0xBF;
+      if (k == 1 && c == 0xE0) lo = 0xA0;
+      if (k == 1 && c == 0xED) hi = 0x9F;
+      if (k == 1 && c == 0xF0) lo = 0x90;
+      if (k == 1 && c == 0xF4) hi = 0x8F;
+      if (d < lo || d > hi) return false;
+    }
+    i += static_cast<uint64_t>(more) + 1;
+  }
+  return true;
+}
+
+// Real heads: the first `prefix` bytes of regular files of the machine (the files its packages
+// installed), read once. Up to `per_kind` text heads and as many binary heads, labelled by
+// bytes_are_text, taken evenly over the sorted list of `root`'s files.
+struct TreeHeads {
+  std::vector<Bytes> store;
+  std::vector<Head> text, binary;
+};
+
+inline void tree_heads(const std::string& root, uint64_t prefix, size_t per_kind, TreeHeads* out) {
+  std::vector<std::string> files = tree_files(root, 600000);
+  // Looks at files in an order spread over the whole list, until both kinds are full.
+  const size_t n = files.size();
+  size_t stride = 1;
+  while (stride * stride < n) stride++;
+  out->store.reserve(2 * per_kind);
+  for (size_t offset = 0; offset < stride; offset++) {
+    for (size_t i = offset; i < n; i += stride) {
+      if (out->text.size() >= per_kind && out->binary.size() >= per_kind) return;
+      std::ifstream in(files[i], std::ios::binary);
+      if (!in) continue;
+      Bytes head(prefix + 1);
+      in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(prefix + 1));
+      const uint64_t got = static_cast<uint64_t>(in.gcount());
+      if (got == 0) continue;
+      const bool partial = got > prefix;
+      head.resize(partial ? prefix : got);
+      const bool text = bytes_are_text(head.data(), head.size());
+      std::vector<Head>& kind = text ? out->text : out->binary;
+      if (kind.size() >= per_kind) continue;
+      out->store.push_back(std::move(head));
+      const Bytes& kept = out->store.back();
+      kind.push_back({files[i], kept.data(), kept.size(), partial});
+    }
+  }
 }
 
 // Repeat a call until one timing block lasts this long.

@@ -1,7 +1,9 @@
-// Files by path without R: the per-file sniff (sniff_file over one reusable buffer) and the batch
-// runner on one and on two threads, against the I/O floor (open, read the same bytes, close) with
-// and without a status query, interleaved in one process over several rounds. Separates the cost
-// of the reader and the sniff from the cost of the R layer above them.
+// Files by path without R: the per-file sniff (sniff_file over one reusable buffer) with the
+// options of sniff_files()'s defaults (the extended context, no supplied type, the extra rules on)
+// and with the extra rules off, and the batch runner on one and on two threads with the defaults,
+// against the I/O floor (open, read the same bytes, close) with and without a status query,
+// interleaved in one process over several rounds. Separates the cost of the reader and the sniff
+// from the cost of the R layer above them.
 // Usage: files_direct LIST [--rounds=N] [--max=BYTES]
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -58,10 +60,15 @@ void floor_loop(Run* run, size_t from, size_t to, bool with_stat, bool with_fsta
   }
 }
 
-void sniff_loop(Run* run, size_t from, size_t to) {
-  SniffOptions options;
-  std::memset(&options, 0, sizeof options);
-  options.supplied_id = -1;
+// The options sniff_files() sends with its defaults, the extra rules as `extra` says.
+SniffOptions user_options(int32_t extra) {
+  SniffOptions options = tarvok::default_options();
+  options.extra = extra;
+  return options;
+}
+
+void sniff_loop(Run* run, size_t from, size_t to, int32_t extra) {
+  const SniffOptions options = user_options(extra);
   FileSniffResult result;
   tarvok::ReadBuffer buffer;
   for (size_t i = from; i < to; i++) {
@@ -83,9 +90,7 @@ bool count_rows(void* context, uint64_t, const tarvok::BatchRow* rows, uint64_t 
 }
 
 void batch_loop(Run* run, size_t from, size_t to, int32_t threads) {
-  SniffOptions options;
-  std::memset(&options, 0, sizeof options);
-  options.supplied_id = -1;
+  const SniffOptions options = user_options(1);
   tarvok::BatchJob job = {};
   job.paths = run->c_paths->data() + from;
   job.count = to - from;
@@ -127,17 +132,19 @@ int main(int argc, char** argv) {
   run.max_bytes = max_bytes;
   run.floor_buffer = buffer.data();
   const size_t n_paths = paths.size();
-  constexpr int kLoops = 6;
+  constexpr int kLoops = 7;
   const char* names[kLoops] = {"I/O floor (open, read, close)", "status query + I/O floor",
-                               "sniff_file loop", "batch runner, 1 thread",
-                               "batch runner, 2 threads", "status + floor + fstat"};
+                               "sniff_file loop, extra on", "sniff_file loop, extra off",
+                               "batch runner, 1 thread", "batch runner, 2 threads",
+                               "status + floor + fstat"};
   auto one = [&](int which, size_t from, size_t to) {
     switch (which) {
       case 0: floor_loop(&run, from, to, false); break;
       case 1: floor_loop(&run, from, to, true); break;
-      case 2: sniff_loop(&run, from, to); break;
-      case 3: batch_loop(&run, from, to, 1); break;
-      case 4: batch_loop(&run, from, to, 2); break;
+      case 2: sniff_loop(&run, from, to, 1); break;
+      case 3: sniff_loop(&run, from, to, 0); break;
+      case 4: batch_loop(&run, from, to, 1); break;
+      case 5: batch_loop(&run, from, to, 2); break;
       default: floor_loop(&run, from, to, true, true); break;
     }
   };
@@ -164,6 +171,7 @@ int main(int argc, char** argv) {
   const double per_file = 1e6 / static_cast<double>(n_paths);
   std::printf("files by path without R: %zu files, %llu bytes each at most, %ld rounds (%ld failed)\n",
               n_paths, static_cast<unsigned long long>(max_bytes), rounds, run.failed);
+  std::printf("  options: the extended context, no supplied type; the extra rules on unless a row says off\n");
   std::printf("  %-32s %10s %10s\n", "per file, median of rounds", "wall us", "CPU us");
   double w[kLoops], c[kLoops];
   for (int k = 0; k < kLoops; k++) {
@@ -171,11 +179,11 @@ int main(int argc, char** argv) {
     c[k] = bench::median(cpu[k]);
     std::printf("  %-32s %10.2f %10.2f\n", names[k], w[k] * per_file, c[k] * per_file);
   }
-  std::printf("  CPU: sniff_file / floor with status %.2fx, / floor %.2fx; floor with status / floor %.2fx\n",
-              c[2] / c[1], c[2] / c[0], c[1] / c[0]);
+  std::printf("  CPU: sniff_file / floor with status: extra on %.2fx, extra off %.2fx; floor with status / floor %.2fx\n",
+              c[2] / c[1], c[3] / c[1], c[1] / c[0]);
   std::printf("  CPU: batch, 1 thread / floor with status %.2fx; status + floor + fstat / floor with status %.2fx\n",
-              c[3] / c[1], c[5] / c[1]);
+              c[4] / c[1], c[6] / c[1]);
   std::printf("  wall: batch, 2 threads / floor with status %.2fx, / batch, 1 thread %.2fx\n",
-              w[4] / w[1], w[4] / w[3]);
+              w[5] / w[1], w[5] / w[4]);
   return run.failed ? 1 : 0;
 }

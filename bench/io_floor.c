@@ -24,17 +24,19 @@ static double cpu_seconds(void) {
   return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
 }
 
-/* The loop for R's .C(): paths, their count, the byte limit (0: read to the end) and whether to
- * query the status first in; wall and CPU seconds and the number of files that could not be
- * opened out. Built into a shared library for bench/files.R, so that the floor runs in the same
- * process as sniff_files(). */
+/* The loop for R's .C(), called through io_floor() of bench/floor.R and nothing else: paths,
+ * their count, the byte limit (0: read to the end) and whether to query the status first in;
+ * wall and CPU seconds, the number of files that could not be opened and the bytes read out.
+ * Built into a shared library for bench/files.R and bench/r_layer.R, so that the floor runs in
+ * the same process as sniff_files(). */
 void io_floor_paths(char** paths, int* count, double* max_bytes, int* with_stat, double* seconds,
-                    double* cpu, int* failed) {
+                    double* cpu, int* failed, double* bytes) {
   static unsigned char buffer[1 << 20];
   size_t limit = *max_bytes > 0 && *max_bytes < (double)sizeof buffer ? (size_t)*max_bytes
                                                                       : sizeof buffer;
   int whole = !(*max_bytes > 0);
   int bad = 0;
+  double total = 0;
   double c0 = cpu_seconds();
   double t0 = now_seconds();
   for (int i = 0; i < *count; i++) {
@@ -51,11 +53,32 @@ void io_floor_paths(char** paths, int* count, double* max_bytes, int* with_stat,
     ssize_t n;
     do {
       n = read(fd, buffer, limit);
+      if (n > 0) total += (double)n;
     } while (whole && n == (ssize_t)limit);
     close(fd);
   }
   *seconds = now_seconds() - t0;
   *cpu = cpu_seconds() - c0;
+  *failed = bad;
+  *bytes = total;
+}
+
+/* The clocks the R benchmarks time sniff_files() with, the same as the floor loop's: wall and
+ * process CPU seconds (every thread), at nanosecond resolution where system.time() has 1-10 ms. */
+void io_clocks(double* wall, double* cpu) {
+  *wall = now_seconds();
+  *cpu = cpu_seconds();
+}
+
+/* Drops the cached pages of each file (a cold read follows); the directory entries and inodes
+ * stay cached. The number of files that could not be opened out. */
+void io_evict_paths(char** paths, int* count, int* failed) {
+  int bad = 0;
+  for (int i = 0; i < *count; i++) {
+    int fd = open(paths[i], O_RDONLY);
+    if (fd < 0 || posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) != 0) bad++;
+    if (fd >= 0) close(fd);
+  }
   *failed = bad;
 }
 

@@ -1,6 +1,8 @@
 // Micro-benchmarks: tarvok_sniff per format family, each probe, the DEFLATE decoder, the text
 // classifier, charset and newline over a 4 KiB page, and the media type parser and serialiser.
 // Inputs are corpus files; each benchmark reports its time per call (per buffer for families).
+// The family sniffs run with sniff_raw()'s defaults (the extended context, no supplied type, the
+// extra rules on: sniff_4k, sniff_whole) and beside them with the extra rules off (.../extra_off).
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -55,10 +57,9 @@ std::string family_of(const std::string& truth) {
   return "other_binary";
 }
 
-void sniff_spans(benchmark::State& state, const std::vector<Span>& spans) {
-  SniffOptions options;
-  std::memset(&options, 0, sizeof options);
-  options.supplied_id = -1;
+void sniff_spans(benchmark::State& state, const std::vector<Span>& spans, int32_t extra) {
+  SniffOptions options = tarvok::default_options();
+  options.extra = extra;
   SniffResult result;
   for (auto _ : state) {
     for (const Span& s : spans) {
@@ -81,15 +82,18 @@ void register_families() {
     heads[family].push_back(head(f.bytes));
     wholes[family].push_back({f.bytes.data(), f.bytes.size(), false});
   }
-  for (auto& kv : heads) {
-    std::vector<Span> spans = kv.second;
-    benchmark::RegisterBenchmark(("sniff_4k/" + kv.first).c_str(),
-                                 [spans](benchmark::State& s) { sniff_spans(s, spans); });
-  }
-  for (auto& kv : wholes) {
-    std::vector<Span> spans = kv.second;
-    benchmark::RegisterBenchmark(("sniff_whole/" + kv.first).c_str(),
-                                 [spans](benchmark::State& s) { sniff_spans(s, spans); });
+  for (int32_t extra : {1, 0}) {
+    const std::string suffix = extra ? "" : "/extra_off";
+    for (auto& kv : heads) {
+      std::vector<Span> spans = kv.second;
+      benchmark::RegisterBenchmark(("sniff_4k/" + kv.first + suffix).c_str(),
+                                   [spans, extra](benchmark::State& s) { sniff_spans(s, spans, extra); });
+    }
+    for (auto& kv : wholes) {
+      std::vector<Span> spans = kv.second;
+      benchmark::RegisterBenchmark(("sniff_whole/" + kv.first + suffix).c_str(),
+                                   [spans, extra](benchmark::State& s) { sniff_spans(s, spans, extra); });
+    }
   }
 }
 

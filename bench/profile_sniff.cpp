@@ -1,5 +1,6 @@
 // A driver for profilers: sniffs the first 4 KiB (or --prefix=N bytes, 0 for whole) of each named
-// file --reps=N times, nothing else. For example:
+// file --reps=N times, nothing else, with the extra rules on as sniff_raw()'s defaults have them
+// (--extra=0 for off). For example:
 //   valgrind --tool=callgrind build/bench/profile_sniff --reps=100 FILE...
 //   callgrind_annotate callgrind.out.PID
 #include <cstring>
@@ -10,13 +11,13 @@
 int main(int argc, char** argv) {
   long reps = bench::option(argc, argv, "reps", 100);
   long prefix = bench::option(argc, argv, "prefix", 4096);
+  const int32_t extra = bench::option(argc, argv, "extra", 1) != 0 ? 1 : 0;
   std::vector<bench::Bytes> files;
   for (int i = 1; i < argc; i++) {
     if (std::strncmp(argv[i], "--", 2) != 0) files.push_back(bench::read_file(argv[i]));
   }
-  SniffOptions options;
-  std::memset(&options, 0, sizeof options);
-  options.supplied_id = -1;
+  SniffOptions options = tarvok::default_options();
+  options.extra = extra;
   SniffResult result;
   for (long r = 0; r < reps; r++) {
     for (const bench::Bytes& b : files) {

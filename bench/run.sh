@@ -2,13 +2,16 @@
 # Runs the benchmarks built in BUILD (default build/bench) and writes each one's output to
 # BUILD/results/NAME.txt as well as to the terminal. BENCH picks which ones run (default: all):
 #   alloc  the no-allocation check of tarvok_sniff over bytes in memory (fails the run when broken)
-#   bytes  tarvok_sniff against libmagic over 4 KiB buffers
-#   files  sniff_files() from R against the I/O floor, on one and two threads, and its peak memory;
-#          then the R layer against the engine (bench/r_layer.R: one sniff_raw() call, a list of
-#          10,000 buffers, one path)
+#   bytes  tarvok_sniff (extra rules on and off) against libmagic over 4 KiB heads of text and
+#          binary files of /usr and of the corpus
+#   files  the floor wrapper's own test (bench/floor_test.R); sniff_files() from R against the I/O
+#          floor, warm and cold, on one and two threads, and its peak memory; then the R layer
+#          against the engine (bench/r_layer.R: one sniff_raw() call, a list of 10,000 buffers,
+#          one path, a push to a decided stream)
 #   whole  gzip completeness against zlib; charset and newline against plain loops
 #   micro  Google Benchmark micro-benchmarks
-#   extra  tarvok_sniff with the extra rules on against off over 4 KiB buffers
+#   extra  tarvok_sniff with the extra rules on against off over 4 KiB text heads of /usr, and the
+#          worst 64 KiB head
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/bench}
@@ -40,6 +43,7 @@ for b in $bench; do
       lib=$build/rlib
       mkdir -p "$lib"
       if R CMD INSTALL --preclean --no-multiarch --no-test-load --library="$lib" "$root" > "$build/rinstall.log" 2>&1; then
+        run floor_test Rscript "$root/bench/floor_test.R" --floor-lib="$build/io_floor_r.so"
         R_LIBS="$lib" run files Rscript "$root/bench/files.R" --floor-lib="$build/io_floor_r.so" --direct="$build/files_direct"
         R_LIBS="$lib" run rlayer Rscript "$root/bench/r_layer.R" --floor-lib="$build/io_floor_r.so"
       else

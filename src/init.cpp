@@ -25,6 +25,7 @@ const R_CallMethodDef kRoutines[] = {
     ROUTINE(tarvok_stream_state, 1),
     ROUTINE(tarvok_stream_valid, 1),
     ROUTINE(tarvok_stream_buffer, 1),
+    ROUTINE(tarvok_stream_answer, 3),
     ROUTINE(tarvok_stream_push, 4),
     ROUTINE(tarvok_stream_bytewise, 2),
     ROUTINE(tarvok_registry_rows, 0),

@@ -32,6 +32,7 @@ SEXP tarvok_stream_new(SEXP capacity);
 SEXP tarvok_stream_state(SEXP stream);
 SEXP tarvok_stream_valid(SEXP stream);
 SEXP tarvok_stream_buffer(SEXP stream);
+SEXP tarvok_stream_answer(SEXP s, SEXP chunk, SEXP final);
 SEXP tarvok_stream_push(SEXP stream, SEXP chunk, SEXP final, SEXP options);
 SEXP tarvok_stream_bytewise(SEXP bytes, SEXP options);
 SEXP tarvok_registry_rows(void);

@@ -110,7 +110,37 @@ bool is_held(const SniffResult& result, SEXP hold) {
   }
   return false;
 }
+// The stream of a stream object (a list of class "tarvok_sniffer"), or null when `s` is no such
+// object. The element is found by name, as `$` would, without R's dispatch on the class.
+SEXP sniffer_stream(SEXP s) {
+  if (TYPEOF(s) != VECSXP || !Rf_inherits(s, "tarvok_sniffer")) return nullptr;
+  SEXP names = Rf_getAttrib(s, R_NamesSymbol);
+  if (TYPEOF(names) != STRSXP) return nullptr;
+  const R_xlen_t n = XLENGTH(s) < XLENGTH(names) ? XLENGTH(s) : XLENGTH(names);
+  for (R_xlen_t i = 0; i < n; i++) {
+    SEXP name = STRING_ELT(names, i);
+    if (name != NA_STRING && std::strcmp(R_CHAR(name), "stream") == 0) {
+      SEXP stream = VECTOR_ELT(s, i);
+      return is_stream(stream) ? stream : nullptr;
+    }
+  }
+  return nullptr;
+}
 }  // namespace
+
+// The answer of a decided stream to a push, from its cache: the whole push when the stream object
+// is valid, the piece NULL or raw and `final` TRUE or FALSE. FALSE in every other case (an open
+// stream, an argument to check), for the caller to take the full path.
+extern "C" SEXP tarvok_stream_answer(SEXP s, SEXP chunk, SEXP final) {
+  SEXP stream = sniffer_stream(s);
+  if (stream == nullptr || state_code(stream) == kStateOpen) return Rf_ScalarLogical(FALSE);
+  if (TYPEOF(chunk) != NILSXP && TYPEOF(chunk) != RAWSXP) return Rf_ScalarLogical(FALSE);
+  if (TYPEOF(final) != LGLSXP || XLENGTH(final) != 1 || LOGICAL(final)[0] == NA_LOGICAL) {
+    return Rf_ScalarLogical(FALSE);
+  }
+  if (LOGICAL(final)[0]) set_state(stream, kStateClosed);
+  return VECTOR_ELT(stream_fields(stream), kResultField);
+}
 
 extern "C" SEXP tarvok_stream_new(SEXP capacity) {
   double wanted = tarvok::first_double(capacity, kDefaultCapacity);

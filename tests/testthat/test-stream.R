@@ -133,6 +133,28 @@ test_that("the routines take anything that is not a stream object without harm",
                "`s` must be a stream object")
 })
 
+test_that("a decided stream answers from its cache only when every argument would pass", {
+  s <- sniffer()
+  res <- sniffer_push(s, gif[1:6])
+  answer <- stream_routine("tarvok_stream_answer")
+  expect_identical(.Call(answer, s, NULL, FALSE), res)
+  expect_identical(.Call(answer, s, gif, FALSE), res)
+  # Anything in doubt goes the full way, where the checks name the argument.
+  unclassed <- unclass(s)
+  renamed <- s
+  names(renamed)[1] <- "other"
+  doubtful <- list(list(sniffer(), NULL, FALSE), list(unclassed, NULL, FALSE),
+                   list(renamed, NULL, FALSE), list(s, "abc", FALSE), list(s, 1L, FALSE),
+                   list(s, NULL, NA), list(s, NULL, c(TRUE, TRUE)), list(s, NULL, 1))
+  for (args in doubtful) expect_false(do.call(.Call, c(list(answer), args)))
+  expect_identical(sniffer_state(s)$state, "decided")
+  expect_error(sniffer_push(unclassed), "`s` must be a stream object")
+  expect_error(sniffer_push(renamed), "`s` must be a stream object")
+  expect_error(sniffer_push(s, "abc"), "`chunk` must be NULL or a raw vector")
+  expect_error(sniffer_push(s, final = NA), "`final` must be TRUE or FALSE")
+  expect_identical(sniffer_state(s)$state, "decided")
+})
+
 test_that("arguments are checked with errors that name them", {
   s <- sniffer()
   expect_error(sniffer(total = -1), "`total` must be NA")
