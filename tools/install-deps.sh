@@ -12,6 +12,9 @@ command -v cmake >/dev/null || missing+=(cmake)
 command -v g++ >/dev/null || missing+=(g++)
 [ -d /usr/lib/x86_64-linux-gnu/cmake/GTest ] || [ -d /usr/lib/cmake/GTest ] || ls /usr/lib/*/cmake/GTest >/dev/null 2>&1 || missing+=(libgtest-dev)
 [ -e /usr/include/zlib.h ] || missing+=(zlib1g-dev)  # C++ test fixtures only
+# The encoding detector's tables are checked against their training text (make generated-check).
+command -v python3 >/dev/null || missing+=(python3)
+command -v dpkg-deb >/dev/null && command -v apt-get >/dev/null || echo "no apt-get here: make generated-check cannot fetch the encoding detector's training text" >&2
 if command -v Rscript >/dev/null; then
   Rscript -e 'quit(status = !requireNamespace("testthat", quietly = TRUE))' || missing+=(r-cran-testthat)
 fi

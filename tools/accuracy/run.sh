@@ -47,3 +47,4 @@ awk -F'\t' -v missing="$missing" -v misses="$build/misses.tsv" '
     if (missing) printf "(%d labelled files are not on this machine and were skipped)\n", missing
   }' "$build/tarvok.tsv" "$build/file.tsv" "$build/labels.tsv"
 echo "misses: $build/misses.tsv"
+bash "$here/charset.sh"

@@ -6,32 +6,17 @@
 #include <cstring>
 #include <iostream>
 #include <string>
-#include <vector>
 
 #include "files/files.h"
 #include "files/host.h"
 #include "tarvok.h"
 
 namespace {
-std::vector<void*> g_transient;
 constexpr uint64_t kMaxBytes = 65536;  // sniff_files()'s default
 }  // namespace
 
 namespace tarvok {
 bool check_interrupt_guarded() { return true; }
-void* transient_alloc(uint64_t bytes) {
-  void* p = std::malloc(bytes);
-  if (p) g_transient.push_back(p);
-  return p;
-}
-void* transient_mark() { return reinterpret_cast<void*>(g_transient.size()); }
-void transient_release(void* mark) {
-  size_t keep = reinterpret_cast<size_t>(mark);
-  while (g_transient.size() > keep) {
-    std::free(g_transient.back());
-    g_transient.pop_back();
-  }
-}
 }  // namespace tarvok
 
 namespace {
@@ -40,15 +25,11 @@ std::string sniff_one(const std::string& path, int32_t extra, tarvok::ReadBuffer
   std::memset(&options, 0, sizeof options);
   options.supplied_id = -1;
   options.extra = extra;
-  tarvok::PathQuery query;
-  tarvok::ensure_read_buffer(buffer, path.c_str(), kMaxBytes, &query);
   tarvok::FileRequest request;
   request.path = path.c_str();
   request.options = &options;
   request.limit = kMaxBytes;
-  request.head = buffer->data;
-  request.head_capacity = buffer->capacity;
-  request.query = &query;
+  request.buffer = buffer;
   FileSniffResult result;
   tarvok::sniff_file(request, &result);
   if (result.failed) return "ERROR";
@@ -58,8 +39,8 @@ std::string sniff_one(const std::string& path, int32_t extra, tarvok::ReadBuffer
 }  // namespace
 
 int main() {
-  // The head buffer is transient memory that grows from one path to the next; it lives to the end.
-  tarvok::ReadBuffer buffer = {nullptr, 0};
+  // The head buffer grows from one path to the next; it lives to the end.
+  tarvok::ReadBuffer buffer;
   std::string path;
   while (std::getline(std::cin, path)) {
     if (path.empty()) continue;
