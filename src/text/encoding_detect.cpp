@@ -35,12 +35,18 @@ constexpr uint64_t kMultiCharsClean = 64;
 constexpr uint64_t kMultiHitPercentClean = 20;
 constexpr uint64_t kMultiLeadNum = 3;
 constexpr uint64_t kMultiLeadDen = 2;
-// Stray bytes a multi-byte reading forgives: one per this many characters.
+// Stray bytes a multi-byte reading forgives: one per this many characters; a reading with more
+// than kMultiErrorsQuick of them over too few characters is given up at once.
+constexpr uint64_t kMultiErrorsQuick = 3;
 constexpr uint64_t kMultiCharsPerError = 200;
 // windows-1252 keeps a single-byte text unless another encoding fits it better by this many
 // cost units per pair: Western text must not be lost to a near tie.
 constexpr uint64_t kWesternMargin = kCostScale / 4;
 constexpr const char* kWestern = "windows-1252";
+// After this many pairs, a single-byte model more than kPruneMargin cost units per pair behind
+// the best is dropped.
+constexpr uint64_t kPrunePairs = 64;
+constexpr uint64_t kPruneMargin = 2 * kCostScale;
 
 enum Structure { kShiftJis = 0, kEucJp = 1, kGbk = 2, kBig5 = 3, kEucKr = 4 };
 
@@ -104,17 +110,17 @@ int mb_char(int structure, const uint8_t* d, uint64_t i, uint64_t end, uint32_t*
 }
 
 bool frequent(const MultiByteModel& m, uint32_t code) {
-  int lo = 0, hi = m.count;
-  while (lo < hi) {
-    const int mid = lo + (hi - lo) / 2;
-    if (m.codes[mid] == code) return true;
-    if (m.codes[mid] < code) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
+  return (m.frequent[code >> 6] >> (code & 63)) & 1;
+}
+
+uint64_t pair_costs(const SingleByteModel& model, const uint8_t* data, const uint32_t* pairs,
+                    uint64_t from, uint64_t to) {
+  uint64_t cost = 0;
+  for (uint64_t p = from; p < to; p++) {
+    const uint32_t i = pairs[p];
+    cost += model.costs[model.classes[data[i]] * kClassCount + model.classes[data[i + 1]]];
   }
-  return false;
+  return cost;
 }
 
 struct MultiScore {
@@ -136,6 +142,8 @@ MultiScore score_multi(const MultiByteModel& m, const uint8_t* d, uint64_t end, 
     }
     if (step == 0) {
       s.errors++;
+      // Past a few stray bytes, more than the reading forgives: it is not this encoding.
+      if (s.errors > kMultiErrorsQuick && s.errors * kMultiCharsPerError > s.chars) break;
       i++;
       continue;
     }
@@ -307,16 +315,23 @@ EncodingGuess guess_legacy_encoding(const uint8_t* data, uint64_t n, bool partia
   }
 
   // Single-byte readings: the lowest cost of the evidence pairs, over every model (an encoding
-  // may have one per language).
+  // may have one per language). Models far behind after the first pairs (another script) are
+  // dropped, so the rest of the pairs are weighed only for the close ones.
+  uint64_t costs[kSingleModelCount];
+  const uint64_t first = count < kPrunePairs ? count : kPrunePairs;
+  uint64_t lead = ~uint64_t{0};
+  for (int m = 0; m < kSingleModelCount; m++) {
+    costs[m] = static_cast<uint64_t>(kSingleModels[m].penalty) * first +
+               pair_costs(kSingleModels[m], data, pairs, 0, first);
+    if (costs[m] < lead) lead = costs[m];
+  }
   int best = 0;
   uint64_t best_cost = ~uint64_t{0}, western = ~uint64_t{0};
   for (int m = 0; m < kSingleModelCount; m++) {
+    if (costs[m] > lead + kPruneMargin * first) continue;
     const SingleByteModel& model = kSingleModels[m];
-    uint64_t cost = static_cast<uint64_t>(model.penalty) * count;
-    for (uint64_t p = 0; p < count; p++) {
-      const uint32_t i = pairs[p];
-      cost += model.costs[model.classes[data[i]] * kClassCount + model.classes[data[i + 1]]];
-    }
+    const uint64_t cost = costs[m] + static_cast<uint64_t>(model.penalty) * (count - first) +
+                          pair_costs(model, data, pairs, first, count);
     if (std::strcmp(model.name, kWestern) == 0 && cost < western) western = cost;
     if (cost < best_cost) {
       best = m;

@@ -233,12 +233,14 @@ def render(root):
         "  uint8_t classes[256];",
         "  uint8_t costs[kClassCount * kClassCount];",
         "};",
-        "// A multi-byte encoding: its byte structure, and its most frequent two-byte characters.",
+        "// A multi-byte encoding: its byte structure, and its most frequent two-byte characters as",
+        "// a set of bits indexed by the character's two bytes.",
+        "constexpr int kMultiSetWords = 65536 / 64;",
         "struct MultiByteModel {",
         "  const char* name;",
         "  int structure;",
         "  int count;",
-        "  uint16_t codes[kMultiSetMax];",
+        "  uint64_t frequent[kMultiSetWords];",
         "};",
         "constexpr SingleByteModel kSingleModels[kSingleModelCount] = {",
     ]
@@ -265,9 +267,12 @@ def render(root):
         if len(codes) < MULTI_SET_MIN:
             sys.exit(f"encoding: only {len(codes)} characters for {name}")
         out.append(f"    {{\"{name}\", {validator}, {len(codes)},")
+        words = [0] * 1024
+        for c in codes:
+            words[c >> 6] |= 1 << (c & 63)
         out.append("     {")
-        for i in range(0, len(codes), 16):
-            out.append("      " + ",".join(f"0x{c:04X}" for c in codes[i:i + 16]) + ",")
+        for i in range(0, len(words), 8):
+            out.append("      " + ",".join(f"0x{w:X}u" if w else "0" for w in words[i:i + 8]) + ",")
         out.append("     }},")
     out.append("};")
     return "\n".join(out) + "\n"
