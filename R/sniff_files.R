@@ -71,7 +71,7 @@
 #' sniff_files(system.file("extdata", "report.docx", package = "tarvok"), max_bytes = 512)$type
 #'
 #' # Text in legacy encodings: the charset to read it with
-#' legacy <- system.file("extdata", c("menu-ja.vim", "menu-ru.vim"), package = "tarvok")
+#' legacy <- system.file("extdata", c("menu-ja.txt", "menu-ru.txt"), package = "tarvok")
 #' sniff_files(legacy)[, c("charset", "charset_from")]
 #'
 #' # Files that cannot be examined

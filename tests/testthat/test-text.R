@@ -74,7 +74,7 @@ test_that("cut JSON is JSON only when max_bytes cut it", {
 })
 
 test_that("the extra rules name legacy encodings that the published rules call windows-1252", {
-  legacy <- system.file("extdata", c("menu-ja.vim", "menu-ru.vim"), package = "tarvok")
+  legacy <- system.file("extdata", c("menu-ja.txt", "menu-ru.txt"), package = "tarvok")
   res <- sniff_files(legacy)
   expect_identical(res$charset, c("Shift_JIS", "KOI8-R"))
   expect_identical(res$charset_from, c("guessed", "guessed"))
