@@ -34,6 +34,8 @@ generated-check:
 	$(RSCRIPT) tools/corpus/check.R
 	python3 tools/model/generate.py --check
 	python3 tools/model/train.py --check
+	$(RSCRIPT) tools/charset-labels.R --check
+	sh tools/encoding/fetch.sh && python3 tools/encoding/train.py --check
 
 test-cpp: deps generated-check
 	cmake -S . -B $(BUILD_DIR) -DTARVOK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug > /dev/null

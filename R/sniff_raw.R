@@ -55,12 +55,15 @@
 #'   \item{`charset`}{character: for text, the canonical name of its encoding in the WHATWG
 #'     Encoding Standard: `"UTF-8"`, `"UTF-16BE"`, `"UTF-16LE"`, `"windows-1252"` (also for
 #'     text labelled or guessed as Latin-1) or the encoding a declared label names
-#'     (`"shift_jis"` is reported as `"Shift_JIS"`); `NA` for binary content, or for a declared
-#'     label that names no encoding.}
+#'     (`"shift_jis"` is reported as `"Shift_JIS"`); with `extra = TRUE` also the encoding the
+#'     extra rules tell from the bytes (`"Shift_JIS"`, `"KOI8-R"`, ..., see "Encodings" in
+#'     [sniff_files()]) and `"UTF-32LE"` or `"UTF-32BE"`, which the Standard does not name; `NA`
+#'     for binary content, or for a declared label that names no encoding.}
 #'   \item{`charset_from`}{character: how the charset was found: `"bom"` (a byte order mark),
 #'     `"declared"` (an XML declaration or HTML meta element), `"valid-utf8"` (every byte
-#'     sequence is valid UTF-8) or `"guessed"` (a single-byte charset told from the bytes); `NA`
-#'     when there is no charset.}
+#'     sequence is valid UTF-8) or `"guessed"` (told from the bytes alone: a single-byte
+#'     charset, or with `extra = TRUE` any encoding the detector names); `NA` when there is no
+#'     charset.}
 #'   \item{`newline`}{character: for text, `"lf"`, `"crlf"`, `"cr"` or `"mixed"`; `NA` when
 #'     there is no line break or the content is not text.}
 #'   \item{`interpreter`}{character: the program named on a "#!" first line (`"python3"` for

@@ -12,10 +12,13 @@
 #   micro  Google Benchmark micro-benchmarks
 #   extra  tarvok_sniff with the extra rules on against off over 4 KiB text heads of /usr, and the
 #          worst 64 KiB head
+
+#   charset the encoding detector: 4 KiB heads of legacy-encoded files against their UTF-8
+#          siblings (Vim's tutors; CHARSET_ROOT is where vim-runtime's files are, default /)
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/bench}
-bench=${BENCH:-alloc bytes extra files whole micro}
+bench=${BENCH:-alloc bytes extra charset files whole micro}
 results=$build/results
 mkdir -p "$results" "$build/data"
 status=0
@@ -35,6 +38,7 @@ for b in $bench; do
     alloc) run alloc "$build/alloc_check" ;;
     bytes) run bytes "$build/bench_bytes" ;;
     extra) run extra "$build/bench_extra" ;;
+    charset) run charset "$build/bench_charset" --root="${CHARSET_ROOT:-/}" ;;
     whole) run whole "$build/bench_whole" --data="$build/data" ;;
     micro) run micro "$build/bench_micro" --benchmark_min_time=0.2 ;;
     files)

@@ -97,6 +97,24 @@ interrupt. Its \code{result} holds the data frame with the rows examined so far 
 missing values) and \code{done} how many paths were examined: catch it with
 \code{tryCatch(..., interrupt = function(cond) cond$result)}.
 }
+\section{Encodings}{
+
+Text that is not UTF-8 and names its encoding nowhere (no byte order mark, XML declaration or
+HTML meta element) is windows-1252 by the web's rules, which \code{extra = FALSE} keeps. With
+\code{extra = TRUE} a detector trained on real text names the encoding from the bytes
+(\code{charset_from} is then \code{"guessed"}): Shift_JIS, EUC-JP, ISO-2022-JP, GBK (gb18030 when its
+four-byte characters occur), Big5, EUC-KR, KOI8-R, KOI8-U, IBM866, x-mac-cyrillic,
+macintosh, windows-874 and windows-1250 to -1258, ISO-8859-2 to -8, -13 and -16. UTF-16
+without a byte order mark (as \code{write.csv(fileEncoding = "UTF-16LE")} writes it) and UTF-32
+are text with their charset named. Its limits: with fewer than six byte pairs beyond ASCII
+(a word or two) the windows-1252 guess stands; Western text keeps windows-1252 unless
+another encoding fits clearly better; a windows code page and the ISO-8859 part that places
+the same letters alike (windows-1250 and ISO-8859-2, windows-1253 and ISO-8859-7) cannot be
+told apart when the text holds none of the letters they place differently, and either reads
+such text correctly; ISO-8859-8 text reads as windows-1255, which decodes its letters alike;
+ISO-8859-10, -14 and -15 are not named.
+}
+
 \examples{
 files <- list.files(system.file("extdata", package = "tarvok"), full.names = TRUE)
 res <- sniff_files(files, complete = TRUE)
@@ -105,6 +123,10 @@ res
 
 # A short head is enough for an office document: the central directory is read on demand
 sniff_files(system.file("extdata", "report.docx", package = "tarvok"), max_bytes = 512)$type
+
+# Text in legacy encodings: the charset to read it with
+legacy <- system.file("extdata", c("menu-ja.txt", "menu-ru.txt"), package = "tarvok")
+sniff_files(legacy)[, c("charset", "charset_from")]
 
 # Files that cannot be examined
 sniff_files(c(NA, tempfile()))[, c("type", "confidence", "error")]

@@ -70,12 +70,15 @@ that stands; \code{NA} when the input could not be examined.}
 \item{\code{charset}}{character: for text, the canonical name of its encoding in the WHATWG
 Encoding Standard: \code{"UTF-8"}, \code{"UTF-16BE"}, \code{"UTF-16LE"}, \code{"windows-1252"} (also for
 text labelled or guessed as Latin-1) or the encoding a declared label names
-(\code{"shift_jis"} is reported as \code{"Shift_JIS"}); \code{NA} for binary content, or for a declared
-label that names no encoding.}
+(\code{"shift_jis"} is reported as \code{"Shift_JIS"}); with \code{extra = TRUE} also the encoding the
+extra rules tell from the bytes (\code{"Shift_JIS"}, \code{"KOI8-R"}, ..., see "Encodings" in
+\code{\link[=sniff_files]{sniff_files()}}) and \code{"UTF-32LE"} or \code{"UTF-32BE"}, which the Standard does not name; \code{NA}
+for binary content, or for a declared label that names no encoding.}
 \item{\code{charset_from}}{character: how the charset was found: \code{"bom"} (a byte order mark),
 \code{"declared"} (an XML declaration or HTML meta element), \code{"valid-utf8"} (every byte
-sequence is valid UTF-8) or \code{"guessed"} (a single-byte charset told from the bytes); \code{NA}
-when there is no charset.}
+sequence is valid UTF-8) or \code{"guessed"} (told from the bytes alone: a single-byte
+charset, or with \code{extra = TRUE} any encoding the detector names); \code{NA} when there is no
+charset.}
 \item{\code{newline}}{character: for text, \code{"lf"}, \code{"crlf"}, \code{"cr"} or \code{"mixed"}; \code{NA} when
 there is no line break or the content is not text.}
 \item{\code{interpreter}}{character: the program named on a "#!" first line (\code{"python3"} for

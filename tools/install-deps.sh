@@ -16,6 +16,9 @@ command -v g++ >/dev/null || missing+=(g++)
 command -v qpdf >/dev/null || missing+=(qpdf)
 # The Windows compile check of `make portability` (tools/check-portability.sh).
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-x86-64-posix)
+# The encoding detector's tables are checked against their training text (make generated-check).
+command -v python3 >/dev/null || missing+=(python3)
+command -v dpkg-deb >/dev/null && command -v apt-get >/dev/null || echo "no apt-get here: make generated-check cannot fetch the encoding detector's training text" >&2
 if command -v Rscript >/dev/null; then
   Rscript -e 'quit(status = !requireNamespace("testthat", quietly = TRUE))' || missing+=(r-cran-testthat)
 fi

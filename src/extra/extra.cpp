@@ -1,6 +1,6 @@
-// The extra rules' step after a finished sniff: UTF-32 text, "#!" lines the published table does
-// not know, the text families and the binary formats. Every answer is checked to be a kind of the
-// published one before it is taken.
+// The extra rules' step after a finished sniff: the charset of wide and legacy text, "#!" lines
+// the published table does not know, the text families and the binary formats. Every answer is
+// checked to be a kind of the published one before it is taken.
 #include "extra/extra.h"
 
 #include <cstring>
@@ -8,50 +8,14 @@
 #include "bytes.h"
 #include "catalogue/type_ids.h"
 #include "extra/extra_binary.h"
+#include "text/encoding_detect.h"
 #include "text/text_rules.h"
 
 namespace tarvok {
 namespace {
 namespace t = types;
 
-constexpr uint64_t kUtf32Unit = 4;
-constexpr uint32_t kUnicodeLimit = 0x110000;
-constexpr uint32_t kSurrogateFirst = 0xD800;
-constexpr uint32_t kSurrogateLast = 0xDFFF;
 constexpr uint64_t kScriptMarkLength = 2;
-
-// A byte order mark of four bytes followed by code units that are all scalar values (within
-// `n` bytes; a last unit cut by the end is allowed only for a prefix).
-enum class Utf32 { kNone, kLe, kBe };
-
-Utf32 utf32_order(const uint8_t* data, uint64_t n, bool partial) {
-  if (n < kUtf32Unit) return Utf32::kNone;
-  Utf32 order;
-  if (data[0] == 0xFF && data[1] == 0xFE && data[2] == 0x00 && data[3] == 0x00) {
-    order = Utf32::kLe;
-  } else if (data[0] == 0x00 && data[1] == 0x00 && data[2] == 0xFE && data[3] == 0xFF) {
-    order = Utf32::kBe;
-  } else {
-    return Utf32::kNone;
-  }
-  if (n % kUtf32Unit != 0 && !partial) return Utf32::kNone;
-  for (uint64_t i = kUtf32Unit; i + kUtf32Unit <= n; i += kUtf32Unit) {
-    const uint8_t* u = data + i;
-    uint32_t v =
-        order == Utf32::kLe
-            ? (uint32_t{u[3]} << 24) | (uint32_t{u[2]} << 16) | (uint32_t{u[1]} << 8) | u[0]
-            : (uint32_t{u[0]} << 24) | (uint32_t{u[1]} << 16) | (uint32_t{u[2]} << 8) | u[3];
-    if (v >= kUnicodeLimit || (v >= kSurrogateFirst && v <= kSurrogateLast)) return Utf32::kNone;
-    if (v < 0x20 && v != 0x09 && v != 0x0A && v != 0x0D && v != 0x0C) return Utf32::kNone;
-  }
-  return order;
-}
-
-void set_charset_named(SniffResult* result, const char* name) {
-  std::memset(result->charset_name, 0, sizeof result->charset_name);
-  std::memcpy(result->charset_name, name, std::strlen(name));
-  result->charset = kCharsetNamed;
-}
 
 // Interpreters of "#!" lines beyond the published table, matched on the recorded name.
 struct ExtraInterpreter {
@@ -93,12 +57,14 @@ bool is_text_outside_text(TypeId type) {
   return false;
 }
 
-void refine_text(const uint8_t* data, uint64_t n, const SniffOptions* options,
-                 SniffResult* result) {
+void refine_text(const uint8_t* data, uint64_t n, SniffResult* result) {
   const TypeId published = result->type;
-  if (utf32_order(data, n, options->partial != 0) == Utf32::kLe) {
-    set_charset_named(result, "UTF-32LE");
-    return;  // the classifiers read bytes, not UTF-32 code units
+  // Wide or multi-byte legacy text is classified by its characters, not its bytes.
+  uint8_t view[kTextViewMax];
+  const uint64_t viewed = encoded_text_view(data, n, *result, view);
+  if (viewed > 0) {
+    data = view;
+    n = viewed;
   }
   TypeId answer = kNoType;
   int32_t confidence = kConfidenceProbable;
@@ -110,17 +76,8 @@ void refine_text(const uint8_t* data, uint64_t n, const SniffOptions* options,
   result->confidence = confidence < kConfidenceProbable ? confidence : kConfidenceProbable;
 }
 
-void refine_binary(const uint8_t* data, uint64_t n, const SniffOptions* options,
-                   SniffResult* result) {
+void refine_binary(const uint8_t* data, uint64_t n, SniffResult* result) {
   const TypeId published = result->type;
-  if (published == t::application_octet_stream &&
-      utf32_order(data, n, options->partial != 0) == Utf32::kBe) {
-    result->type = t::text_plain;
-    result->confidence = kConfidenceProbable;
-    set_charset_named(result, "UTF-32BE");
-    result->newline = kNewlineUnknown;
-    return;
-  }
   if (published == t::application_octet_stream && n >= kScriptMarkLength && data[0] == '#' &&
       data[1] == '!' && result->interpreter[0] == '\0') {
     // A "#!" line in front of bytecode or an archive: the interpreter that runs it.
@@ -159,10 +116,12 @@ void extra_refine(const uint8_t* data, uint64_t len, const SniffOptions* options
   if (!extra_applies(*options)) return;
   if (result->type < 0) return;  // a supplied type stands, or nothing was found
   const uint64_t n = len < kExtraReach ? len : kExtraReach;
+  // The charset first: wide text becomes text here, and the text rules read its characters.
+  refine_charset(data, n, options->partial != 0, result);
   if (tarvok_type_is(result->type, t::text_plain)) {
-    refine_text(data, n, options, result);
+    refine_text(data, n, result);
   } else {
-    refine_binary(data, n, options, result);
+    refine_binary(data, n, result);
   }
 }
 

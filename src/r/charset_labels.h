@@ -2,7 +2,7 @@
 #ifndef TARVOK_R_CHARSET_LABELS_H
 #define TARVOK_R_CHARSET_LABELS_H
 namespace tarvok {
-constexpr int kCharsetLabelCount = 228;
+constexpr int kCharsetLabelCount = 230;
 // Canonical encoding names.
 constexpr const char* kEncodingNames[] = {
     "IBM866",
@@ -43,6 +43,8 @@ constexpr const char* kEncodingNames[] = {
     "KOI8-U",
     "UTF-8",
     "UTF-16BE",
+    "UTF-32BE",
+    "UTF-32LE",
     "x-mac-cyrillic",
     "x-user-defined",
 };
@@ -247,6 +249,8 @@ constexpr CharsetLabel kCharsetLabels[kCharsetLabelCount] = {
     {"utf-16", 29},
     {"utf-16be", 37},
     {"utf-16le", 29},
+    {"utf-32be", 38},
+    {"utf-32le", 39},
     {"utf-8", 36},
     {"utf8", 36},
     {"visual", 17},
@@ -273,12 +277,12 @@ constexpr CharsetLabel kCharsetLabels[kCharsetLabelCount] = {
     {"x-cp1258", 12},
     {"x-euc-jp", 14},
     {"x-gbk", 4},
-    {"x-mac-cyrillic", 38},
+    {"x-mac-cyrillic", 40},
     {"x-mac-roman", 27},
-    {"x-mac-ukrainian", 38},
+    {"x-mac-ukrainian", 40},
     {"x-sjis", 28},
     {"x-unicode20utf8", 36},
-    {"x-user-defined", 39},
+    {"x-user-defined", 41},
     {"x-x-big5", 3},
 };
 }  // namespace tarvok

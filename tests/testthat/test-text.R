@@ -72,3 +72,40 @@ test_that("cut JSON is JSON only when max_bytes cut it", {
     expect_identical(sniff_raw(json[seq_len(n)])$type, "text/plain", info = n)
   }
 })
+
+test_that("the extra rules name legacy encodings that the published rules call windows-1252", {
+  legacy <- system.file("extdata", c("menu-ja.txt", "menu-ru.txt"), package = "tarvok")
+  res <- sniff_files(legacy)
+  expect_identical(res$charset, c("Shift_JIS", "KOI8-R"))
+  expect_identical(res$charset_from, c("guessed", "guessed"))
+  expect_true(all(res$is_text))
+  expect_identical(sniff_files(legacy, extra = FALSE)$charset, rep("windows-1252", 2L))
+  # A word or two beyond ASCII is too little to name anything but the published guess.
+  koi8 <- c(charToRaw("Status: "), as.raw(c(0xE4, 0xC1)), charToRaw("\n"))
+  expect_identical(sniff_raw(koi8)$charset, "windows-1252")
+})
+
+test_that("UTF-16 without a byte order mark and UTF-32 are text with their charset", {
+  path <- tempfile(fileext = ".csv")
+  on.exit(unlink(path))
+  write.csv(data.frame(id = 1:3, name = c("a", "b", "c")), path, row.names = FALSE,
+            fileEncoding = "UTF-16LE")
+  res <- sniff_files(path)
+  expect_identical(c(res$charset, res$charset_from), c("UTF-16LE", "guessed"))
+  expect_true(res$is_text)
+  expect_false(is.na(res$newline))
+  off <- sniff_files(path, extra = FALSE)
+  expect_identical(off$type, "application/octet-stream")
+  expect_true(is.na(off$charset))
+
+  utf32 <- function(s, bom) {
+    units <- as.raw(rbind(charToRaw(s), as.raw(0), as.raw(0), as.raw(0)))
+    if (bom) c(as.raw(c(0xFF, 0xFE, 0, 0)), units) else units
+  }
+  for (bom in c(TRUE, FALSE)) {
+    res <- sniff_raw(utf32("a,b\n1,2\n", bom))
+    expect_identical(res$charset, "UTF-32LE", info = bom)
+    expect_identical(res$charset_from, if (bom) "bom" else "guessed", info = bom)
+    expect_identical(res$newline, "lf", info = bom)
+  }
+})

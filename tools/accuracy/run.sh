@@ -49,3 +49,4 @@ awk -F'\t' -v missing="$missing" -v misses="$build/misses.tsv" '
 echo "misses: $build/misses.tsv"
 
 bash "$here/corpus.sh" "$build"
+bash "$here/charset.sh"
