@@ -12,7 +12,6 @@
 #   micro  Google Benchmark micro-benchmarks
 #   extra  tarvok_sniff with the extra rules on against off over 4 KiB text heads of /usr, and the
 #          worst 64 KiB head
-
 #   charset the encoding detector: 4 KiB heads of legacy-encoded files against their UTF-8
 #          siblings (Vim's tutors; CHARSET_ROOT is where vim-runtime's files are, default /)
 set -uo pipefail
