@@ -28,8 +28,14 @@ constexpr OctetReader kOctetReaders[] = {
     {read_arj, t::application_x_arj},
     {read_szdd, t::application_x_ms_compress_szdd},
     {read_netpbm, t::image_x_portable_bitmap},
+    {read_pcf, t::application_x_font_pcf},
+    {read_psf, t::application_x_font_linux_psf},
+    {read_pfb, t::application_x_font_type1},
+    {read_tex_font, t::application_x_tex_pk},
     {read_openpgp_keys, t::application_pgp_keys},
     {read_dbf, t::application_x_dbf},
+    // No magic number: only the sum of its table lengths tells a font metric file.
+    {read_tfm, t::application_x_tex_tfm},
 };
 }  // namespace
 

@@ -143,6 +143,11 @@ void refine_binary(const uint8_t* data, uint64_t n, const SniffOptions* options,
 bool extra_may_answer(TypeId answer, TypeId published) {
   if (answer < 0 || published < 0 || answer == published) return false;
   if (tarvok_type_is(answer, published)) return true;
+  // A Type 1 font in its ASCII form opens like a PostScript document and is sniffed as one; it
+  // is named the font although a font is no kind of document.
+  if (answer == t::application_x_font_type1 && published == t::application_postscript) {
+    return true;
+  }
   return is_text_outside_text(answer) && tarvok_type_is(published, t::text_plain);
 }
 

@@ -42,6 +42,12 @@ TypeId read_jmod(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_mpeg_stream(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_asf(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_netpbm(const uint8_t* data, uint64_t n, int32_t* confidence);
+// Fonts (binary_fonts.cpp).
+TypeId read_pcf(const uint8_t* data, uint64_t n, int32_t* confidence);
+TypeId read_psf(const uint8_t* data, uint64_t n, int32_t* confidence);
+TypeId read_pfb(const uint8_t* data, uint64_t n, int32_t* confidence);
+TypeId read_tfm(const uint8_t* data, uint64_t n, int32_t* confidence);
+TypeId read_tex_font(const uint8_t* data, uint64_t n, int32_t* confidence);
 
 // Font and icon structure checks: true when the table directory (the icon directory) holds up.
 bool truetype_directory_holds(const uint8_t* data, uint64_t n);

@@ -7,6 +7,10 @@
 #include "extra/text_kinds.h"
 
 namespace tarvok {
+// Text that names its format in its first line or header block (PostScript with a bare "%!",
+// Type 1 fonts, BDF, mail, BinHex, DIF), or kNoType. `published` is text/plain or, for a Type 1
+// font, application/postscript.
+TypeId headed_text_type(const uint8_t* data, uint64_t len, TypeId published);
 // Text that announces its format in its first bytes or lines (troff, TeX, gettext, images
 // drawn in text, "<?php" ...), or kTextNone.
 TextKind classify_marked_text(const uint8_t* data, uint64_t len);

@@ -126,6 +126,21 @@ const FormatCase kFormats[] = {
     // a largest value of 0
     {"python.pgm.head", true, types::application_octet_stream, types::image_x_portable_graymap,
      kConfidenceProbable, 9, {'0', '0', '0'}},
+    // a first table type that is not a single bit
+    {"xfonts-base-6x13.pcf.head", true, types::application_octet_stream,
+     types::application_x_font_pcf, kConfidenceDefinite, 8, {0x03}},
+    // a mode bit no version knows
+    {"console-setup-Arabic-Fixed15.psf.head", true, types::application_octet_stream,
+     types::application_x_font_linux_psf, kConfidenceProbable, 2, {0x08}},
+    // a glyph size that is not the rows of its width
+    {"console-setup-Lat2-TerminusBold28x14.psf.head", true, types::application_octet_stream,
+     types::application_x_font_linux_psf, kConfidenceDefinite, 20, {0x39}},
+    // the first segment's text is no font's
+    {"urw-C059-Italic.pfb.head", true, types::application_octet_stream,
+     types::application_x_font_type1, kConfidenceDefinite, 6, {'#'}},
+    // a length in words that is not the sum of the table lengths
+    {"lmodern-cs-lmsso9.tfm.head", true, types::application_octet_stream,
+     types::application_x_tex_tfm, kConfidenceDefinite, 1, {0x91}},
 };
 
 TEST(ExtraBinary, EachFormatAndItsNearMiss) {
@@ -138,6 +153,37 @@ TEST(ExtraBinary, EachFormatAndItsNearMiss) {
     EXPECT_EQ(on.confidence, c.confidence) << c.fixture;
     EXPECT_TRUE(tarvok_type_is(on.type, off.type)) << c.fixture;
     const SniffResult miss = sniff(patched(b, c.miss_at, c.miss_patch), 1, c.partial);
+    EXPECT_EQ(test::type_name(miss.type), test::type_name(c.published))
+        << c.fixture << " near miss";
+  }
+}
+
+// Text that names its format in its first line or header block, and its near miss, which must
+// keep the published answer. A Type 1 font in ASCII is sniffed as PostScript and named the font.
+TEST(ExtraBinary, HeadedTextAndItsNearMiss) {
+  struct Case {
+    const char* fixture;
+    TypeId published;
+    TypeId extra;
+    size_t miss_at;
+    Bytes miss_patch;
+  };
+  const Case cases[] = {
+      {"groff-freeeuro.pfa.head", types::application_postscript, types::application_x_font_type1,
+       15, {'3'}},
+      {"ghostscript-lines.ps.head", types::text_plain, types::application_postscript, 1, {'?'}},
+      {"emacs-arab24-0-etl.bdf.head", types::text_plain, types::application_x_font_bdf, 15,
+       {'t'}},
+      {"python-msg_01.eml", types::text_plain, types::message_rfc822, 0, {' '}},
+      {"r-exDIF.dif.head", types::text_plain, types::application_x_dif, 7, {'2'}},
+  };
+  for (const Case& c : cases) {
+    const Bytes b = fixture(c.fixture);
+    EXPECT_EQ(test::type_name(sniff(b, 0, 1).type), test::type_name(c.published)) << c.fixture;
+    const SniffResult on = sniff(b, 1, 1);
+    EXPECT_EQ(test::type_name(on.type), test::type_name(c.extra)) << c.fixture;
+    EXPECT_EQ(on.confidence, kConfidenceProbable) << c.fixture;
+    const SniffResult miss = sniff(patched(b, c.miss_at, c.miss_patch), 1, 1);
     EXPECT_EQ(test::type_name(miss.type), test::type_name(c.published))
         << c.fixture << " near miss";
   }
