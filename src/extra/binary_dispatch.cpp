@@ -2,6 +2,7 @@
 #include "catalogue/type_ids.h"
 #include "extra/extra.h"
 #include "extra/extra_binary.h"
+#include "probes/rdata.h"
 
 namespace tarvok {
 namespace {
@@ -40,7 +41,8 @@ constexpr OctetReader kOctetReaders[] = {
 }  // namespace
 
 bool extra_binary_in_play(TypeId type) {
-  if (type == t::application_octet_stream || type == t::font_ttf ||
+  if (type == t::application_octet_stream || type == t::application_x_xz ||
+      type == t::application_x_bzip2 || type == t::font_ttf ||
       type == t::image_vnd_microsoft_icon || type == t::image_x_portable_graymap ||
       type == t::image_x_portable_pixmap) {
     return true;
@@ -51,9 +53,20 @@ bool extra_binary_in_play(TypeId type) {
   return false;
 }
 
+uint64_t extra_binary_reach(TypeId type) {
+  return type == t::application_x_bzip2 ? kExtraBzip2Reach : kExtraBinaryReach;
+}
+
 TypeId extra_binary_type(const uint8_t* data, uint64_t len, TypeId published, int32_t* confidence) {
   const uint64_t n = len < kExtraBinaryReach ? len : kExtraBinaryReach;
+  TypeId rdata = kNoType;
   switch (published) {
+    case t::application_x_xz:
+      rdata = tarvok_read_xz_rdata(data, n);
+      return rdata == kNoType ? kNoType : reader_answer(confidence, rdata, true);
+    case t::application_x_bzip2:
+      rdata = tarvok_read_bzip2_rdata(data, len < kExtraBzip2Reach ? len : kExtraBzip2Reach);
+      return rdata == kNoType ? kNoType : reader_answer(confidence, rdata, true);
     case t::font_ttf:
       return truetype_directory_holds(data, n) ? kNoType : t::application_octet_stream;
     case t::image_vnd_microsoft_icon:

@@ -4,6 +4,7 @@
 #define TARVOK_EXTRA_EXTRA_BINARY_H
 #include <cstdint>
 
+#include "extra/extra.h"
 #include "tarvok.h"
 
 namespace tarvok {
@@ -15,6 +16,13 @@ inline TypeId reader_answer(int32_t* confidence, TypeId type, bool definite) {
 
 // The binary readers look at no byte beyond this one.
 constexpr uint64_t kExtraBinaryReach = 4096;
+
+// bzip2 decodes a whole block before it gives a byte, so R data compressed with it is read as
+// far as the extra rules look at all.
+constexpr uint64_t kExtraBzip2Reach = kExtraReach;
+
+// How far the binary side reads for a result of type t (when extra_binary_in_play(t)).
+uint64_t extra_binary_reach(TypeId t);
 
 // Whether the binary side may refine (or guard) a result of type t: a stream must then wait for
 // kExtraBinaryReach bytes or the end before it reports t.

@@ -189,6 +189,34 @@ TEST(ExtraBinary, HeadedTextAndItsNearMiss) {
   }
 }
 
+// R data saved with xz or bzip2 is named by its decoded start, as the published rules name the
+// gzip case; other data in the same compression, and a bzip2 block cut before its end, are not.
+TEST(ExtraBinary, RDataInXzAndBzip2) {
+  struct Case {
+    const char* fixture;
+    size_t keep;  // bytes of the fixture given (0: all)
+    TypeId published;
+    TypeId extra;
+  };
+  const Case cases[] = {
+      {"mlbench-Servo.rda.head", 0, types::application_x_xz, types::application_x_rdata},
+      {"magic-magiccubes.rda", 0, types::application_x_bzip2, types::application_x_rdata},
+      {"fs-blns.txt.xz.head", 0, types::application_x_xz, types::application_x_xz},
+      {"magic-magiccubes.rda", 200, types::application_x_bzip2, types::application_x_bzip2},
+      {"mlbench-Servo.rda.head", 24, types::application_x_xz, types::application_x_xz},
+  };
+  for (const Case& c : cases) {
+    Bytes b = fixture(c.fixture);
+    if (c.keep != 0) b.resize(c.keep);
+    EXPECT_EQ(test::type_name(sniff(b, 0, 1).type), test::type_name(c.published)) << c.fixture;
+    const SniffResult on = sniff(b, 1, 1);
+    EXPECT_EQ(test::type_name(on.type), test::type_name(c.extra)) << c.fixture << " " << c.keep;
+  }
+  // A damaged block header (its CRC-32 no longer matches) decodes nothing.
+  const Bytes damaged = patched(fixture("mlbench-Servo.rda.head"), 14, {0x7F});
+  EXPECT_EQ(sniff(damaged, 1, 1).type, types::application_x_xz);
+}
+
 // Cut short, a format whose table lies further on is still named, but only as probable.
 TEST(ExtraBinary, CutBeforeTheTableIsProbable) {
   const Bytes b = fixture("terminfo-xterm-256color");
@@ -275,7 +303,7 @@ TEST(ExtraBinary, StreamDecisionWaitsForTheExtraRules) {
   std::vector<std::string> names;
   for (const FormatCase& c : kFormats) names.push_back(c.fixture);
   for (const char* n : {"DejaVuSans.ttf.head", "hicolor-icon-theme.cache.head", "idle.ico.head",
-                        "python.jbg"}) {
+                        "python.jbg", "mlbench-Servo.rda.head", "magic-magiccubes.rda"}) {
     names.push_back(n);
   }
   for (const std::string& name : names) {
