@@ -1159,20 +1159,22 @@ catalogue_parents <- c(
 )
 # Built-in extra types: their names, and their parents as ids (those from 2888 on are extra types).
 extra_type_names <- c(
-  "application/x-arj", "application/x-bytecode.python", "application/x-dbf", "application/x-gdbm",
-  "application/x-gettext-translation", "application/x-gnupg-keyring", "application/x-java-jmod",
-  "application/x-java-keystore", "application/x-ms-compress-szdd", "application/x-powershell",
-  "application/x-terminfo", "image/x-xcf", "image/x-xfig", "text/x-awk", "text/x-c++",
+  "application/x-arj", "application/x-bytecode.python", "application/x-dbf", "application/x-dif",
+  "application/x-gdbm", "application/x-gettext-translation", "application/x-gnupg-keyring",
+  "application/x-java-jmod", "application/x-java-keystore", "application/x-ms-compress-szdd",
+  "application/x-powershell", "application/x-terminfo", "application/x-tex-gf",
+  "application/x-tex-pk", "image/jbig", "image/x-xcf", "image/x-xfig", "text/x-awk", "text/x-c++",
   "text/x-diff", "text/x-erlang", "text/x-go", "text/x-lisp", "text/x-m4", "text/x-makefile",
   "text/x-msdos-batch", "text/x-po", "text/x-rst", "text/x-ruby", "text/x-scheme"
 )
 extra_type_parents <- c(
-  346, 346, 346, 346, 346, 346, 346, 346, 346, 2423, 346, 346, 2423, 2423, 2501, 2423, 2423, 2423,
-  2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423
+  346, 346, 346, 2423, 346, 346, 346, 346, 346, 346, 2423, 346, 346, 346, 346, 346, 2423, 2423,
+  2501, 2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423
 )
 # Text formats outside text/plain that the extra rules may answer for text.
 extra_text_outside <- c(
-  "application/xml-dtd", "image/x-portable-anymap", "image/x-portable-bitmap",
-  "image/x-portable-graymap", "image/x-portable-pixmap", "image/x-xbitmap", "image/x-xpixmap",
-  "application/sql", "application/x-csh", "application/x-tex"
+  "application/mac-binhex40", "application/x-font-bdf", "application/xml-dtd",
+  "image/x-portable-anymap", "image/x-portable-bitmap", "image/x-portable-graymap",
+  "image/x-portable-pixmap", "image/x-xbitmap", "image/x-xpixmap", "application/sql",
+  "application/x-csh", "application/x-tex", "message/rfc822"
 )

@@ -2,6 +2,7 @@
 #include "catalogue/type_ids.h"
 #include "extra/extra.h"
 #include "extra/extra_binary.h"
+#include "probes/rdata.h"
 
 namespace tarvok {
 namespace {
@@ -28,13 +29,20 @@ constexpr OctetReader kOctetReaders[] = {
     {read_arj, t::application_x_arj},
     {read_szdd, t::application_x_ms_compress_szdd},
     {read_netpbm, t::image_x_portable_bitmap},
+    {read_pcf, t::application_x_font_pcf},
+    {read_psf, t::application_x_font_linux_psf},
+    {read_pfb, t::application_x_font_type1},
+    {read_tex_font, t::application_x_tex_pk},
     {read_openpgp_keys, t::application_pgp_keys},
     {read_dbf, t::application_x_dbf},
+    // No magic number: only the sum of its table lengths tells a font metric file.
+    {read_tfm, t::application_x_tex_tfm},
 };
 }  // namespace
 
 bool extra_binary_in_play(TypeId type) {
-  if (type == t::application_octet_stream || type == t::font_ttf ||
+  if (type == t::application_octet_stream || type == t::application_x_xz ||
+      type == t::application_x_bzip2 || type == t::font_ttf ||
       type == t::image_vnd_microsoft_icon || type == t::image_x_portable_graymap ||
       type == t::image_x_portable_pixmap) {
     return true;
@@ -45,9 +53,20 @@ bool extra_binary_in_play(TypeId type) {
   return false;
 }
 
+uint64_t extra_binary_reach(TypeId type) {
+  return type == t::application_x_bzip2 ? kExtraBzip2Reach : kExtraBinaryReach;
+}
+
 TypeId extra_binary_type(const uint8_t* data, uint64_t len, TypeId published, int32_t* confidence) {
   const uint64_t n = len < kExtraBinaryReach ? len : kExtraBinaryReach;
+  TypeId rdata = kNoType;
   switch (published) {
+    case t::application_x_xz:
+      rdata = tarvok_read_xz_rdata(data, n);
+      return rdata == kNoType ? kNoType : reader_answer(confidence, rdata, true);
+    case t::application_x_bzip2:
+      rdata = tarvok_read_bzip2_rdata(data, len < kExtraBzip2Reach ? len : kExtraBzip2Reach);
+      return rdata == kNoType ? kNoType : reader_answer(confidence, rdata, true);
     case t::font_ttf:
       return truetype_directory_holds(data, n) ? kNoType : t::application_octet_stream;
     case t::image_vnd_microsoft_icon:

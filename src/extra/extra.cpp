@@ -100,6 +100,16 @@ void refine_binary(const uint8_t* data, uint64_t n, SniffResult* result) {
 bool extra_may_answer(TypeId answer, TypeId published) {
   if (answer < 0 || published < 0 || answer == published) return false;
   if (tarvok_type_is(answer, published)) return true;
+  // A Type 1 font in its ASCII form opens like a PostScript document and is sniffed as one; it
+  // is named the font although a font is no kind of document.
+  if (answer == t::application_x_font_type1 && published == t::application_postscript) {
+    return true;
+  }
+  // R data is named through its compression, as the gzip case of the published rules does.
+  if ((answer == t::application_x_rdata || answer == t::application_x_rds) &&
+      (published == t::application_x_xz || published == t::application_x_bzip2)) {
+    return true;
+  }
   return is_text_outside_text(answer) && tarvok_type_is(published, t::text_plain);
 }
 
@@ -132,7 +142,8 @@ int extra_needs_more(const uint8_t* data, uint64_t have, uint64_t total,
   const uint64_t end = total != 0 && total < kExtraReach ? total : kExtraReach;
   if (have >= end) return 0;
   if (tarvok_type_is(result->type, t::text_plain) || is_text_outside_text(result->type)) return 1;
-  const uint64_t binary_end = end < kExtraBinaryReach ? end : kExtraBinaryReach;
+  const uint64_t reach = extra_binary_reach(result->type);
+  const uint64_t binary_end = end < reach ? end : reach;
   return have < binary_end && extra_binary_in_play(result->type) ? 1 : 0;
 }
 }  // namespace tarvok

@@ -4,6 +4,7 @@
 #define TARVOK_EXTRA_EXTRA_BINARY_H
 #include <cstdint>
 
+#include "extra/extra.h"
 #include "tarvok.h"
 
 namespace tarvok {
@@ -15,6 +16,13 @@ inline TypeId reader_answer(int32_t* confidence, TypeId type, bool definite) {
 
 // The binary readers look at no byte beyond this one.
 constexpr uint64_t kExtraBinaryReach = 4096;
+
+// bzip2 decodes a whole block before it gives a byte, so R data compressed with it is read as
+// far as the extra rules look at all.
+constexpr uint64_t kExtraBzip2Reach = kExtraReach;
+
+// How far the binary side reads for a result of type t (when extra_binary_in_play(t)).
+uint64_t extra_binary_reach(TypeId t);
 
 // Whether the binary side may refine (or guard) a result of type t: a stream must then wait for
 // kExtraBinaryReach bytes or the end before it reports t.
@@ -42,6 +50,12 @@ TypeId read_jmod(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_mpeg_stream(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_asf(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_netpbm(const uint8_t* data, uint64_t n, int32_t* confidence);
+// Fonts (binary_fonts.cpp).
+TypeId read_pcf(const uint8_t* data, uint64_t n, int32_t* confidence);
+TypeId read_psf(const uint8_t* data, uint64_t n, int32_t* confidence);
+TypeId read_pfb(const uint8_t* data, uint64_t n, int32_t* confidence);
+TypeId read_tfm(const uint8_t* data, uint64_t n, int32_t* confidence);
+TypeId read_tex_font(const uint8_t* data, uint64_t n, int32_t* confidence);
 
 // Font and icon structure checks: true when the table directory (the icon directory) holds up.
 bool truetype_directory_holds(const uint8_t* data, uint64_t n);

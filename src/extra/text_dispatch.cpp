@@ -95,8 +95,11 @@ TypeId extra_text_candidate(const uint8_t* data, uint64_t len, TypeId published)
         data += 3;
         len -= 3;
       }
-      answer = text_kind_type(classify_plain(data, len, false));
+      answer = headed_text_type(data, len, published);
+      if (answer == kNoType) answer = text_kind_type(classify_plain(data, len, false));
     }
+  } else if (published == t::application_postscript) {
+    answer = headed_text_type(data, len, published);
   } else if (published == t::application_xml) {
     if (len >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
       data += 3;

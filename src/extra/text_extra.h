@@ -24,6 +24,10 @@ bool looks_like_noise(const uint8_t* data, uint64_t len);
 // Text that announces its format in its first bytes ("<?php", images drawn in text ...), then
 // the marked kind of its lines, or kTextNone.
 TextKind classify_marked_text(const uint8_t* data, uint64_t len, const LineKinds& lines);
+// Text that names its format in its first line or header block (PostScript with a bare "%!",
+// Type 1 fonts, BDF, mail, BinHex, DIF), or kNoType. `published` is text/plain or, for a Type 1
+// font, application/postscript.
+TypeId headed_text_type(const uint8_t* data, uint64_t len, TypeId published);
 // Text beginning with "<" that the published rules left as text/plain: an HTML fragment or
 // template, an XML document without a declaration, a DTD; or kTextNone.
 TextKind classify_tagged_text(const uint8_t* data, uint64_t len);

@@ -1,5 +1,11 @@
-// Gzip-compressed R data: the first decoded bytes of the member tell a saved workspace from a
-// single serialized object. Only the head of the file is needed.
+// Compressed R data: the first decoded bytes tell a saved workspace from a single serialized
+// object. Gzip members are decoded with the project's own inflate; xz and bzip2 (the other two
+// compressions of save() and saveRDS()) with liblzma and libbz2, which every R installation links.
+#include "probes/rdata.h"
+
+#include <bzlib.h>
+#include <lzma.h>
+
 #include <cstring>
 
 #include "bytes.h"
@@ -42,7 +48,106 @@ TypeId classify(const uint8_t* d, uint64_t n) {
   return ascii ? types::application_x_rds : kNoType;
 }
 
+// --- xz: the stream header, then the first block's header (its filter chain), then LZMA2 data.
+constexpr uint64_t kXzStreamHeaderSize = LZMA_STREAM_HEADER_SIZE;
+// Only the first bytes are decoded, so a dictionary of the smallest size holds every distance
+// they can reach; the decoder's memory then fits a fixed arena on the stack instead of the
+// dictionary the stream asks for (64 MiB for R's default preset).
+constexpr uint32_t kXzDictionary = LZMA_DICT_SIZE_MIN;
+constexpr uint64_t kXzArenaSize = 96 * 1024;
+
+// A bump allocator over a fixed buffer: liblzma's decoder state and filter options come from
+// here, so reading an xz head allocates nothing.
+struct Arena {
+  alignas(16) uint8_t bytes[kXzArenaSize];
+  uint64_t used;
+};
+
+void* arena_alloc(void* opaque, size_t count, size_t size) {
+  Arena* arena = static_cast<Arena*>(opaque);
+  if (size != 0 && count > (kXzArenaSize - arena->used) / size) return nullptr;
+  const uint64_t want = (uint64_t{count} * size + 15) & ~uint64_t{15};
+  if (want > kXzArenaSize - arena->used) return nullptr;
+  void* p = arena->bytes + arena->used;
+  arena->used += want;
+  return p;
+}
+
+void arena_free(void*, void*) {}
+
+// --- bzip2: "BZh", the block size digit, then blocks. A block is decoded as a whole, so only a
+// head that holds the first block's end gives bytes.
+constexpr uint64_t kBzipHeaderSize = 4;
+constexpr uint64_t kBzipInputMax = uint64_t{1} << 20;  // libbz2 counts its input in unsigned int
+
 }  // namespace
+
+extern "C" TypeId tarvok_read_xz_rdata(const uint8_t* data, uint64_t len) {
+  if (data == nullptr || len <= kXzStreamHeaderSize) return kNoType;
+  lzma_stream_flags flags;
+  if (lzma_stream_header_decode(&flags, data) != LZMA_OK) return kNoType;
+  const uint8_t* block = data + kXzStreamHeaderSize;
+  const uint64_t rest = len - kXzStreamHeaderSize;
+  if (block[0] == 0) return kNoType;  // an index: the stream holds no data
+  const uint64_t header_size = lzma_block_header_size_decode(block[0]);
+  if (header_size >= rest) return kNoType;
+
+  Arena arena;
+  arena.used = 0;
+  const lzma_allocator allocator = {arena_alloc, arena_free, &arena};
+  lzma_filter filters[LZMA_FILTERS_MAX + 1];
+  lzma_block header;
+  std::memset(&header, 0, sizeof header);
+  header.version = 1;
+  header.check = flags.check;
+  header.header_size = static_cast<uint32_t>(header_size);
+  header.filters = filters;
+  if (lzma_block_header_decode(&header, &allocator, block) != LZMA_OK) return kNoType;
+  for (lzma_filter* f = filters; f->id != LZMA_VLI_UNKNOWN; f++) {
+    if (f->id == LZMA_FILTER_LZMA2 && f->options != nullptr) {
+      lzma_options_lzma* options = static_cast<lzma_options_lzma*>(f->options);
+      if (options->dict_size > kXzDictionary) options->dict_size = kXzDictionary;
+    }
+  }
+  lzma_stream stream = LZMA_STREAM_INIT;
+  stream.allocator = &allocator;
+  if (lzma_raw_decoder(&stream, filters) != LZMA_OK) return kNoType;
+  uint8_t decoded[kDecodedPrefix];
+  stream.next_in = block + header_size;
+  stream.avail_in = static_cast<size_t>(rest - header_size);
+  stream.next_out = decoded;
+  stream.avail_out = kDecodedPrefix;
+  lzma_ret ret = LZMA_OK;
+  while (ret == LZMA_OK && stream.avail_out > 0 && stream.avail_in > 0) {
+    ret = lzma_code(&stream, LZMA_RUN);
+  }
+  const uint64_t n = kDecodedPrefix - stream.avail_out;
+  lzma_end(&stream);  // returns its memory to the arena, which drops it with the frame
+  return classify(decoded, n);
+}
+
+extern "C" TypeId tarvok_read_bzip2_rdata(const uint8_t* data, uint64_t len) {
+  if (data == nullptr || len <= kBzipHeaderSize || data[0] != 'B' || data[1] != 'Z' ||
+      data[2] != 'h' || data[3] < '1' || data[3] > '9') {
+    return kNoType;
+  }
+  bz_stream stream;
+  std::memset(&stream, 0, sizeof stream);
+  // The small-memory decoder: about 2.5 bytes per byte of block instead of 5.
+  if (BZ2_bzDecompressInit(&stream, 0, 1) != BZ_OK) return kNoType;
+  char decoded[kDecodedPrefix];
+  stream.next_in = const_cast<char*>(reinterpret_cast<const char*>(data));
+  stream.avail_in = static_cast<unsigned int>(len < kBzipInputMax ? len : kBzipInputMax);
+  stream.next_out = decoded;
+  stream.avail_out = kDecodedPrefix;
+  int ret = BZ_OK;
+  while (ret == BZ_OK && stream.avail_out > 0 && stream.avail_in > 0) {
+    ret = BZ2_bzDecompress(&stream);
+  }
+  const uint64_t n = kDecodedPrefix - stream.avail_out;
+  BZ2_bzDecompressEnd(&stream);
+  return classify(reinterpret_cast<const uint8_t*>(decoded), n);
+}
 
 extern "C" TypeId tarvok_read_gzip_rdata(const uint8_t* data, uint64_t len) {
   if (data == nullptr || len < kMinLength) return kNoType;

@@ -124,6 +124,21 @@ const FormatCase kFormats[] = {
     // a largest value of 0
     {"python.pgm.head", true, types::application_octet_stream, types::image_x_portable_graymap,
      kConfidenceProbable, 9, {'0', '0', '0'}},
+    // a first table type that is not a single bit
+    {"xfonts-base-6x13.pcf.head", true, types::application_octet_stream,
+     types::application_x_font_pcf, kConfidenceDefinite, 8, {0x03}},
+    // a mode bit no version knows
+    {"console-setup-Arabic-Fixed15.psf.head", true, types::application_octet_stream,
+     types::application_x_font_linux_psf, kConfidenceProbable, 2, {0x08}},
+    // a glyph size that is not the rows of its width
+    {"console-setup-Lat2-TerminusBold28x14.psf.head", true, types::application_octet_stream,
+     types::application_x_font_linux_psf, kConfidenceDefinite, 20, {0x39}},
+    // the first segment's text is no font's
+    {"urw-C059-Italic.pfb.head", true, types::application_octet_stream,
+     types::application_x_font_type1, kConfidenceDefinite, 6, {'#'}},
+    // a length in words that is not the sum of the table lengths
+    {"lmodern-cs-lmsso9.tfm.head", true, types::application_octet_stream,
+     types::application_x_tex_tfm, kConfidenceDefinite, 1, {0x91}},
 };
 
 TEST(ExtraBinary, EachFormatAndItsNearMiss) {
@@ -139,6 +154,65 @@ TEST(ExtraBinary, EachFormatAndItsNearMiss) {
     EXPECT_EQ(test::type_name(miss.type), test::type_name(c.published))
         << c.fixture << " near miss";
   }
+}
+
+// Text that names its format in its first line or header block, and its near miss, which must
+// keep the published answer. A Type 1 font in ASCII is sniffed as PostScript and named the font.
+TEST(ExtraBinary, HeadedTextAndItsNearMiss) {
+  struct Case {
+    const char* fixture;
+    TypeId published;
+    TypeId extra;
+    size_t miss_at;
+    Bytes miss_patch;
+  };
+  const Case cases[] = {
+      {"groff-freeeuro.pfa.head", types::application_postscript, types::application_x_font_type1,
+       15, {'3'}},
+      {"ghostscript-lines.ps.head", types::text_plain, types::application_postscript, 1, {'?'}},
+      {"emacs-arab24-0-etl.bdf.head", types::text_plain, types::application_x_font_bdf, 15,
+       {'t'}},
+      {"python-msg_01.eml", types::text_plain, types::message_rfc822, 0, {' '}},
+      {"r-exDIF.dif.head", types::text_plain, types::application_x_dif, 7, {'2'}},
+  };
+  for (const Case& c : cases) {
+    const Bytes b = fixture(c.fixture);
+    EXPECT_EQ(test::type_name(sniff(b, 0, 1).type), test::type_name(c.published)) << c.fixture;
+    const SniffResult on = sniff(b, 1, 1);
+    EXPECT_EQ(test::type_name(on.type), test::type_name(c.extra)) << c.fixture;
+    EXPECT_EQ(on.confidence, kConfidenceProbable) << c.fixture;
+    const SniffResult miss = sniff(patched(b, c.miss_at, c.miss_patch), 1, 1);
+    EXPECT_EQ(test::type_name(miss.type), test::type_name(c.published))
+        << c.fixture << " near miss";
+  }
+}
+
+// R data saved with xz or bzip2 is named by its decoded start, as the published rules name the
+// gzip case; other data in the same compression, and a bzip2 block cut before its end, are not.
+TEST(ExtraBinary, RDataInXzAndBzip2) {
+  struct Case {
+    const char* fixture;
+    size_t keep;  // bytes of the fixture given (0: all)
+    TypeId published;
+    TypeId extra;
+  };
+  const Case cases[] = {
+      {"mlbench-Servo.rda.head", 0, types::application_x_xz, types::application_x_rdata},
+      {"magic-magiccubes.rda", 0, types::application_x_bzip2, types::application_x_rdata},
+      {"fs-blns.txt.xz.head", 0, types::application_x_xz, types::application_x_xz},
+      {"magic-magiccubes.rda", 200, types::application_x_bzip2, types::application_x_bzip2},
+      {"mlbench-Servo.rda.head", 24, types::application_x_xz, types::application_x_xz},
+  };
+  for (const Case& c : cases) {
+    Bytes b = fixture(c.fixture);
+    if (c.keep != 0) b.resize(c.keep);
+    EXPECT_EQ(test::type_name(sniff(b, 0, 1).type), test::type_name(c.published)) << c.fixture;
+    const SniffResult on = sniff(b, 1, 1);
+    EXPECT_EQ(test::type_name(on.type), test::type_name(c.extra)) << c.fixture << " " << c.keep;
+  }
+  // A damaged block header (its CRC-32 no longer matches) decodes nothing.
+  const Bytes damaged = patched(fixture("mlbench-Servo.rda.head"), 14, {0x7F});
+  EXPECT_EQ(sniff(damaged, 1, 1).type, types::application_x_xz);
 }
 
 // Cut short, a format whose table lies further on is still named, but only as probable.
@@ -228,7 +302,7 @@ TEST(ExtraBinary, StreamDecisionWaitsForTheExtraRules) {
   std::vector<std::string> names;
   for (const FormatCase& c : kFormats) names.push_back(c.fixture);
   for (const char* n : {"DejaVuSans.ttf.head", "hicolor-icon-theme.cache.head", "idle.ico.head",
-                        "python.jbg"}) {
+                        "python.jbg", "mlbench-Servo.rda.head", "magic-magiccubes.rda"}) {
     names.push_back(n);
   }
   for (const std::string& name : names) {

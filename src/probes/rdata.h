@@ -1,0 +1,14 @@
+// R data compressed with xz or bzip2 (save(..., compress = "xz") and "bzip2"): the first decoded
+// bytes name a workspace or a serialized object. The extra rules call these on the head of an
+// xz or bzip2 file; -1 when the decoded start is no R data or nothing could be decoded.
+#ifndef TARVOK_PROBES_RDATA_H
+#define TARVOK_PROBES_RDATA_H
+#include <cstdint>
+
+#include "tarvok.h"
+
+extern "C" {
+TypeId tarvok_read_xz_rdata(const uint8_t* data, uint64_t len);
+TypeId tarvok_read_bzip2_rdata(const uint8_t* data, uint64_t len);
+}
+#endif
