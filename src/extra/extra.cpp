@@ -57,7 +57,8 @@ bool is_text_outside_text(TypeId type) {
   return false;
 }
 
-void refine_text(const uint8_t* data, uint64_t n, SniffResult* result) {
+void refine_text(const uint8_t* data, uint64_t n, const SniffOptions* options,
+                 SniffResult* result) {
   const TypeId published = result->type;
   // Wide or multi-byte legacy text is classified by its characters, not its bytes.
   uint8_t view[kTextViewMax];
@@ -76,7 +77,8 @@ void refine_text(const uint8_t* data, uint64_t n, SniffResult* result) {
   result->confidence = confidence < kConfidenceProbable ? confidence : kConfidenceProbable;
 }
 
-void refine_binary(const uint8_t* data, uint64_t n, SniffResult* result) {
+void refine_binary(const uint8_t* data, uint64_t n, const SniffOptions* options,
+                   SniffResult* result) {
   const TypeId published = result->type;
   if (published == t::application_octet_stream && n >= kScriptMarkLength && data[0] == '#' &&
       data[1] == '!' && result->interpreter[0] == '\0') {
@@ -129,9 +131,9 @@ void extra_refine(const uint8_t* data, uint64_t len, const SniffOptions* options
   // The charset first: wide text becomes text here, and the text rules read its characters.
   refine_charset(data, n, options->partial != 0, result);
   if (tarvok_type_is(result->type, t::text_plain)) {
-    refine_text(data, n, result);
+    refine_text(data, n, options, result);
   } else {
-    refine_binary(data, n, result);
+    refine_binary(data, n, options, result);
   }
 }
 
