@@ -15,7 +15,7 @@ export TARVOK_SHARED
 TARVOK_SOURCE_DIR := $(CURDIR)
 export TARVOK_SOURCE_DIR
 
-.PHONY: deps install demo test test-cpp test-r test-fuzz fuzz check portability lint man generated-check bench accuracy clean
+.PHONY: deps install demo test test-cpp test-r test-fuzz fuzz check portability site lint man generated-check bench accuracy clean
 
 # Installs what is missing: on Debian as root through apt-get, otherwise it only reports.
 deps:
@@ -63,6 +63,12 @@ test-fuzz:
 # R's package checks on the built source package; its test run is the testthat suite.
 check: deps
 	JOBS=$(JOBS) R=$(R) bash tools/check-package.sh
+
+# The pkgdown site in docs/ from the installed package. Building its home page asks CRAN and
+# Bioconductor over the network whether the package is there, so it is not part of `make test`;
+# `make check` runs pkgdown::check_pkgdown(), which needs no network.
+site: install
+	$(RSCRIPT) -e 'pkgdown::build_site(devel = FALSE, install = FALSE, preview = FALSE)'
 
 # Every C++ unit compiled for Windows with the mingw-w64 cross compiler against R's headers
 # (syntax and warnings): the Windows branches of the platform seam; fails on any warning.
