@@ -38,6 +38,12 @@ if [ -n "$want" ]; then
   fi
 fi
 
+# A version taken out for an older manifest lacks the files added since: take it out again.
+tail -n +2 "$manifest" | while IFS='	' read -r pkg ver path _; do
+  dir=$cache/root/${pkg}_$ver
+  [ ! -d "$dir" ] || [ -f "$dir/$path" ] || rm -rf "$dir"
+done
+
 : > "$cache/unavailable.tsv"
 while IFS='	' read -r pkg ver; do
   dir=$cache/root/${pkg}_$ver
