@@ -55,8 +55,10 @@ TextKind classify_plain(const uint8_t* d, uint64_t len, bool wide) {
   if (k == kTextNone) k = classify_tagged_text(d, len);
   if (k == kTextNone) k = lines.structured;
   if (k == kTextNone && !looks_like_noise(d, len)) k = classify_program_text(d, len, wide);
-  // Prose may still be a document in markup; program text without a name stays plain text.
-  if (k == kTextNone || k == kTextProse) k = classify_shaped_text(d, len);
+  // Prose may still be a document in markup. Program text without a named language is no
+  // document, but it may hold a PEM bundle.
+  if (k == kTextNone || k == kTextProse) return classify_shaped_text(d, len);
+  if (k == kTextProgramOther && classify_shaped_text(d, len) == kTextPem) return kTextPem;
   return k;
 }
 

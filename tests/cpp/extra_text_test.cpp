@@ -44,7 +44,8 @@ struct Case {
 };
 
 // One real file of each family; the extra rules name it, and only ever as a kind of the
-// published answer.
+// published answer. A few stay text/plain: the model's lead on them is below what their class
+// needs to be right 98% of the time.
 const Case kNamed[] = {
     {"rsa-sign.c", "text/x-c"},
     {"algo_type.hpp", "text/x-c++"},
@@ -53,17 +54,17 @@ const Case kNamed[] = {
     {"verbatim.rb", "text/x-ruby"},
     {"Symbol.pm", "text/x-perl"},
     {"ElseIf_.php", "text/x-php"},
-    {"dashboard.js", "text/javascript"},
+    {"dashboard.js", "text/plain"},  // below the threshold of its class
     {"generic.go", "text/x-go"},
     {"arm.rkt", "text/x-lisp"},
     {"style.css", "text/css"},
     {"Makefile", "text/x-makefile"},
     {"start.s", "text/x-asm"},
     {"util-number.tcl", "application/x-tcl"},
-    {"expat.m4", "text/x-m4"},
+    {"expat.m4", "text/plain"},  // below the threshold of its class
     {"qsort.awk", "text/x-awk"},
     {"race.bat", "text/x-msdos-batch"},
-    {"text.lua", "text/x-lua"},
+    {"text.lua", "text/plain"},  // below the threshold of its class
     {"records.hrl", "text/x-erlang"},
     {"run.sh", "application/x-sh"},
     {"schema.yaml", "application/yaml"},
@@ -202,8 +203,9 @@ TEST(ExtraText, ShortTextsByTheirShape) {
       {"records with tabbed lines", "Files: *\nCopyright:\n\t2005 A. Author\n\t2011 B. Author\n"
                                     "License: MIT\n",
        "text/plain"},
+      // no table, and too few features for the model to name a Makefile
       {"recipe lines are no table", "all:\n\tcc -o a a.c\n\trm -f a.o\n\tstrip a\n",
-       "text/x-makefile"},
+       "text/plain"},
       // structured configuration
       {"nested yaml", "server:\n  host: example.org\n  ports:\n    - 80\n    - 443\n",
        "application/yaml"},
@@ -341,7 +343,7 @@ TEST(ExtraText, EveryPrefixIsReadWithinItsBounds) {
       TypeId t = tarvok::extra_text_type(prefix.data(), prefix.size(), types::text_plain,
                                          &confidence);
       if (t != tarvok::kNoType) {
-        EXPECT_TRUE(tarvok_type_is(t, types::text_plain)) << c.fixture;
+        EXPECT_TRUE(tarvok::extra_may_answer(t, types::text_plain)) << c.fixture;
       }
     }
   }

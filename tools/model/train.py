@@ -32,18 +32,20 @@ UNNAMED_PROGRAM = "program-other"  # the class of program text the model does no
 REPEAT_MAX = 3            # a feature counts at most this often in a file
 MIN_FEATURES = 12         # a class is chosen only after this many features counted
 DECIDE_EVERY_LINES = 4    # the scan may stop every this many lines ...
-DECISIVE_FACTOR = 2       # ... once a lead is this many times the one needed at the end
+DECISIVE_FACTOR = 1       # ... once a lead is this many times the one needed at the end
 UNNAMED_LEAD = 20         # the lead prose and text without a named language need
 FEATURES_KEPT = 1000      # rows of the weight table
 SHARE_ONE = 1 << 32       # a feature's share of a file's features, in fixed point
 SMOOTHING = decimal.Decimal("0.00001")  # added to every probability: unseen features cost a bound
 WEIGHT_SCALE = 8          # weights are eighths of a nat
 PRECISION = (98, 100)     # every named class is right this often on the validation split
-THRESHOLD_FIRST, THRESHOLD_STEP, THRESHOLD_MAX = 8, 2, 160
+THRESHOLD_FIRST, THRESHOLD_STEP, THRESHOLD_MAX = 8, 2, 400
 
 
 def read_classes():
-    """Model classes in order, their corpus classes, and whether each is named."""
+    """Model classes in order, the corpus classes or labels that train each (a label, with its
+    "/", picks files of a corpus class such as `generic` by their media type), and which of them
+    are named."""
     header, rows = generate.read_tsv("classes.tsv")
     col = {name: i for i, name in enumerate(header)}
     classes = [r[col["class"]] for r in rows]
@@ -56,7 +58,8 @@ def read_classes():
 
 
 def read_manifest(path, cache):
-    """(split, corpus class, local path) of every manifest row whose cached bytes are whole."""
+    """(split, corpus class, label, local path) of every manifest row whose cached bytes are
+    whole."""
     with open(path, encoding="utf-8") as f:
         lines = [line.rstrip("\n").split("\t") for line in f if line.strip()]
     col = {name: i for i, name in enumerate(lines[0])}
@@ -72,7 +75,7 @@ def read_manifest(path, cache):
             continue
         if hashlib.sha256(data).hexdigest() != r[col["sha256"]]:
             sys.exit(f"{local}: bytes differ from the manifest")
-        rows.append((r[col["split"]], r[col["class"]], local))
+        rows.append((r[col["split"]], r[col["class"]], r[col["label"]], local))
     rows.sort()
     return rows, missing
 
@@ -155,8 +158,7 @@ def classify(stream, weights, thresholds, n, legacy_ok, unnamed):
                 continue
             seen[h] = seen.get(h, 0) + 1
             counted += 1
-            for k in range(n):
-                score[k] += row[k]
+            score = [a + b for a, b in zip(score, row)]
         elif h == NOT_UTF8:
             legacy = True
         else:
@@ -173,7 +175,7 @@ def classify(stream, weights, thresholds, n, legacy_ok, unnamed):
 
 def calibrate(classes, named, weights, validation):
     """The smallest threshold of each named class that keeps it right PRECISION of the time on
-    the validation split; classes fall short one at a time, the worst first."""
+    the validation split: every class that falls short steps up, until none does."""
     n = len(classes)
     thresholds = [THRESHOLD_FIRST if c in named else 0 for c in classes]
     unnamed = classes.index(UNNAMED_PROGRAM)
@@ -184,12 +186,12 @@ def calibrate(classes, named, weights, validation):
             if got is not None and classes[got] in named:
                 said[got][1] += 1
                 said[got][0] += got == truth
-        short = [(r * PRECISION[1] - t * PRECISION[0], k) for k, (r, t) in enumerate(said)
+        short = [k for k, (r, t) in enumerate(said)
                  if t and r * PRECISION[1] < t * PRECISION[0] and thresholds[k] < THRESHOLD_MAX]
         if not short:
             return thresholds, said
-        _, k = min(short)
-        thresholds[k] += THRESHOLD_STEP
+        for k in short:
+            thresholds[k] += THRESHOLD_STEP
 
 
 def train(manifest, cache):
@@ -197,17 +199,18 @@ def train(manifest, cache):
     rows, missing = read_manifest(manifest, cache)
     if missing:
         print(f"train: {missing} files of the manifest are not in the cache", file=sys.stderr)
-    streams = dump([p for split, _, p in rows if split in ("train", "validation")])
+    streams = dump([p for split, _, _, p in rows if split in ("train", "validation")])
     index = {c: i for i, c in enumerate(classes)}
     trainset, validation = [], []
-    for split, cls, path in rows:
+    for split, cls, label, path in rows:
         if path not in streams:
             continue
-        if split == "train" and cls in corpus:
-            trainset.append((index[corpus[cls]], streams[path]))
+        model_class = corpus.get(cls, corpus.get(label))
+        if split == "train" and model_class is not None:
+            trainset.append((index[model_class], streams[path]))
         elif split == "validation":
             # Every text of the split counts, those of no class as text that no language owns.
-            truth = index[corpus[cls]] if cls in corpus else -1
+            truth = index[model_class] if model_class is not None else -1
             with open(path, "rb") as f:
                 legacy_ok = f.read(2) == b"#!"
             validation.append((truth, streams[path], legacy_ok))
