@@ -38,11 +38,10 @@ constexpr uint64_t kAdornmentMax = 4096;  // longer lines of one byte are no und
 // over the text the language model would read: random data, which is no program.
 constexpr uint64_t kNoiseScanBytes = 8192;
 constexpr uint64_t kNoiseBlankShare = 20;    // fewer than one blank in this many bytes
-constexpr uint64_t kNoiseCheckEvery = 64;   // bytes between looks at the share of blanks
+constexpr uint64_t kNoiseSlackBytes = 64;   // slack in bytes before the share of blanks counts
 constexpr uint32_t kNoiseUnmatchedMin = 8;   // closing brackets without an opening one
 constexpr uint32_t kNoiseBracketKindsMin = 2;
 constexpr uint32_t kBracketKinds = 3;
-static_assert((kNoiseCheckEvery & (kNoiseCheckEvery - 1)) == 0, "a power of two");
 // What the noise test makes of each byte: printable, blank, other, or an opening or closing
 // bracket of each kind ("(", "[", "{").
 enum : uint8_t { kPlainByte, kBlankByte, kOtherByte, kOpenByte, kCloseByte = kOpenByte + 3 };
@@ -1018,14 +1017,15 @@ TextKind classify_shaped_text(const uint8_t* d, uint64_t len) {
 
 bool looks_like_noise(const uint8_t* d, uint64_t len) {
   const uint64_t end = len < kNoiseScanBytes ? len : kNoiseScanBytes;
-  if (end < kNoiseCheckEvery) return false;
+  if (end < kNoiseSlackBytes) return false;
   uint64_t blanks = 0;
   uint32_t depth[kBracketKinds] = {0, 0, 0}, unmatched[kBracketKinds] = {0, 0, 0};
   for (uint64_t i = 0; i < end; i++) {
     const uint8_t c = kNoiseBytes.cls[d[i]];
     if (c == kPlainByte) continue;
     if (c == kBlankByte) {
-      blanks++;
+      // Words apart: text of some kind. Asked at each blank, so prose stops within a line.
+      if (++blanks * kNoiseBlankShare > i + kNoiseSlackBytes) return false;
     } else if (c == kOtherByte) {
       return false;  // a control byte or one beyond ASCII: not what this looks for
     } else if (c >= kCloseByte) {
@@ -1037,9 +1037,6 @@ bool looks_like_noise(const uint8_t* d, uint64_t len) {
       }
     } else {
       depth[c - kOpenByte]++;
-    }
-    if ((i & (kNoiseCheckEvery - 1)) == 0 && blanks * kNoiseBlankShare > i + kNoiseCheckEvery) {
-      return false;  // words apart: text of some kind
     }
   }
   if (blanks * kNoiseBlankShare >= end) return false;
