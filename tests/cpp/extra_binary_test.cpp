@@ -126,6 +126,9 @@ const FormatCase kFormats[] = {
     // a largest value of 0
     {"python.pgm.head", true, types::application_octet_stream, types::image_x_portable_graymap,
      kConfidenceProbable, 9, {'0', '0', '0'}},
+    // the compressed XML damaged inside its first block
+    {"gnumeric-regress.gnumeric.head", true, types::application_gzip,
+     types::application_x_gnumeric, kConfidenceProbable, 40, {0x00, 0x00, 0x00, 0x00}},
     // a first table type that is not a single bit
     {"xfonts-base-6x13.pcf.head", true, types::application_octet_stream,
      types::application_x_font_pcf, kConfidenceDefinite, 8, {0x03}},
@@ -158,9 +161,9 @@ TEST(ExtraBinary, EachFormatAndItsNearMiss) {
   }
 }
 
-// Text that names its format in its first line or header block, and its near miss, which must
-// keep the published answer. A Type 1 font in ASCII is sniffed as PostScript and named the font.
-TEST(ExtraBinary, HeadedTextAndItsNearMiss) {
+// Text that names its format in its first line, header block or XML root, and its near miss,
+// which must keep the published answer. A Type 1 font in ASCII is sniffed as PostScript and named the font.
+TEST(ExtraBinary, TextFormatsAndTheirNearMiss) {
   struct Case {
     const char* fixture;
     TypeId published;
@@ -176,6 +179,9 @@ TEST(ExtraBinary, HeadedTextAndItsNearMiss) {
        {'t'}},
       {"python-msg_01.eml", types::text_plain, types::message_rfc822, 0, {' '}},
       {"r-exDIF.dif.head", types::text_plain, types::application_x_dif, 7, {'2'}},
+      // the root bound to another namespace
+      {"abiword-A4.awt.head", types::application_xml, types::application_x_abiword, 151,
+       {'A'}},
   };
   for (const Case& c : cases) {
     const Bytes b = fixture(c.fixture);

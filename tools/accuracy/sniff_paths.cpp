@@ -40,15 +40,11 @@ std::string sniff_one(const std::string& path, int32_t extra, tarvok::ReadBuffer
   std::memset(&options, 0, sizeof options);
   options.supplied_id = -1;
   options.extra = extra;
-  tarvok::PathQuery query;
-  tarvok::ensure_read_buffer(buffer, path.c_str(), kMaxBytes, &query);
   tarvok::FileRequest request;
   request.path = path.c_str();
   request.options = &options;
   request.limit = kMaxBytes;
-  request.head = buffer->data;
-  request.head_capacity = buffer->capacity;
-  request.query = &query;
+  request.buffer = buffer;
   FileSniffResult result;
   tarvok::sniff_file(request, &result);
   if (result.failed) return "ERROR";
@@ -58,8 +54,8 @@ std::string sniff_one(const std::string& path, int32_t extra, tarvok::ReadBuffer
 }  // namespace
 
 int main() {
-  // The head buffer is transient memory that grows from one path to the next; it lives to the end.
-  tarvok::ReadBuffer buffer = {nullptr, 0};
+  // The head buffer grows from one path to the next; it lives to the end.
+  tarvok::ReadBuffer buffer;
   std::string path;
   while (std::getline(std::cin, path)) {
     if (path.empty()) continue;
