@@ -35,6 +35,7 @@ constexpr OctetReader kOctetReaders[] = {
     {read_pfb, t::application_x_font_type1},
     {read_tex_font, t::application_x_tex_pk},
     {read_openpgp_keys, t::application_pgp_keys},
+    {read_der_certificate, t::application_pkix_cert},
     {read_dbf, t::application_x_dbf},
     // No magic number: only the sum of its table lengths tells a font metric file.
     {read_tfm, t::application_x_tex_tfm},

@@ -126,6 +126,9 @@ const FormatCase kFormats[] = {
     // a largest value of 0
     {"python.pgm.head", true, types::application_octet_stream, types::image_x_portable_graymap,
      kConfidenceProbable, 9, {'0', '0', '0'}},
+    // a version tag that is not [0]
+    {"openssl-opencpu.org.cer.head", true, types::application_octet_stream,
+     types::application_pkix_cert, kConfidenceDefinite, 8, {0xA1}},
     // the compressed XML damaged inside its first block
     {"gnumeric-regress.gnumeric.head", true, types::application_gzip,
      types::application_x_gnumeric, kConfidenceProbable, 40, {0x00, 0x00, 0x00, 0x00}},
@@ -221,6 +224,12 @@ TEST(ExtraBinary, RDataInXzAndBzip2) {
   // A damaged block header (its CRC-32 no longer matches) decodes nothing.
   const Bytes damaged = patched(fixture("mlbench-Servo.rda.head"), 14, {0x7F});
   EXPECT_EQ(sniff(damaged, 1, 1).type, types::application_x_xz);
+}
+
+// Other DER structures are not certificates: a PKCS #12 bundle opens with its version INTEGER.
+TEST(ExtraBinary, DerThatIsNoCertificate) {
+  EXPECT_EQ(sniff(fixture("openssl-example-leaf.p12.head"), 1, 1).type,
+            types::application_octet_stream);
 }
 
 // Cut short, a format whose table lies further on is still named, but only as probable.
