@@ -84,10 +84,14 @@ def zipped_mimetype(path):
     return name if name.startswith("application/vnd.oasis.opendocument.") else None
 
 
-def rdata(path):
-    raw = head(path, 8)
-    opener = {b"\x1f\x8b": gzip.open, b"BZ": bz2.open, b"\xfd7": lzma.open}.get(raw[:2])
-    if opener is None:
+def rdata_in(magic, opener):
+    def check(path):
+        return rdata(path, magic, opener)
+    return check
+
+
+def rdata(path, magic, opener):
+    if head(path, len(magic)) != magic:
         return None
     try:
         with opener(path) as f:
@@ -118,6 +122,8 @@ def dif(path):
     return "application/x-dif" if lines[:2] == [b"TABLE", b"0,1"] else None
 
 
+RDA = ["/usr/lib/R/site-library/*/data/*.rda", "/usr/lib/R/library/*/data/*.rda"]
+
 # family, check, candidate globs
 FORMATS = [
     ("fonts", tfm, ["/usr/share/texmf/fonts/tfm/**/*.tfm", "/usr/share/texlive/**/*.tfm"]),
@@ -134,8 +140,10 @@ FORMATS = [
     ("office", abiword, ["/usr/share/abiword-*/templates/*.awt", "/usr/share/**/*.abw"]),
     ("office", gnumeric, ["/usr/share/doc/gnumeric-doc/examples/*.gnumeric"]),
     ("office", zipped_mimetype, ["/usr/share/**/*.od[tsgp]", "/usr/lib/R/**/*.od[tsgp]"]),
-    ("binary: more formats", rdata, ["/usr/lib/R/site-library/*/data/*.rda",
-                                     "/usr/lib/R/library/*/data/*.rda"]),
+    # R data per compression, so that each has its share
+    ("binary: more formats", rdata_in(b"\x1f\x8b", gzip.open), RDA),
+    ("binary: more formats", rdata_in(b"\xfd7zXZ\x00", lzma.open), RDA),
+    ("binary: more formats", rdata_in(b"BZh", bz2.open), RDA),
     ("binary: more formats", mail, ["/usr/lib/python3.11/test/test_email/data/msg_*.txt"]),
     ("binary: more formats", dif, ["/usr/lib/R/library/utils/misc/*.dif"]),
 ]
