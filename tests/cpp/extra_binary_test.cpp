@@ -173,8 +173,14 @@ TEST(ExtraBinary, TextFormatsAndTheirNearMiss) {
     TypeId extra;
     size_t miss_at;
     Bytes miss_patch;
+    TypeId miss_type = tarvok::kNoType;  // the near miss's answer when not the published one
   };
   const Case cases[] = {
+      // C source that defines no bitmap is C
+      {"racket-mask.xbm.head", types::text_plain, types::image_x_xbitmap, 45, {'x'},
+       types::text_x_c},
+      {"racket-mini-plt.xbm", types::text_plain, types::image_x_xbitmap, 16, {'x'},
+       types::text_x_c},
       {"groff-freeeuro.pfa.head", types::application_postscript, types::application_x_font_type1,
        15, {'3'}},
       {"ghostscript-lines.ps.head", types::text_plain, types::application_postscript, 1, {'?'}},
@@ -193,7 +199,8 @@ TEST(ExtraBinary, TextFormatsAndTheirNearMiss) {
     EXPECT_EQ(test::type_name(on.type), test::type_name(c.extra)) << c.fixture;
     EXPECT_EQ(on.confidence, kConfidenceProbable) << c.fixture;
     const SniffResult miss = sniff(patched(b, c.miss_at, c.miss_patch), 1, 1);
-    EXPECT_EQ(test::type_name(miss.type), test::type_name(c.published))
+    EXPECT_EQ(test::type_name(miss.type),
+              test::type_name(c.miss_type == tarvok::kNoType ? c.published : c.miss_type))
         << c.fixture << " near miss";
   }
 }
