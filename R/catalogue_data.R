@@ -1111,10 +1111,10 @@ catalogue_parents <- c(
   346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 1972, 1972, 250, 346, 346, 346, 346, 346,
   346, 1972, 346, 346, 346, 346, 346, 346, 346, 346, 346, 1972, 346, 346, 346, 346, 346, 346, 346,
   346, 346, 346, 346, 1972, 1972, 250, 250, 346, 346, 346, 346, 346, 2423, 346, 1972, 250, 346,
-  346, 346, 346, 346, 346, 1972, 1972, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346,
+  346, 346, 346, 346, 346, 1972, 1972, 346, 1972, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346,
   346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 1944, 346, 346, 346, 346, 1972, 1972,
   1972, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346,
-  346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 1910,
+  346, 346, 346, 346, 218, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 1910,
   346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 2423, 346, 346,
   346, 2423, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 2423, 346, 346, 346, 2423, 346,
   346, 346, 346, 346, 2423, 346, 346, 346, 346, 346, 2423, 346, 346, 346, 346, 346, 346, 346, 346,
@@ -1159,17 +1159,19 @@ catalogue_parents <- c(
 )
 # Built-in extra types: their names, and their parents as ids (those from 2888 on are extra types).
 extra_type_names <- c(
-  "application/x-arj", "application/x-bytecode.python", "application/x-dbf", "application/x-dif",
-  "application/x-gdbm", "application/x-gettext-translation", "application/x-gnupg-keyring",
-  "application/x-java-jmod", "application/x-java-keystore", "application/x-ms-compress-szdd",
-  "application/x-powershell", "application/x-terminfo", "application/x-tex-gf",
-  "application/x-tex-pk", "image/jbig", "image/x-xcf", "image/x-xfig", "text/x-awk", "text/x-c++",
-  "text/x-diff", "text/x-erlang", "text/x-go", "text/x-lisp", "text/x-m4", "text/x-makefile",
-  "text/x-msdos-batch", "text/x-po", "text/x-rst", "text/x-ruby", "text/x-scheme"
+  "application/x-arj", "application/x-bytecode.python", "application/x-dbf",
+  "application/x-dia-diagram", "application/x-dif", "application/x-gdbm",
+  "application/x-gettext-translation", "application/x-glade", "application/x-gnucash",
+  "application/x-gnupg-keyring", "application/x-java-jmod", "application/x-java-keystore",
+  "application/x-ms-compress-szdd", "application/x-powershell", "application/x-terminfo",
+  "application/x-tex-gf", "application/x-tex-pk", "application/x-xbel", "image/jbig",
+  "image/x-xcf", "image/x-xfig", "text/x-awk", "text/x-c++", "text/x-diff", "text/x-erlang",
+  "text/x-go", "text/x-lisp", "text/x-m4", "text/x-makefile", "text/x-msdos-batch", "text/x-po",
+  "text/x-rst", "text/x-ruby", "text/x-scheme"
 )
 extra_type_parents <- c(
-  346, 346, 346, 2423, 346, 346, 346, 346, 346, 346, 2423, 346, 346, 346, 346, 346, 2423, 2423,
-  2501, 2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423
+  346, 346, 346, 1972, 2423, 346, 346, 1972, 1972, 346, 346, 346, 346, 2423, 346, 346, 346, 1972,
+  346, 346, 2423, 2423, 2501, 2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423
 )
 # Text formats outside text/plain that the extra rules may answer for text.
 extra_text_outside <- c(

@@ -343,4 +343,62 @@ TypeId read_keybox(const uint8_t* data, uint64_t n, int32_t* confidence) {
   if (blob < kKeyboxHeaderMin) return kNoType;
   return reader_answer(confidence, t::application_x_gnupg_keyring, true);
 }
+namespace {
+// --- DER X.509 certificate: SEQUENCE { SEQUENCE tbsCertificate { [0] version, INTEGER serial,
+// SEQUENCE signature algorithm ... } ... }, every length in DER's definite form.
+constexpr uint8_t kDerSequence = 0x30;
+constexpr uint8_t kDerInteger = 0x02;
+constexpr uint8_t kDerVersionTag = 0xA0;  // [0] EXPLICIT
+constexpr uint8_t kDerLongLengthMax = 4;  // length octets after 0x8N
+constexpr uint64_t kDerSerialMax = 20 + 1;  // 20 octets, and a leading zero
+
+// A DER header at *at: its tag and content length; *at moves to the content.
+bool der_header(const uint8_t* data, uint64_t n, uint64_t* at, uint8_t tag, uint64_t* len) {
+  uint64_t p = *at;
+  if (p + 2 > n || data[p] != tag) return false;
+  const uint8_t first = data[p + 1];
+  p += 2;
+  if (first < 0x80) {
+    *len = first;
+  } else {
+    const uint8_t count = first & 0x7F;
+    if (count == 0 || count > kDerLongLengthMax || p + count > n || data[p] == 0) return false;
+    uint64_t v = 0;
+    for (uint8_t i = 0; i < count; i++) v = (v << 8) | data[p + i];
+    if (v < 0x80) return false;  // DER uses the short form for these
+    p += count;
+    *len = v;
+  }
+  *at = p;
+  return true;
+}
+}  // namespace
+
+TypeId read_der_certificate(const uint8_t* data, uint64_t n, int32_t* confidence) {
+  uint64_t at = 0;
+  uint64_t outer = 0;
+  uint64_t tbs = 0;
+  if (!der_header(data, n, &at, kDerSequence, &outer)) return kNoType;
+  const uint64_t outer_end = at + outer;
+  if (!der_header(data, n, &at, kDerSequence, &tbs) || at + tbs > outer_end) return kNoType;
+  uint64_t len = 0;
+  if (at < n && data[at] == kDerVersionTag) {
+    // v2 and v3: [0] { INTEGER 1 or 2 }
+    if (!der_header(data, n, &at, kDerVersionTag, &len) || len != 3 ||
+        !der_header(data, n, &at, kDerInteger, &len) || len != 1 || at >= n || data[at] > 2) {
+      return kNoType;
+    }
+    at += 1;
+  }
+  if (!der_header(data, n, &at, kDerInteger, &len) || len == 0 || len > kDerSerialMax) {
+    return kNoType;
+  }
+  at += len;
+  // The signature algorithm: a SEQUENCE that opens with its object identifier.
+  if (!der_header(data, n, &at, kDerSequence, &len) || at >= n || data[at] != 0x06) {
+    return kNoType;
+  }
+  return reader_answer(confidence, t::application_pkix_cert, true);
+}
+
 }  // namespace tarvok

@@ -3,6 +3,7 @@
 #include "extra/extra.h"
 #include "extra/extra_binary.h"
 #include "probes/rdata.h"
+#include "text/xml_root.h"
 
 namespace tarvok {
 namespace {
@@ -34,14 +35,28 @@ constexpr OctetReader kOctetReaders[] = {
     {read_pfb, t::application_x_font_type1},
     {read_tex_font, t::application_x_tex_pk},
     {read_openpgp_keys, t::application_pgp_keys},
+    {read_der_certificate, t::application_pkix_cert},
     {read_dbf, t::application_x_dbf},
     // No magic number: only the sum of its table lengths tells a font metric file.
     {read_tfm, t::application_x_tex_tfm},
 };
+// A gzip-compressed XML document (Gnumeric): its root element within this many decoded bytes.
+constexpr uint64_t kGzipXmlPrefix = 1024;
+
+TypeId gzip_xml_document(const uint8_t* data, uint64_t n, int32_t* confidence) {
+  const uint64_t pos = gzip_data_offset(data, n);
+  if (pos >= n) return kNoType;
+  uint8_t text[kGzipXmlPrefix];
+  const uint64_t got = tarvok_inflate(data + pos, n - pos, text, kGzipXmlPrefix);
+  uint64_t at = got >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF ? 3 : 0;
+  const TypeId type = classify_xml_root_extra(text + at, got - at);
+  return type == kNoType ? kNoType : reader_answer(confidence, type, false);
+}
 }  // namespace
 
 bool extra_binary_in_play(TypeId type) {
   if (type == t::application_octet_stream || type == t::application_x_xz ||
+      type == t::application_gzip ||
       type == t::application_x_bzip2 || type == t::font_ttf ||
       type == t::image_vnd_microsoft_icon || type == t::image_x_portable_graymap ||
       type == t::image_x_portable_pixmap) {
@@ -61,6 +76,8 @@ TypeId extra_binary_type(const uint8_t* data, uint64_t len, TypeId published, in
   const uint64_t n = len < kExtraBinaryReach ? len : kExtraBinaryReach;
   TypeId rdata = kNoType;
   switch (published) {
+    case t::application_gzip:
+      return gzip_xml_document(data, n, confidence);
     case t::application_x_xz:
       rdata = tarvok_read_xz_rdata(data, n);
       return rdata == kNoType ? kNoType : reader_answer(confidence, rdata, true);

@@ -26,7 +26,7 @@ constexpr uint64_t kPsf2HeaderSize = 32;
 constexpr uint32_t kPsf2KnownFlags = 0x01;  // PSF2_HAS_UNICODE_TABLE
 constexpr uint32_t kPsfSideMax = 256;       // glyph width or height in pixels
 
-// --- Type 1 in PFB segments: 0x80, the segment type (1: ASCII), a 32-bit length, then the font's
+// --- Type 1 in PFB segments (or in one piece, the clear text first): 0x80, the segment type (1: ASCII), a 32-bit length, then the font's
 // clear text, which opens with its "%!" comment.
 constexpr uint64_t kPfbSegmentHeaderSize = 6;
 constexpr uint64_t kPfbClearTextMin = 16;
@@ -95,6 +95,11 @@ TypeId read_psf(const uint8_t* data, uint64_t n, int32_t* confidence) {
 }
 
 TypeId read_pfb(const uint8_t* data, uint64_t n, int32_t* confidence) {
+  // Without segments (".t1"): the clear text, then the encrypted part as raw bytes.
+  if (n >= kPfbClearTextMin && (same(data, 0, "%!PS-AdobeFont-1.", 17) ||
+                                same(data, 0, "%!FontType1", 11))) {
+    return reader_answer(confidence, t::application_x_font_type1, false);
+  }
   if (n < kPfbSegmentHeaderSize + kPfbClearTextMin || data[0] != 0x80 || data[1] != 0x01) {
     return kNoType;
   }

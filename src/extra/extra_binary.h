@@ -41,6 +41,7 @@ TypeId read_dbf(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_java_keystore(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_openpgp_keys(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_keybox(const uint8_t* data, uint64_t n, int32_t* confidence);
+TypeId read_der_certificate(const uint8_t* data, uint64_t n, int32_t* confidence);
 // Archives and packages (binary_archives.cpp).
 TypeId read_cpio(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_arj(const uint8_t* data, uint64_t n, int32_t* confidence);

@@ -5,6 +5,7 @@
 #include "extra/extra.h"
 #include "extra/text_extra.h"
 #include "text/text_rules.h"
+#include "text/xml_root.h"
 
 namespace tarvok {
 namespace {
@@ -107,7 +108,8 @@ TypeId extra_text_candidate(const uint8_t* data, uint64_t len, TypeId published)
       data += 3;
       len -= 3;
     }
-    answer = text_kind_type(classify_declared_xml(data, len));
+    answer = classify_xml_root_extra(data, len);
+    if (answer == kNoType) answer = text_kind_type(classify_declared_xml(data, len));
   } else if (published == t::text_html) {
     // A DTD or external entity opening with a comment, which the published rules call HTML.
     const TypeId kind = text_kind_type(classify_plain(data, len, false));

@@ -10,12 +10,25 @@ bool is_digit(uint8_t b) { return b >= '0' && b <= '9'; }
 bool is_letter(uint8_t b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
 bool is_space(uint8_t b) { return b == ' ' || b == '\t' || b == '\n' || b == '\r' || b == '\f'; }
 
-// "#define NAME_width 16": the first line of an X bitmap.
+// "#define NAME_width 16": the first line of an X bitmap, after the comment some editors put
+// first ("/* Created with The GIMP */"). Names are file names, so they may hold "-" and ".".
 bool is_xbm(const uint8_t* d, uint64_t len) {
+  if (starts_with(d, len, "/*")) {
+    uint64_t end = 2;
+    while (end + 1 < len && !(d[end] == '*' && d[end + 1] == '/')) end++;
+    if (end + 1 >= len) return false;
+    end += 2;
+    while (end < len && is_space(d[end])) end++;
+    d += end;
+    len -= end;
+  }
   if (!starts_with(d, len, "#define ")) return false;
   uint64_t i = 8;
   uint64_t name = i;
-  while (i < len && (is_letter(d[i]) || is_digit(d[i]) || d[i] == '_' || d[i] == '.')) i++;
+  while (i < len && (is_letter(d[i]) || is_digit(d[i]) || d[i] == '_' || d[i] == '.' ||
+                     d[i] == '-')) {
+    i++;
+  }
   if (i - name < 6 || !starts_with(d + i - 6, 6, "_width")) return false;
   if (i >= len || (d[i] != ' ' && d[i] != '\t')) return false;
   while (i < len && (d[i] == ' ' || d[i] == '\t')) i++;

@@ -149,21 +149,27 @@ extern "C" TypeId tarvok_read_bzip2_rdata(const uint8_t* data, uint64_t len) {
   return classify(reinterpret_cast<const uint8_t*>(decoded), n);
 }
 
-extern "C" TypeId tarvok_read_gzip_rdata(const uint8_t* data, uint64_t len) {
-  if (data == nullptr || len < kMinLength) return kNoType;
-  if (data[0] != tarvok::kGzipId1 || data[1] != tarvok::kGzipId2 ||
-      data[2] != tarvok::kGzipMethodDeflate) {
-    return kNoType;
+uint64_t tarvok::gzip_data_offset(const uint8_t* data, uint64_t len) {
+  if (data == nullptr || len < tarvok::kGzipFixedHeaderSize || data[0] != tarvok::kGzipId1 ||
+      data[1] != tarvok::kGzipId2 || data[2] != tarvok::kGzipMethodDeflate) {
+    return len;
   }
   const uint8_t flags = data[3];
   uint64_t pos = tarvok::kGzipFixedHeaderSize;
   if (flags & tarvok::kGzipFlagExtra) {
+    if (len < tarvok::kGzipFixedHeaderSize + kExtraLengthSize) return len;
     pos = tarvok::kGzipFixedHeaderSize + kExtraLengthSize +
           tarvok::load_le16(data + tarvok::kGzipFixedHeaderSize);
   }
   if (flags & tarvok::kGzipFlagName) pos = skip_zero_terminated(data, len, pos);
   if (flags & tarvok::kGzipFlagComment) pos = skip_zero_terminated(data, len, pos);
   if (flags & tarvok::kGzipFlagHeaderCrc) pos += 2;
+  return pos < len ? pos : len;
+}
+
+extern "C" TypeId tarvok_read_gzip_rdata(const uint8_t* data, uint64_t len) {
+  if (data == nullptr || len < kMinLength) return kNoType;
+  const uint64_t pos = tarvok::gzip_data_offset(data, len);
   if (pos >= len) return kNoType;
   uint8_t decoded[kDecodedPrefix];
   uint64_t n = tarvok_inflate(data + pos, len - pos, decoded, kDecodedPrefix);

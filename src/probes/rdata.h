@@ -11,4 +11,9 @@ extern "C" {
 TypeId tarvok_read_xz_rdata(const uint8_t* data, uint64_t len);
 TypeId tarvok_read_bzip2_rdata(const uint8_t* data, uint64_t len);
 }
+namespace tarvok {
+// Where the DEFLATE data of a gzip member starts, past its optional header fields; len when the
+// header is not gzip's or runs past the input.
+uint64_t gzip_data_offset(const uint8_t* data, uint64_t len);
+}  // namespace tarvok
 #endif

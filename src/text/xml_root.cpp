@@ -217,14 +217,49 @@ TypeId classify(const RootElement& root, const uint8_t* data, uint64_t len, bool
   }
   return kNoType;
 }
+
+// Roots of desktop applications' XML documents, which the extra rules name: the local name and
+// the start of the namespace bound to it (null: the root alone decides, as these applications
+// write no namespace).
+struct ExtraRoot {
+  const char* local;
+  const char* namespace_stem;
+  TypeId type;
+};
+constexpr ExtraRoot kExtraRoots[] = {
+    {"abiword", "http://www.abisource.com/awml.dtd", t::application_x_abiword},
+    {"Workbook", "http://www.gnumeric.org/v", t::application_x_gnumeric},
+    {"diagram", "http://www.lysator.liu.se/~alla/dia/", t::application_x_dia_diagram},
+    {"glade-interface", nullptr, t::application_x_glade},
+    {"gnc-v2", nullptr, t::application_x_gnucash},
+    {"xbel", nullptr, t::application_x_xbel},
+    {"SCRIBUSUTF8NEW", nullptr, t::application_vnd_scribus},
+};
+
+bool read_document_root(const uint8_t* data, uint64_t len, RootElement* root) {
+  uint64_t p = skip_prolog(data, len);
+  if (p >= len || data[p] != '<') return false;
+  std::memset(root, 0, sizeof *root);
+  return read_root(data, len, p, root);
+}
 }  // namespace
 
-TypeId classify_xml_root(const uint8_t* data, uint64_t len, bool declared) {
-  uint64_t p = skip_prolog(data, len);
-  if (p >= len || data[p] != '<') return kNoType;
+TypeId classify_xml_root_extra(const uint8_t* data, uint64_t len) {
   RootElement root;
-  std::memset(&root, 0, sizeof root);
-  if (!read_root(data, len, p, &root)) return kNoType;
+  if (!read_document_root(data, len, &root)) return kNoType;
+  for (const ExtraRoot& row : kExtraRoots) {
+    if (!equals(root.local, row.local)) continue;
+    if (row.namespace_stem == nullptr ? root.prefix.len == 0
+                                      : begins_with(root.ns, row.namespace_stem)) {
+      return row.type;
+    }
+  }
+  return kNoType;
+}
+
+TypeId classify_xml_root(const uint8_t* data, uint64_t len, bool declared) {
+  RootElement root;
+  if (!read_document_root(data, len, &root)) return kNoType;
   return classify(root, data, len, declared);
 }
 }  // namespace tarvok

@@ -124,6 +124,12 @@ const FormatCase kFormats[] = {
     // a largest value of 0
     {"python.pgm.head", true, types::application_octet_stream, types::image_x_portable_graymap,
      kConfidenceProbable, 9, {'0', '0', '0'}},
+    // a version tag that is not [0]
+    {"openssl-opencpu.org.cer.head", true, types::application_octet_stream,
+     types::application_pkix_cert, kConfidenceDefinite, 8, {0xA1}},
+    // the compressed XML damaged inside its first block
+    {"gnumeric-regress.gnumeric.head", true, types::application_gzip,
+     types::application_x_gnumeric, kConfidenceProbable, 40, {0x00, 0x00, 0x00, 0x00}},
     // a first table type that is not a single bit
     {"xfonts-base-6x13.pcf.head", true, types::application_octet_stream,
      types::application_x_font_pcf, kConfidenceDefinite, 8, {0x03}},
@@ -156,17 +162,23 @@ TEST(ExtraBinary, EachFormatAndItsNearMiss) {
   }
 }
 
-// Text that names its format in its first line or header block, and its near miss, which must
-// keep the published answer. A Type 1 font in ASCII is sniffed as PostScript and named the font.
-TEST(ExtraBinary, HeadedTextAndItsNearMiss) {
+// Text that names its format in its first line, header block or XML root, and its near miss,
+// which must keep the published answer. A Type 1 font in ASCII is sniffed as PostScript and named the font.
+TEST(ExtraBinary, TextFormatsAndTheirNearMiss) {
   struct Case {
     const char* fixture;
     TypeId published;
     TypeId extra;
     size_t miss_at;
     Bytes miss_patch;
+    TypeId miss_type = tarvok::kNoType;  // the near miss's answer when not the published one
   };
   const Case cases[] = {
+      // C source that defines no bitmap is C
+      {"racket-mask.xbm.head", types::text_plain, types::image_x_xbitmap, 45, {'x'},
+       types::text_x_c},
+      {"racket-mini-plt.xbm", types::text_plain, types::image_x_xbitmap, 16, {'x'},
+       types::text_x_c},
       {"groff-freeeuro.pfa.head", types::application_postscript, types::application_x_font_type1,
        15, {'3'}},
       {"ghostscript-lines.ps.head", types::text_plain, types::application_postscript, 1, {'?'}},
@@ -174,6 +186,9 @@ TEST(ExtraBinary, HeadedTextAndItsNearMiss) {
        {'t'}},
       {"python-msg_01.eml", types::text_plain, types::message_rfc822, 0, {' '}},
       {"r-exDIF.dif.head", types::text_plain, types::application_x_dif, 7, {'2'}},
+      // the root bound to another namespace
+      {"abiword-A4.awt.head", types::application_xml, types::application_x_abiword, 151,
+       {'A'}},
   };
   for (const Case& c : cases) {
     const Bytes b = fixture(c.fixture);
@@ -182,7 +197,8 @@ TEST(ExtraBinary, HeadedTextAndItsNearMiss) {
     EXPECT_EQ(test::type_name(on.type), test::type_name(c.extra)) << c.fixture;
     EXPECT_EQ(on.confidence, kConfidenceProbable) << c.fixture;
     const SniffResult miss = sniff(patched(b, c.miss_at, c.miss_patch), 1, 1);
-    EXPECT_EQ(test::type_name(miss.type), test::type_name(c.published))
+    EXPECT_EQ(test::type_name(miss.type),
+              test::type_name(c.miss_type == tarvok::kNoType ? c.published : c.miss_type))
         << c.fixture << " near miss";
   }
 }
@@ -213,6 +229,12 @@ TEST(ExtraBinary, RDataInXzAndBzip2) {
   // A damaged block header (its CRC-32 no longer matches) decodes nothing.
   const Bytes damaged = patched(fixture("mlbench-Servo.rda.head"), 14, {0x7F});
   EXPECT_EQ(sniff(damaged, 1, 1).type, types::application_x_xz);
+}
+
+// Other DER structures are not certificates: a PKCS #12 bundle opens with its version INTEGER.
+TEST(ExtraBinary, DerThatIsNoCertificate) {
+  EXPECT_EQ(sniff(fixture("openssl-example-leaf.p12.head"), 1, 1).type,
+            types::application_octet_stream);
 }
 
 // Cut short, a format whose table lies further on is still named, but only as probable.
