@@ -1111,10 +1111,10 @@ catalogue_parents <- c(
   346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 1972, 1972, 250, 346, 346, 346, 346, 346,
   346, 1972, 346, 346, 346, 346, 346, 346, 346, 346, 346, 1972, 346, 346, 346, 346, 346, 346, 346,
   346, 346, 346, 346, 1972, 1972, 250, 250, 346, 346, 346, 346, 346, 2423, 346, 1972, 250, 346,
-  346, 346, 346, 346, 346, 1972, 1972, 346, 1972, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346,
+  346, 346, 346, 346, 346, 1972, 1972, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346,
   346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 1944, 346, 346, 346, 346, 1972, 1972,
   1972, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346,
-  346, 346, 346, 346, 218, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 1910,
+  346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 1910,
   346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 2423, 346, 346,
   346, 2423, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346, 2423, 346, 346, 346, 2423, 346,
   346, 346, 346, 346, 2423, 346, 346, 346, 346, 346, 2423, 346, 346, 346, 346, 346, 346, 346, 346,
@@ -1179,4 +1179,14 @@ extra_text_outside <- c(
   "image/x-portable-anymap", "image/x-portable-bitmap", "image/x-portable-graymap",
   "image/x-portable-pixmap", "image/x-xbitmap", "image/x-xpixmap", "application/sql",
   "application/x-csh", "application/x-tex", "message/rfc822"
+)
+# Answers of the extra rules (first) for a published type (second) that is not their ancestor.
+extra_kinds <- list(
+  c("application/x-font-type1", "application/postscript"),
+  c("application/x-rdata", "application/x-xz"),
+  c("application/x-rds", "application/x-xz"),
+  c("application/x-rdata", "application/x-bzip2"),
+  c("application/x-rds", "application/x-bzip2"),
+  c("application/x-abiword", "application/xml"),
+  c("application/x-gnumeric", "application/gzip")
 )

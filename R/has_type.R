@@ -29,8 +29,8 @@ type_ancestors <- function(id) {
 # file is the accepted type itself, one of its descendants or one of its ancestors (for example
 # application/zip for an office document, text/plain and application/xml for text formats,
 # application/octet-stream for what the extension signatures and container probes find). The
-# exceptions are a saved R object inside gzip, which is not a kind of gzip, and the text formats
-# of `extra_text_outside`.
+# exceptions are a saved R object inside gzip, which is not a kind of gzip, the pairs of
+# `extra_kinds` and the text formats of `extra_text_outside`.
 #
 # With `exact`, only the accepted types themselves are accepted; the types of `exclude` and their
 # descendants never are.
@@ -45,6 +45,10 @@ type_sets <- function(types, exclude = character(), exact = FALSE) {
   candidates <- unique(c(accepted, ancestors))
   rdata <- type_id(c("application/x-rdata", "application/x-rds"))
   if (any(rdata %in% candidates)) candidates <- c(candidates, type_id("application/gzip"))
+  # The extra rules name a few types inside published types that are not their ancestors.
+  for (kind in extra_kinds) {
+    if (type_id(kind[1]) %in% accepted) candidates <- c(candidates, type_id(kind[2]))
+  }
   # The extra rules may name text by a few text formats filed outside text/plain (XBM, DTDs):
   # their quick answer is then any text type.
   if (any(type_id(extra_text_outside) %in% accepted)) {

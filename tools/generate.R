@@ -77,6 +77,15 @@ invisible(vapply(seq_len(nrow(extra)), extra_depth, 0L))
 extra_ids <- ident(extra$name)
 stopifnot(!anyDuplicated(c(ids, extra_ids)))
 
+# Answers the extra rules may give for a published type that is not their ancestor (a Type 1 font
+# sniffed as PostScript, R data inside xz or bzip2, ...): has_type() needs them for its candidates.
+kinds <- read.delim("tools/extra-kinds.tsv", colClasses = "character")
+all_names <- c(names, extra$name)
+all_ids <- c(ids, extra_ids)
+stopifnot(all(kinds$answer %in% all_names), all(kinds$published %in% all_names))
+kinds_ids <- data.frame(answer = all_ids[match(kinds$answer, all_names)],
+                        published = all_ids[match(kinds$published, all_names)])
+
 # Text formats whose catalogue entry lies outside text/plain in the tree (XBM and XPM images, plain
 # netpbm, DTDs): the extra rules may name text by them although they are no kind of its answer.
 outside <- readLines("tools/extra-text-outside.txt")
@@ -113,6 +122,10 @@ ids_h <- c(header,
   "// Text formats outside text/plain that the extra rules may answer for text",
   "// (tools/extra-text-outside.txt).",
   paste0("constexpr int32_t kTextOutsideText[] = {", paste(outside_ids, collapse = ", "), "};"),
+  "// Answers the extra rules may give for a published type although the tree files them",
+  "// elsewhere, as {answer, published} pairs (tools/extra-kinds.tsv).",
+  paste0("constexpr int32_t kExtraKinds[][2] = {",
+         paste0("{", kinds_ids$answer, ", ", kinds_ids$published, "}", collapse = ", "), "};"),
   "}  // namespace types",
   "}  // namespace tarvok",
   "#endif")
@@ -198,6 +211,11 @@ r_copy <- c(r_copy,
   "# Text formats outside text/plain that the extra rules may answer for text.",
   "extra_text_outside <- c(",
   strwrap(paste0("\"", outside, "\"", collapse = ", "), width = 100, prefix = "  "),
+  ")",
+  "# Answers of the extra rules (first) for a published type (second) that is not their ancestor.",
+  "extra_kinds <- list(",
+  paste0("  c(\"", kinds$answer, "\", \"", kinds$published, "\")",
+         c(rep(",", nrow(kinds) - 1L), "")),
   ")")
 
 # R/catalogue.R holds the catalogue's size on one line written here: the files collated before

@@ -102,15 +102,10 @@ void refine_binary(const uint8_t* data, uint64_t n, const SniffOptions* options,
 bool extra_may_answer(TypeId answer, TypeId published) {
   if (answer < 0 || published < 0 || answer == published) return false;
   if (tarvok_type_is(answer, published)) return true;
-  // A Type 1 font in its ASCII form opens like a PostScript document and is sniffed as one; it
-  // is named the font although a font is no kind of document.
-  if (answer == t::application_x_font_type1 && published == t::application_postscript) {
-    return true;
-  }
-  // R data is named through its compression, as the gzip case of the published rules does.
-  if ((answer == t::application_x_rdata || answer == t::application_x_rds) &&
-      (published == t::application_x_xz || published == t::application_x_bzip2)) {
-    return true;
+  // A Type 1 font sniffed as PostScript, R data inside xz or bzip2, AbiWord and Gnumeric files
+  // (tools/extra-kinds.tsv).
+  for (const auto& kind : t::kExtraKinds) {
+    if (kind[0] == answer && kind[1] == published) return true;
   }
   return is_text_outside_text(answer) && tarvok_type_is(published, t::text_plain);
 }

@@ -155,7 +155,7 @@ TEST(ExtraBinary, EachFormatAndItsNearMiss) {
     EXPECT_EQ(test::type_name(off.type), test::type_name(c.published)) << c.fixture;
     EXPECT_EQ(test::type_name(on.type), test::type_name(c.extra)) << c.fixture;
     EXPECT_EQ(on.confidence, c.confidence) << c.fixture;
-    EXPECT_TRUE(tarvok_type_is(on.type, off.type)) << c.fixture;
+    EXPECT_TRUE(tarvok::extra_may_answer(on.type, off.type)) << c.fixture;
     const SniffResult miss = sniff(patched(b, c.miss_at, c.miss_patch), 1, c.partial);
     EXPECT_EQ(test::type_name(miss.type), test::type_name(c.published))
         << c.fixture << " near miss";
