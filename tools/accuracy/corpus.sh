@@ -8,7 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 here=$root/tools/accuracy
 build=$1
-cache=${TARVOK_CORPUS_CACHE:-$root/build/corpus}
+cache=${TARVOK_CORPUS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tarvok-corpus}
 python_gi=${PYTHON_GI:-/usr/bin/python3}  # Debian's python3, the one python3-gi serves
 
 echo

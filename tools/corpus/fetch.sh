@@ -5,7 +5,8 @@
 #
 #   sh tools/corpus/fetch.sh [MANIFEST]
 #
-# The cache is $TARVOK_CORPUS_CACHE, or build/corpus in the source tree: debs/ holds the
+# The cache is $TARVOK_CORPUS_CACHE, or tarvok-corpus in the user's cache folder (outside the
+# source tree, whose copy by R CMD build would trip on the packages' symlinks): debs/ holds the
 # packages and a file of the manifest is root/PACKAGE_VERSION/PATH. files.tsv (local path,
 # label, class, split) lists the files that are there. A version the archive no longer serves
 # is reported, not fatal: its files are left out of files.tsv and listed in unavailable.tsv. A
@@ -13,7 +14,7 @@
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
-cache=${TARVOK_CORPUS_CACHE:-$top/build/corpus}
+cache=${TARVOK_CORPUS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tarvok-corpus}
 manifest=${1:-$here/manifest.tsv}
 mkdir -p "$cache/debs" "$cache/root"
 

@@ -4,7 +4,7 @@
     python3 tools/model/train.py [--manifest FILE] [--cache DIR] [--check]
 
 Reads only the corpus manifest (tools/corpus/manifest.tsv) and the files it pins, from the cache
-that tools/corpus/fetch.sh fills ($TARVOK_CORPUS_CACHE or build/corpus; a file of the manifest is
+that tools/corpus/fetch.sh fills ($TARVOK_CORPUS_CACHE or ~/.cache/tarvok-corpus; a file of the manifest is
 root/PACKAGE_VERSION/PATH there, and its sha256 must be the manifest's). The train split trains
 the weights, the validation split calibrates the thresholds; the test split is not read.
 Writes weights.tsv, thresholds.tsv and model.tsv in this folder; then run generate.py.
@@ -256,7 +256,8 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--manifest", default=os.path.join(TOP, "tools", "corpus", "manifest.tsv"))
     ap.add_argument("--cache", default=os.environ.get("TARVOK_CORPUS_CACHE") or
-                    os.path.join(TOP, "build", "corpus"))
+                    os.path.join(os.environ.get("XDG_CACHE_HOME") or
+                                 os.path.join(os.path.expanduser("~"), ".cache"), "tarvok-corpus"))
     ap.add_argument("--check", action="store_true")
     a = ap.parse_args()
     if not os.path.isdir(os.path.join(a.cache, "root")):
