@@ -30,7 +30,7 @@
   X(Shell, application_x_sh) \
 
 namespace tarvok {
-constexpr char kModelId[] = "text-30e6db3a7f59";
+constexpr char kModelId[] = "text-c27bbfcb544e";
 // The version of text_features.h the model was trained with.
 constexpr uint64_t kModelFeatureVersion = 0x4050f7bd0ba7e5e4u;
 }  // namespace tarvok

@@ -209,8 +209,7 @@ def kind_of(rel, head):
             return "prose"
         if name == "copyright" and not copyright_kept(rel):
             return None
-        if (PROSE_NAMES.match(name) and ext not in MARKUP_SUFFIXES
-                and MARKUP.search(head) is None and prose_like(head)):
+        if PROSE_NAMES.match(name) and prose_like(head):
             return "prose"
         return None
     return by_name
