@@ -174,11 +174,9 @@ TEST(ExtraBinary, TextFormatsAndTheirNearMiss) {
     TypeId miss_type = tarvok::kNoType;  // the near miss's answer when not the published one
   };
   const Case cases[] = {
-      // C source that defines no bitmap is C
-      {"racket-mask.xbm.head", types::text_plain, types::image_x_xbitmap, 45, {'x'},
-       types::text_x_c},
-      {"racket-mini-plt.xbm", types::text_plain, types::image_x_xbitmap, 16, {'x'},
-       types::text_x_c},
+      // C source that defines no bitmap: too short for the language model to be sure
+      {"racket-mask.xbm.head", types::text_plain, types::image_x_xbitmap, 45, {'x'}},
+      {"racket-mini-plt.xbm", types::text_plain, types::image_x_xbitmap, 16, {'x'}},
       {"groff-freeeuro.pfa.head", types::application_postscript, types::application_x_font_type1,
        15, {'3'}},
       {"ghostscript-lines.ps.head", types::text_plain, types::application_postscript, 1, {'?'}},

@@ -35,7 +35,9 @@ class_labels <- list(
   tcl = "application/x-tcl", m4 = "text/x-m4", awk = "text/x-awk", fortran = "text/x-fortran",
   batch = "text/x-msdos-batch", lua = "text/x-lua", erlang = "text/x-erlang",
   shell = c("application/x-sh", "application/x-csh"), `program-other` = "text/plain",
-  prose = "text/plain",
+  # A machine-readable Debian copyright file is prose to the language model, and named by its
+  # first line.
+  prose = c("text/plain", "text/vnd.debian.copyright"),
   generic = c("text/csv", "text/markdown", "text/x-rst", "application/json",
               "application/yaml", "application/toml"))
 known <- m$class %in% names(class_labels)

@@ -304,8 +304,15 @@ def label_file(path, rel):
             return None
         return GENERIC_TYPES[kind], "generic"
     if kind == "prose":
+        # A machine-readable copyright file says so in its first line: it has a name of its own.
+        if DEBIAN_COPYRIGHT.match(head.split(b"\n", 1)[0].rstrip(b"\r")):
+            return "text/vnd.debian.copyright", "prose"
         return "text/plain", "prose"
     return TYPES[kind], kind
+
+
+DEBIAN_COPYRIGHT = re.compile(
+    rb"^Format: *https?://www\.debian\.org/doc/packaging-manuals/copyright-format/1\.0/?\s*$")
 
 
 def spread(items, n):
