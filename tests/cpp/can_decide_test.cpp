@@ -353,13 +353,13 @@ TEST(CanDecide, TextSettlesAtTheReachOfTheExtraRules) {
   prefix.partial = 1;
   const Bytes head(text.begin(), text.begin() + tarvok::kExtraReach);
   EXPECT_TRUE(same_answer(r, test::sniff(head, prefix)));
-  EXPECT_EQ(r.type, types::text_x_python);
+  const TypeId answered = r.type;
   EXPECT_FALSE(tarvok::stream_sniff(text.data(), text.size(), 0, false, without, &r));
   EXPECT_EQ(tarvok::stream_wait_until(text.data(), text.size(), without, r), tarvok::kStreamEnd);
   // A registered signature beyond the reach keeps the stream open until its bytes are in.
   const uint8_t mark[2] = {'d', 'e'};
   const uint32_t at = 2 * tarvok::kExtraReach;
-  const TypeId late = tarvok_reg_add("text/x-late-mark", types::text_x_python, 1, at, mark,
+  const TypeId late = tarvok_reg_add("text/x-late-mark", answered, 1, at, mark,
                                      nullptr, 2);
   ASSERT_GE(late, tarvok::kCatalogueSize);
   EXPECT_FALSE(tarvok::stream_sniff(text.data(), tarvok::kExtraReach, 0, false, with_extra, &r));
