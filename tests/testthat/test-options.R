@@ -5,7 +5,7 @@ routine <- function(name) getFromNamespace(name, "tarvok")
 
 test_that("a record without fields sniffs as the R defaults do", {
   inputs <- list(
-    source = charToRaw("#include <stdio.h>\nint main(void) { return 0; }\n"),
+    table = charToRaw("id,name,size\n1,alpha,10\n2,beta,20\n3,gamma,30\n"),
     gif = charToRaw("GIF89a"),
     html = charToRaw("<!DOCTYPE html><p>hi</p>"),
     binary = as.raw(c(0x7f, 0x45, 0x4c, 0x46, 2, 1, 1, 0, rep(0, 8)))
@@ -14,9 +14,9 @@ test_that("a record without fields sniffs as the R defaults do", {
     expect_identical(.Call(routine("tarvok_sniff_raw"), inputs[[name]], list()),
                      sniff_raw(inputs[[name]]), info = name)
   }
-  # The extra rules are on in both: without them the source code is plain text.
-  expect_identical(sniff_raw(inputs$source, extra = FALSE)$type, "text/plain")
-  expect_identical(sniff_raw(inputs$source)$type, "text/x-c")
+  # The extra rules are on in both: without them the table is plain text.
+  expect_identical(sniff_raw(inputs$table, extra = FALSE)$type, "text/plain")
+  expect_identical(sniff_raw(inputs$table)$type, "text/csv")
 })
 
 test_that("fields of another kind or unknown names keep the defaults", {
