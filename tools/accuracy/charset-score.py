@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """Prints the charset table of tools/accuracy/charset.sh from the answers it gathered.
 Usage: charset-score.py LABELS PREFIX BUILD"""
-import importlib.util
 import os
 import sys
+import types
 
 here = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("labels", os.path.join(here, "make-labels-charset.py"))
-labels_mod = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(labels_mod)
+# The label maker's codec table, loaded from its file (its name is no module name).
+labels_mod = types.ModuleType("labels")
+_path = os.path.join(here, "make-labels-charset.py")
+with open(_path) as _f:
+    exec(compile(_f.read(), _path, "exec"), labels_mod.__dict__)
 CODECS = labels_mod.CODECS
 # Names the other detectors print that the Standard's table lacks.
 ALIASES = {"mac-cyrillic": "x-mac-cyrillic", "maccyrillic": "x-mac-cyrillic",

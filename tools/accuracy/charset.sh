@@ -13,10 +13,10 @@ build=${BUILD:-$root/build/accuracy}
 prefix=${ROOT:-}
 mkdir -p "$build"
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release > /dev/null
-cmake --build "$build" --target charset_paths -j 2 > /dev/null
+cmake --build "$build" --target sniff_paths -j 2 > /dev/null
 
 tail -n +2 "$here/charset-labels.tsv" | cut -f1 | sed "s|^|$prefix|" > "$build/charset-paths.txt"
-"$build/charset_paths" < "$build/charset-paths.txt" > "$build/charset-tarvok.tsv"
+"$build/sniff_paths" --charset < "$build/charset-paths.txt" > "$build/charset-tarvok.tsv"
 xargs -d '\n' -a "$build/charset-paths.txt" file -L --mime-encoding -N -F $'\t' -- |
   sed 's/\t */\t/' > "$build/charset-file.tsv"
 while IFS= read -r p; do

@@ -1,6 +1,8 @@
-// Reads paths, one a line, and prints for each: the path, the type with the extra rules and the
-// type with the published rules alone, as sniff_files() reads a file (the first 64 KiB).
-// Usage: sniff_paths < paths.txt > answers.tsv
+// Reads paths, one a line, and prints for each: the path, then the answer with the extra rules
+// and with the published rules alone, as sniff_files() reads a file (the first 64 KiB). The
+// answer is the media type, or with --charset the charset by the Encoding Standard's names (NA
+// when none).
+// Usage: sniff_paths [--charset] < paths.txt > answers.tsv
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -19,10 +21,27 @@ bool check_interrupt_guarded() { return true; }
 }  // namespace tarvok
 
 namespace {
-std::string sniff_one(const std::string& path, int32_t extra, tarvok::ReadBuffer* buffer) {
-  SniffOptions options;
-  std::memset(&options, 0, sizeof options);
-  options.supplied_id = -1;
+std::string charset_name(const SniffResult& r) {
+  switch (r.charset) {
+    case kCharsetUtf8:
+      return "UTF-8";
+    case kCharsetUtf16Be:
+      return "UTF-16BE";
+    case kCharsetUtf16Le:
+      return "UTF-16LE";
+    case kCharsetWindows1252:
+    case kCharsetIso88591:
+      return "windows-1252";
+    case kCharsetNamed:
+      return r.charset_name;
+    default:
+      return "NA";
+  }
+}
+
+std::string sniff_one(const std::string& path, int32_t extra, bool charset,
+                      tarvok::ReadBuffer* buffer) {
+  SniffOptions options = tarvok::default_options();
   options.extra = extra;
   tarvok::FileRequest request;
   request.path = path.c_str();
@@ -32,20 +51,22 @@ std::string sniff_one(const std::string& path, int32_t extra, tarvok::ReadBuffer
   FileSniffResult result;
   tarvok::sniff_file(request, &result);
   if (result.failed) return "ERROR";
+  if (charset) return charset_name(result.sniff);
   const char* name = tarvok_type_name(result.sniff.type);
   return name ? name : "NA";
 }
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool charset = argc > 1 && std::strcmp(argv[1], "--charset") == 0;
   // The head buffer grows from one path to the next and lives to the end, as in a call of
   // sniff_files().
   tarvok::ReadBuffer buffer;
   std::string path;
   while (std::getline(std::cin, path)) {
     if (path.empty()) continue;
-    std::string with = sniff_one(path, 1, &buffer);
-    std::string without = sniff_one(path, 0, &buffer);
+    const std::string with = sniff_one(path, 1, charset, &buffer);
+    const std::string without = sniff_one(path, 0, charset, &buffer);
     std::printf("%s\t%s\t%s\n", path.c_str(), with.c_str(), without.c_str());
   }
   return 0;
