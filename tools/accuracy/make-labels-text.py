@@ -8,26 +8,40 @@ installed (dpkg's file lists; tools/accuracy/packages-text.txt lists the package
 this), and a label is kept only
 when the file's own bytes confirm it: a check per family below (a Markdown file must show
 Markdown markup, a CSV file rows with the same number of commas, a DTD markup declarations ...).
-Program text is taken only from the files held out of the language model's training (the odd
-half by a hash of the path, see tools/extra/make-program-model.py), and text/plain only from
-prose and configuration files that show no markup. Each family keeps at most CAP files, spread
-over the whole list so that no single package dominates. Every family takes only held-out
-files, since the model's class of text that is no program trained on the other half.
+Program text is found by suffix, and text/plain only from prose and configuration files that
+show no markup. Each family keeps at most CAP files, spread over the whole list so that no
+single package dominates. Every family takes only files of packages that lend nothing to the
+language model's training (held_out.py), so the figures are the model's on unseen packages.
 """
 import argparse
-import importlib.util
+import hashlib
 import os
 import re
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.dirname(os.path.dirname(HERE))
 CAP = 200
 HEAD = 65536
 
-_module = importlib.util.spec_from_file_location(
-    "model", os.path.join(TOP, "tools", "extra", "make-program-model.py"))
-model = importlib.util.module_from_spec(_module)
-_module.loader.exec_module(model)
+sys.path.insert(0, HERE)
+import held_out  # noqa: E402
+
+ROOTS = ["usr/include", "usr/lib", "usr/share", "etc"]
+SKIP_DIRS = {"__pycache__", "node_modules", ".git"}
+MIN_SIZE = 80  # bytes: shorter program files say too little to label
+PROGRAM_SUFFIXES = {
+    ".c": "c", ".h": "c", ".cc": "c", ".cpp": "c", ".hpp": "c", ".cxx": "c", ".hh": "c",
+    ".py": "python", ".R": "r", ".r": "r", ".rb": "ruby", ".pl": "perl", ".pm": "perl",
+    ".php": "php", ".js": "javascript", ".mjs": "javascript", ".go": "go", ".el": "lisp",
+    ".scm": "lisp", ".rkt": "lisp", ".ss": "lisp", ".lisp": "lisp", ".lsp": "lisp",
+    ".css": "css", ".sql": "sql", ".mk": "makefile", ".s": "asm", ".S": "asm", ".asm": "asm",
+    ".tcl": "tcl", ".m4": "m4", ".awk": "awk", ".f": "fortran", ".f90": "fortran",
+    ".f95": "fortran", ".F": "fortran", ".F90": "fortran", ".for": "fortran", ".bat": "batch",
+    ".cmd": "batch", ".lua": "lua", ".erl": "erlang", ".hrl": "erlang", ".sh": "shell",
+    ".bash": "shell",
+}
+PROGRAM_NAMES = {"Makefile": "makefile", "GNUmakefile": "makefile", "makefile": "makefile"}
 
 PROGRAM_TYPES = {
     "c": "text/x-c", "python": "text/x-python", "r": "text/x-r", "ruby": "text/x-ruby",
@@ -177,6 +191,57 @@ ALSO = {
 }
 
 
+def program_class(name):
+    """The language a file name promises, or None."""
+    if name in PROGRAM_NAMES:
+        return PROGRAM_NAMES[name]
+    if name.startswith("Makefile.") and not name.endswith((".in", ".am")):
+        return "makefile"
+    root, ext = os.path.splitext(name)
+    if ext == ".min.js" or root.endswith(".min"):
+        return None
+    return PROGRAM_SUFFIXES.get(ext)
+
+
+def collect_programs(root, keep):
+    """Held-out installed files per language, one path per content."""
+    seen = set()
+    found = {c: [] for c in PROGRAM_TYPES}
+    for r in ROOTS:
+        for d, dirs, files in os.walk(os.path.join(root, r)):
+            dirs[:] = sorted(x for x in dirs if x not in SKIP_DIRS)
+            for name in sorted(files):
+                c = program_class(name)
+                p = os.path.join(d, name)
+                if c is None or not keep(p):
+                    continue
+                try:
+                    if os.path.islink(p) or not os.path.isfile(p) or os.path.getsize(p) < MIN_SIZE:
+                        continue
+                    with open(p, "rb") as f:
+                        head = f.read(HEAD)
+                except OSError:
+                    continue
+                if b"\0" in head[:4096]:
+                    continue
+                # Prolog shares Perl's ".pl": its directives tell it apart.
+                if c == "perl" and re.search(rb"(?m)^:- ", head):
+                    continue
+                digest = hashlib.sha1(head).digest()
+                if digest not in seen:
+                    seen.add(digest)
+                    found[c].append(p)
+    return found
+
+
+def spread(paths, cap):
+    """At most cap paths, spread over the list (so over packages) rather than its start."""
+    if len(paths) <= cap:
+        return paths
+    step = len(paths) / cap
+    return [paths[int(i * step)] for i in range(cap)]
+
+
 def packaged_files(root):
     """Every path a Debian package installed, from dpkg's file lists."""
     info = os.path.join(root, "var", "lib", "dpkg", "info")
@@ -193,17 +258,18 @@ def main():
     ap.add_argument("--root", default="/")
     a = ap.parse_args()
     packaged = packaged_files(a.root)
+    keep = held_out.predicate(a.root)
     found = {}
     seen = set()
-    for r in model.ROOTS:
+    for r in ROOTS:
         for d, dirs, files in os.walk(os.path.join(a.root, r)):
-            dirs[:] = sorted(x for x in dirs if x not in model.SKIP_DIRS)
+            dirs[:] = sorted(x for x in dirs if x not in SKIP_DIRS)
             for name in sorted(files):
                 fam = family_of(d, name)
                 if fam is None:
                     continue
                 p = os.path.join(d, name)
-                if not model.held_out(p):  # the other half may have trained the model
+                if not keep(p):  # its package may have trained the model
                     continue
                 if "/" + os.path.relpath(p, a.root) not in packaged:
                     continue
@@ -223,10 +289,9 @@ def main():
                 label = check(fam, name, b)
                 if label:
                     found.setdefault(fam, []).append((p, label))
-    program = model.collect(a.root)
+    program = collect_programs(a.root, keep)
     for c, t in PROGRAM_TYPES.items():
-        held = [p for p in program[c]
-                if model.held_out(p) and "/" + os.path.relpath(p, a.root) in packaged]
+        held = [p for p in program[c] if "/" + os.path.relpath(p, a.root) in packaged]
         if c == "c":
             # C++ when the bytes show C++ syntax, whatever the suffix: a ".hpp" file of
             # includes and macros alone is C preprocessor text like any C header
@@ -242,7 +307,7 @@ def main():
     with open(out, "w") as f:
         f.write("path\ttype\tfamily\talso\n")
         for fam in sorted(found):
-            for p, t in model.spread(found[fam], CAP):
+            for p, t in spread(found[fam], CAP):
                 rel = os.path.relpath(p, a.root)
                 f.write(f"/{rel}\t{t}\ttext: {fam}\t{ALSO.get(t, '')}\n")
 

@@ -14,8 +14,14 @@ sh "$here/install.sh"
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build "$build" -j 2 > /dev/null
 
-# The labels, without their header lines; rows whose file is not on this machine are counted.
-for f in "$here"/labels-*.tsv; do tail -n +2 "$f"; done > "$build/labels.tsv"
+# The labels, without their header lines; text rows whose package trains the language model
+# are left out (held_out.py); rows whose file is not on this machine are counted.
+for f in "$here"/labels-*.tsv; do
+  case $f in
+    *-text.tsv) tail -n +2 "$f" | python3 "$here/held_out.py" ;;
+    *) tail -n +2 "$f" ;;
+  esac
+done > "$build/labels.tsv"
 : > "$build/paths.txt"
 missing=0
 while IFS=$'\t' read -r path _; do
