@@ -9,6 +9,7 @@
 
 #include "catalogue/type_ids.h"
 #include "extra/text_kinds.h"
+#include "heads.h"
 #include "tarvok.h"
 
 namespace {
@@ -32,10 +33,7 @@ int main(int argc, char** argv) {
     std::printf("%s", line);
     for (size_t head : kHeads) {
       const size_t n = got < head ? got : head;
-      SniffOptions o{};
-      o.supplied_id = -1;
-      o.partial = got > head;
-      o.extra = 1;
+      const SniffOptions o = head_options(got > head, 1);
       SniffResult r{};
       tarvok_sniff(buf.data(), n, &o, &r);
       const TypeId c = tarvok::extra_text_candidate(buf.data(), n, tarvok::types::text_plain);

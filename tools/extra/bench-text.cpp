@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "heads.h"
 #include "tarvok.h"
 
 namespace {
@@ -19,14 +20,11 @@ constexpr size_t kHead = 4096;
 constexpr int kRounds = 7;
 constexpr int kRepeat = 50;
 
-double time_block(const std::vector<uint8_t>& b, bool partial, int extra) {
-  SniffOptions o{};
-  o.supplied_id = -1;
-  o.partial = partial;
-  o.extra = extra;
+double time_block(const Head& h, int extra) {
+  const SniffOptions o = head_options(h.partial, extra);
   SniffResult r{};
   auto t0 = std::chrono::steady_clock::now();
-  for (int i = 0; i < kRepeat; i++) tarvok_sniff(b.data(), b.size(), &o, &r);
+  for (int i = 0; i < kRepeat; i++) tarvok_sniff(h.bytes.data(), h.bytes.size(), &o, &r);
   auto t1 = std::chrono::steady_clock::now();
   return std::chrono::duration<double, std::micro>(t1 - t0).count() / kRepeat;
 }
@@ -39,33 +37,16 @@ double median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
-  FILE* list = std::fopen(argv[1], "r");
-  if (!list) return 2;
-  std::vector<std::vector<uint8_t>> bufs;
-  std::vector<bool> partial;
-  char line[8192];
-  while (std::fgets(line, sizeof line, list)) {
-    line[std::strcspn(line, "\t\n")] = '\0';
-    FILE* f = std::fopen(line, "rb");
-    if (!f) continue;
-    std::vector<uint8_t> b(kHead + 1);
-    size_t n = std::fread(b.data(), 1, b.size(), f);
-    std::fclose(f);
-    partial.push_back(n > kHead);
-    b.resize(std::min(n, kHead));
-    bufs.push_back(std::move(b));
-  }
+  std::vector<Head> bufs;
+  if (!read_heads(argv[1], kHead, &bufs)) return 2;
   if (argc > 2) {
     const std::string mode = argv[2];
     if (mode != "off" && mode != "on" && mode != "load") return 2;
-    SniffOptions o{};
-    o.supplied_id = -1;
-    o.extra = mode == "on";
     SniffResult r{};
     int32_t sum = 0;
     for (size_t i = 0; mode != "load" && i < bufs.size(); i++) {
-      o.partial = partial[i];
-      tarvok_sniff(bufs[i].data(), bufs[i].size(), &o, &r);
+      const SniffOptions o = head_options(bufs[i].partial, mode == "on");
+      tarvok_sniff(bufs[i].bytes.data(), bufs[i].bytes.size(), &o, &r);
       sum += r.type;
     }
     std::printf("%zu buffers, type sum %d\n", bufs.size(), static_cast<int>(sum));
@@ -76,11 +57,11 @@ int main(int argc, char** argv) {
     std::vector<double> a, b;
     for (int r = 0; r < kRounds; r++) {
       if (r % 2 == 0) {
-        a.push_back(time_block(bufs[i], partial[i], 0));
-        b.push_back(time_block(bufs[i], partial[i], 1));
+        a.push_back(time_block(bufs[i], 0));
+        b.push_back(time_block(bufs[i], 1));
       } else {
-        b.push_back(time_block(bufs[i], partial[i], 1));
-        a.push_back(time_block(bufs[i], partial[i], 0));
+        b.push_back(time_block(bufs[i], 1));
+        a.push_back(time_block(bufs[i], 0));
       }
     }
     off.push_back(median(a));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "heads.h"
 #include "tarvok.h"
 
 namespace {
@@ -81,10 +82,7 @@ bool build(const std::string& name, std::vector<uint8_t>* out) {
 }
 
 void sniff(const std::vector<uint8_t>& b, bool partial, int extra) {
-  SniffOptions o{};
-  o.supplied_id = -1;
-  o.partial = partial;
-  o.extra = extra;
+  const SniffOptions o = head_options(partial, extra);
   SniffResult r{};
   tarvok_sniff(b.data(), b.size(), &o, &r);
   std::fprintf(stderr, "%s\n", r.type >= 0 ? tarvok_type_name(r.type) : "-");
@@ -96,24 +94,9 @@ int main(int argc, char** argv) {
   const std::string name = argv[1];
   const int extra = std::strcmp(argv[2], "1") == 0 ? 1 : 0;
   if (name.rfind("list:", 0) == 0) {
-    FILE* list = std::fopen(name.c_str() + 5, "r");
-    if (!list) return 2;
-    std::vector<std::vector<uint8_t>> heads;
-    std::vector<bool> partial;
-    char line[8192];
-    while (std::fgets(line, sizeof line, list)) {
-      line[std::strcspn(line, "\t\n")] = '\0';
-      FILE* f = std::fopen(line, "rb");
-      if (!f) continue;
-      std::vector<uint8_t> b(kFileHead + 1);
-      const size_t n = std::fread(b.data(), 1, b.size(), f);
-      std::fclose(f);
-      partial.push_back(n > kFileHead);
-      b.resize(n < kFileHead ? n : kFileHead);
-      heads.push_back(std::move(b));
-    }
-    std::fclose(list);
-    for (size_t i = 0; i < heads.size(); i++) sniff(heads[i], partial[i], extra);
+    std::vector<Head> heads;
+    if (!read_heads(name.c_str() + 5, kFileHead, &heads)) return 2;
+    for (const Head& h : heads) sniff(h.bytes, h.partial, extra);
     return 0;
   }
   std::vector<uint8_t> b;
