@@ -41,6 +41,9 @@ PROGRAM_SUFFIXES = {
     ".cmd": "batch", ".lua": "lua", ".erl": "erlang", ".hrl": "erlang", ".sh": "shell",
     ".bash": "shell",
 }
+ASM_MARK = re.compile(rb"(?m)^\s*\.(text|data|globl|global|section|align|p2align|file|type|"
+                      rb"size|long|byte|word|macro|include|set|equ)\b|[\s,(]%[a-z]{2,4}\d*\b(?!%)|"
+                      rb"^\s*#include\s*<(asm|sys|machine)/")
 PROGRAM_NAMES = {"Makefile": "makefile", "GNUmakefile": "makefile", "makefile": "makefile"}
 
 PROGRAM_TYPES = {
@@ -226,6 +229,10 @@ def collect_programs(root, keep):
                     continue
                 # Prolog shares Perl's ".pl": its directives tell it apart.
                 if c == "perl" and re.search(rb"(?m)^:- ", head):
+                    continue
+                # S (R's ancestor) shares ".s" with assembly: assembly shows directives or
+                # register operands.
+                if c == "asm" and not ASM_MARK.search(head):
                     continue
                 digest = hashlib.sha1(head).digest()
                 if digest not in seen:
