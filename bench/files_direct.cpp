@@ -6,12 +6,15 @@
 // from the cost of the R layer above them.
 // With --cold=N, a cold part follows: N other paths of the list (from its end), whose cached
 // pages are dropped before every variant (posix_fadvise DONTNEED; directory entries and inodes
-// stay cached), race the floor against the batch runner on one, two and four threads.
-// Usage: files_direct LIST [--rounds=N] [--max=BYTES] [--cold=N]
+// stay cached), race the floor against the batch runner on one, two and four threads. With
+// --drop-caches=1 (root only) the whole system's caches are dropped instead (echo 3 >
+// /proc/sys/vm/drop_caches), so that directory entries and inodes are read from the disk too.
+// Usage: files_direct LIST [--rounds=N] [--max=BYTES] [--cold=N] [--drop-caches=1]
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>  // getloadavg
 #include <cstring>
 #include <ctime>
 
@@ -105,14 +108,23 @@ void batch_loop(Run* run, size_t from, size_t to, int32_t threads) {
   tarvok::run_batch(job);
 }
 
-// Drops the cached pages of the files [from, to) of the list.
-void drop_pages(const Run& run, size_t from, size_t to) {
+// Drops the cached pages of the files [from, to) of the list, or with `everything` all the
+// system's caches; false when they cannot be dropped.
+bool drop_pages(const Run& run, size_t from, size_t to, bool everything) {
+  if (everything) {
+    sync();
+    FILE* f = std::fopen("/proc/sys/vm/drop_caches", "w");
+    if (f == nullptr) return false;
+    const bool ok = std::fputs("3\n", f) >= 0;
+    return std::fclose(f) == 0 && ok;
+  }
   for (size_t i = from; i < to; i++) {
     int fd = open((*run.paths)[i].c_str(), O_RDONLY);
     if (fd < 0) continue;
     posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     close(fd);
   }
+  return true;
 }
 
 template <typename F>
@@ -145,6 +157,7 @@ int main(int argc, char** argv) {
   run.max_bytes = max_bytes;
   run.floor_buffer = buffer.data();
   const long cold = bench::option(argc, argv, "cold", 0);
+  const bool drop_everything = bench::option(argc, argv, "drop-caches", 0) != 0;
   // The cold part's paths are not among the warm part's, whose warm-up reads them all.
   const size_t n_cold = cold > 0 && static_cast<size_t>(cold) < paths.size() / 2
                             ? static_cast<size_t>(cold) : 0;
@@ -211,7 +224,10 @@ int main(int argc, char** argv) {
     for (long r = 0; r < rounds; r++) {
       for (int k = 0; k < kCold; k++) {
         const int which = static_cast<int>((static_cast<size_t>(r) + static_cast<size_t>(k)) % kCold);
-        drop_pages(run, from, to);
+        if (!drop_pages(run, from, to, drop_everything)) {
+          std::fprintf(stderr, "files_direct: the caches cannot be dropped here\n");
+          return 1;
+        }
         Times t;
         timed(&t, [&] {
           if (which == 0) {
@@ -225,8 +241,12 @@ int main(int argc, char** argv) {
       }
     }
     const double per_cold = 1e6 / static_cast<double>(n_cold);
-    std::printf("files by path without R, cold: %zu other files, %llu bytes each at most, their pages dropped before each variant, %ld rounds\n",
-                n_cold, static_cast<unsigned long long>(max_bytes), rounds);
+    std::printf("files by path without R, cold: %zu other files, %llu bytes each at most, %s before each variant, %ld rounds\n",
+                n_cold, static_cast<unsigned long long>(max_bytes),
+                drop_everything ? "all caches dropped (drop_caches 3)" : "their pages dropped",
+                rounds);
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) == 3) std::printf("  load average after: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     std::printf("  %-32s %10s %10s\n", "per file, median of rounds", "wall us", "CPU us");
     double cw[kCold];
     for (int k = 0; k < kCold; k++) {
