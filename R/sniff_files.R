@@ -55,10 +55,12 @@
 #'   shows one in an interactive session, `TRUE` always, `FALSE` never.
 #' @param threads How many threads read the files: a positive whole number, by default the
 #'   option `tarvok.threads` or 1 (at most 2 under R CMD check). The answers and their order do
-#'   not depend on it. Threads help where a file waits on its storage: a cold cache, a network
-#'   file system, many small files on a disk that serves several reads at once. They help little
-#'   with a warm cache on few cores, where the work per file is already close to that of opening
-#'   and reading it.
+#'   not depend on it. On any number of threads, once a read has to wait for the disk, the
+#'   system is asked to start reading the next files ahead, so that a cold cache is read several
+#'   files at a time; a warm cache costs nothing extra. Threads help where a file waits on its
+#'   storage: a cold cache, a network file system, many small files on a disk that serves several
+#'   reads at once. They help little with a warm cache on few cores, where the work per file is
+#'   already close to that of opening and reading it.
 #' @return A data frame with one row per path, in the order of `path`, and the columns of
 #'   [sniff_raw()]; `path` is the path as given. `complete` is, with `complete = TRUE`, `TRUE`
 #'   for a whole file, `FALSE` for one cut short and `NA` when it cannot be told (other

@@ -12,7 +12,8 @@
 # one, two and four threads race the floor. Wall and CPU time (user + system of the whole process, so
 # of every thread) per file are the median of the rounds with their range; ratios are of medians.
 # Then the peak memory of sniff_files() over 10^6 paths, each in a fresh R process, and, with
-# --direct, the per-file sniff and the batch runner without R (files_direct) over the same list.
+# --direct, the per-file sniff and the batch runner without R (files_direct) over the same list,
+# and the cold list beside the floor on one, two and four threads.
 # Usage: Rscript bench/files.R --floor-lib=PATH [--direct=PATH] [--files=20000] [--rounds=5]
 #        [--cold-files=2000] [--cold-rounds=3] [--root=/usr] [--max-size=262144]
 #        [--memory-paths=1000000], with the tarvok package on .libPaths() (R_LIBS).
@@ -221,10 +222,17 @@ for (threads in c(1L, 2L)) {
 }
 
 if (nzchar(direct_bin)) {
+  # The cold list follows the warm one: files_direct races the floor against the batch runner
+  # on one, two and four threads over its last --cold paths, with their pages dropped.
+  both_file <- tempfile("tarvok-bench-both-", fileext = ".txt")
+  writeLines(c(paths, cold_paths), both_file)
   for (max in c(4096, 65536)) {
-    out <- system2(direct_bin, c(shQuote(list_file), paste0("--rounds=", rounds),
-                                 paste0("--max=", max)), stdout = TRUE)
+    cold_arg <- if (max == 65536 && n_cold > 0) paste0("--cold=", length(cold_paths))
+    out <- system2(direct_bin, c(shQuote(if (is.null(cold_arg)) list_file else both_file),
+                                 paste0("--rounds=", rounds), paste0("--max=", max), cold_arg),
+                   stdout = TRUE)
     cat(out, sep = "\n")
   }
+  unlink(both_file)
 }
 unlink(list_file)

@@ -4,11 +4,17 @@
 // against the I/O floor (open, read the same bytes, close) with and without a status query,
 // interleaved in one process over several rounds. Separates the cost of the reader and the sniff
 // from the cost of the R layer above them.
-// Usage: files_direct LIST [--rounds=N] [--max=BYTES]
+// With --cold=N, a cold part follows: N other paths of the list (from its end), whose cached
+// pages are dropped before every variant (posix_fadvise DONTNEED; directory entries and inodes
+// stay cached), race the floor against the batch runner on one, two and four threads. With
+// --drop-caches=1 (root only) the whole system's caches are dropped instead (echo 3 >
+// /proc/sys/vm/drop_caches), so that directory entries and inodes are read from the disk too.
+// Usage: files_direct LIST [--rounds=N] [--max=BYTES] [--cold=N] [--drop-caches=1]
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>  // getloadavg
 #include <cstring>
 #include <ctime>
 
@@ -102,6 +108,25 @@ void batch_loop(Run* run, size_t from, size_t to, int32_t threads) {
   tarvok::run_batch(job);
 }
 
+// Drops the cached pages of the files [from, to) of the list, or with `everything` all the
+// system's caches; false when they cannot be dropped.
+bool drop_pages(const Run& run, size_t from, size_t to, bool everything) {
+  if (everything) {
+    sync();
+    FILE* f = std::fopen("/proc/sys/vm/drop_caches", "w");
+    if (f == nullptr) return false;
+    const bool ok = std::fputs("3\n", f) >= 0;
+    return std::fclose(f) == 0 && ok;
+  }
+  for (size_t i = from; i < to; i++) {
+    int fd = open((*run.paths)[i].c_str(), O_RDONLY);
+    if (fd < 0) continue;
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    close(fd);
+  }
+  return true;
+}
+
 template <typename F>
 void timed(Times* t, F f) {
   double c0 = cpu_seconds(), w0 = bench::now_seconds();
@@ -131,7 +156,12 @@ int main(int argc, char** argv) {
   run.c_paths = &c_paths;
   run.max_bytes = max_bytes;
   run.floor_buffer = buffer.data();
-  const size_t n_paths = paths.size();
+  const long cold = bench::option(argc, argv, "cold", 0);
+  const bool drop_everything = bench::option(argc, argv, "drop-caches", 0) != 0;
+  // The cold part's paths are not among the warm part's, whose warm-up reads them all.
+  const size_t n_cold = cold > 0 && static_cast<size_t>(cold) < paths.size() / 2
+                            ? static_cast<size_t>(cold) : 0;
+  const size_t n_paths = paths.size() - n_cold;
   constexpr int kLoops = 7;
   const char* names[kLoops] = {"I/O floor (open, read, close)", "status query + I/O floor",
                                "sniff_file loop, extra on", "sniff_file loop, extra off",
@@ -185,5 +215,47 @@ int main(int argc, char** argv) {
               c[4] / c[1], c[6] / c[1]);
   std::printf("  wall: batch, 2 threads / floor with status %.2fx, / batch, 1 thread %.2fx\n",
               w[5] / w[1], w[5] / w[4]);
+  if (n_cold > 0) {
+    constexpr int kCold = 4;
+    const char* cold_names[kCold] = {"floor: status, open, read, close", "batch runner, 1 thread",
+                                     "batch runner, 2 threads", "batch runner, 4 threads"};
+    std::vector<std::vector<double>> cold_wall(kCold), cold_cpu(kCold);
+    const size_t from = n_paths, to = paths.size();
+    for (long r = 0; r < rounds; r++) {
+      for (int k = 0; k < kCold; k++) {
+        const int which = static_cast<int>((static_cast<size_t>(r) + static_cast<size_t>(k)) % kCold);
+        if (!drop_pages(run, from, to, drop_everything)) {
+          std::fprintf(stderr, "files_direct: the caches cannot be dropped here\n");
+          return 1;
+        }
+        Times t;
+        timed(&t, [&] {
+          if (which == 0) {
+            floor_loop(&run, from, to, true);
+          } else {
+            batch_loop(&run, from, to, which == 1 ? 1 : which == 2 ? 2 : 4);
+          }
+        });
+        cold_wall[which].push_back(t.wall);
+        cold_cpu[which].push_back(t.cpu);
+      }
+    }
+    const double per_cold = 1e6 / static_cast<double>(n_cold);
+    std::printf("files by path without R, cold: %zu other files, %llu bytes each at most, %s before each variant, %ld rounds\n",
+                n_cold, static_cast<unsigned long long>(max_bytes),
+                drop_everything ? "all caches dropped (drop_caches 3)" : "their pages dropped",
+                rounds);
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) == 3) std::printf("  load average after: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+    std::printf("  %-32s %10s %10s\n", "per file, median of rounds", "wall us", "CPU us");
+    double cw[kCold];
+    for (int k = 0; k < kCold; k++) {
+      cw[k] = bench::median(cold_wall[k]);
+      std::printf("  %-32s %10.2f %10.2f\n", cold_names[k], cw[k] * per_cold,
+                  bench::median(cold_cpu[k]) * per_cold);
+    }
+    std::printf("  wall: batch 1 thread / floor %.2fx; 2 threads / 1 thread %.2fx; 4 threads / 1 thread %.2fx\n",
+                cw[1] / cw[0], cw[2] / cw[1], cw[3] / cw[1]);
+  }
   return run.failed ? 1 : 0;
 }

@@ -60,10 +60,12 @@ shows one in an interactive session, \code{TRUE} always, \code{FALSE} never.}
 
 \item{threads}{How many threads read the files: a positive whole number, by default the
 option \code{tarvok.threads} or 1 (at most 2 under R CMD check). The answers and their order do
-not depend on it. Threads help where a file waits on its storage: a cold cache, a network
-file system, many small files on a disk that serves several reads at once. They help little
-with a warm cache on few cores, where the work per file is already close to that of opening
-and reading it.}
+not depend on it. On any number of threads, once a read has to wait for the disk, the
+system is asked to start reading the next files ahead, so that a cold cache is read several
+files at a time; a warm cache costs nothing extra. Threads help where a file waits on its
+storage: a cold cache, a network file system, many small files on a disk that serves several
+reads at once. They help little with a warm cache on few cores, where the work per file is
+already close to that of opening and reading it.}
 }
 \value{
 A data frame with one row per path, in the order of \code{path}, and the columns of

@@ -16,6 +16,7 @@
 #include "catalogue/registry.h"
 #include "files/files.h"
 #include "files/host.h"
+#include "files/platform.h"
 
 namespace tarvok {
 namespace {
@@ -23,6 +24,13 @@ namespace {
 constexpr uint64_t kBlocksPerThread = 4;
 // The calling thread polls at least this often while files are being read.
 constexpr std::chrono::milliseconds kPollInterval(20);
+// Once a head read has waited for the disk, the system is asked to start reading this many
+// paths ahead of the one being read, so that the disk works on several files at once instead
+// of one after another. A warm cache gives no misses, so it costs nothing there.
+constexpr uint64_t kHintAhead = 16;
+// The most bytes of one file a hint asks for: a whole-file read of a large file goes at its own
+// pace instead of filling the cache ahead of it.
+constexpr uint64_t kHintBytes = 1048576;
 
 // Holds the registry still for the length of a call.
 struct RegistryHold {
@@ -52,10 +60,23 @@ struct RowStore {
   RowStore& operator=(const RowStore&) = delete;
 };
 
+std::atomic<uint64_t> g_read_hints{0};
+
 bool no_poll(void*) { return true; }
 
+// Hints the paths after path i that `ahead` asks for, up to `end`.
+void read_ahead(const BatchJob& job, ReadAhead* ahead, uint64_t i, int32_t missed, uint64_t end) {
+  uint64_t from = 0;
+  uint64_t to = 0;
+  if (!ahead->next_hints(i, missed, end, &from, &to)) return;
+  for (uint64_t j = from; j < to; j++) {
+    if (job.paths[j] != nullptr) give_read_hint(job.paths[j], job.limit);
+  }
+}
+
 // One path into its row; false when the file was interrupted.
-bool sniff_row(const BatchJob& job, uint64_t i, ReadBuffer* buffer, BatchRow* row) {
+bool sniff_row(const BatchJob& job, uint64_t i, ReadBuffer* buffer, BatchRow* row,
+               int32_t* missed) {
   row->rejected = 0;
   row->skipped = 0;
   const char* path = job.paths[i];
@@ -72,6 +93,7 @@ bool sniff_row(const BatchJob& job, uint64_t i, ReadBuffer* buffer, BatchRow* ro
   request.buffer = buffer;
   request.predicate = job.predicate;
   request.predicate_context = job.predicate_context;
+  request.cache_missed = missed;
   row->rejected = sniff_file(request, &row->result);
   return row->result.interrupted == 0;
 }
@@ -82,13 +104,17 @@ BatchReport run_on_caller(const BatchJob& job, BatchPoll poll) {
   ReadPollScope scope({poll, job.context});
   ReadBuffer buffer;
   auto last_poll = std::chrono::steady_clock::now();
+  ReadAhead ahead;
   for (uint64_t first = 0; first < job.count; first += kBatchBlock) {
     const uint64_t n = job.count - first < kBatchBlock ? job.count - first : kBatchBlock;
+    ahead.restart();
     for (uint64_t k = 0; k < n; k++) {
-      if (!sniff_row(job, first + k, &buffer, &store.rows[k])) {
+      int32_t missed = 0;
+      if (!sniff_row(job, first + k, &buffer, &store.rows[k], &missed)) {
         if (k > 0 && !job.deliver(job.context, first, store.rows, k)) return {kBatchStopped, first};
         return {kBatchInterrupted, first + k};
       }
+      read_ahead(job, &ahead, first + k, missed, job.count);
       // Files on a slow disk can take long each: poll by time as well as by count.
       const auto now = std::chrono::steady_clock::now();
       if (now - last_poll >= kPollInterval && k + 1 < n) {
@@ -144,9 +170,12 @@ void work(Shared* shared) {
     BatchRow* rows = shared->rows + slot * kBatchBlock;
     const uint64_t first = b * kBatchBlock;
     const uint64_t n = job.count - first < kBatchBlock ? job.count - first : kBatchBlock;
+    ReadAhead ahead;
     uint64_t k = 0;
     while (k < n && !shared->stop.load(std::memory_order_relaxed)) {
-      if (!sniff_row(job, first + k, &buffer, &rows[k])) break;
+      int32_t missed = 0;
+      if (!sniff_row(job, first + k, &buffer, &rows[k], &missed)) break;
+      read_ahead(job, &ahead, first + k, missed, first + n);
       k++;
     }
     {
@@ -233,6 +262,26 @@ BatchReport run_on_workers(const BatchJob& job, BatchPoll poll, int32_t threads)
   return report;
 }
 }  // namespace
+
+bool ReadAhead::next_hints(uint64_t i, int32_t missed, uint64_t end, uint64_t* from,
+                           uint64_t* to) {
+  if (missed) cold = true;
+  if (!cold || i + 1 >= end) return false;
+  if (hinted_to < i + 1) hinted_to = i + 1;
+  const uint64_t until = end - (i + 1) > kHintAhead ? i + 1 + kHintAhead : end;
+  if (hinted_to >= until) return false;
+  *from = hinted_to;
+  *to = until;
+  hinted_to = until;
+  return true;
+}
+
+void give_read_hint(const char* path, uint64_t limit) {
+  hint_read(path, limit != 0 && limit < kHintBytes ? limit : kHintBytes);
+  g_read_hints.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t read_hints_given() { return g_read_hints.load(); }
 
 BatchReport run_batch(const BatchJob& job) {
   RegistryHold hold;

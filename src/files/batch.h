@@ -51,6 +51,25 @@ struct BatchReport {
   uint64_t delivered;  // rows handed over and accepted, from the first
 };
 
+// Read-ahead hints over a list of paths read one after another. While head reads find the
+// system's file cache warm nothing is asked; once a read of the current stretch waited for the
+// disk, the paths ahead of the one being read are hinted, so that the disk works on several
+// files at once instead of one after another.
+struct ReadAhead {
+  bool cold = false;
+  uint64_t hinted_to = 0;  // paths before this one were hinted or read
+  // A new stretch (a block of paths): no hints until its next miss, so that a warm stretch
+  // after a cold one soon stops asking.
+  void restart() { cold = false; }
+  // After path i (of those before `end`) was read: the paths [*from, *to) to hint now. False
+  // when there are none.
+  bool next_hints(uint64_t i, int32_t missed, uint64_t end, uint64_t* from, uint64_t* to);
+};
+// Hints the head (at most `limit` bytes, 0: no limit) of the file at `path`.
+void give_read_hint(const char* path, uint64_t limit);
+// Hints given, over all calls and threads (the tests read it).
+uint64_t read_hints_given();
+
 // Runs the job. Rows go to `deliver` in input order; an interrupted file is never delivered.
 // While it runs with more than one thread, the registry of run-time types refuses changes.
 BatchReport run_batch(const BatchJob& job);

@@ -76,14 +76,17 @@ struct FileBytes {
   uint64_t count;       // bytes in the buffer
   uint64_t wanted;      // the size of a failed allocation
   int32_t reached_end;  // the end of the file was seen
+  int32_t missed;       // with note_misses: a read waited for the disk
 };
 
 // Reads a file from its start into `buffer`, at most `limit` bytes (0: no limit), in 1 MiB steps
 // that poll for an interrupt every 4 MiB. A file of known size (`size` > 0) is read up to
 // min(size, limit) bytes, into a buffer sized once (by size_head_buffer when limited, exactly
 // otherwise). A file that measures 0 bytes, as those of /proc do, is read to its end: the buffer
-// doubles as it fills, never past the limit.
-FileRead read_file(int fd, uint64_t size, uint64_t limit, ReadBuffer* buffer, FileBytes* out);
+// doubles as it fills, never past the limit. With `note_misses` the first read also tells
+// whether its bytes were in the system's file cache.
+FileRead read_file(int fd, uint64_t size, uint64_t limit, ReadBuffer* buffer, FileBytes* out,
+                   bool note_misses = false);
 
 // The file-backed ReadAtCallback over a FileSource.
 const uint8_t* file_read_at(void* source, uint64_t offset, uint64_t length, uint8_t* destination);
@@ -118,6 +121,9 @@ struct FileRequest {
   // A pre-filter on the quick answer (signatures only), or null.
   TypePredicate predicate = nullptr;
   void* predicate_context = nullptr;
+  // When set, 1 is written there if reading the head had to wait for the disk (where the
+  // platform can tell): the batch runner then asks for the next files ahead.
+  int32_t* cache_missed = nullptr;
 };
 
 // Examines one file: measures it, reads its head (or all of it), sniffs it with the deep reads a

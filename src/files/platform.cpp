@@ -25,7 +25,11 @@
 #endif
 #include <windows.h>
 #else
+#include <sys/uio.h>  // preadv2
 #include <unistd.h>
+
+#include <atomic>
+#include <climits>  // SSIZE_MAX
 #endif
 
 namespace tarvok {
@@ -126,6 +130,13 @@ int64_t read_at(int fd, uint64_t offset, uint8_t* buffer, uint64_t length) {
 
 void close_file(int fd) { _close(fd); }
 
+int64_t read_at_noting_misses(int fd, uint64_t offset, uint8_t* buffer, uint64_t length,
+                              int32_t*) {
+  return read_at(fd, offset, buffer, length);
+}
+
+void hint_read(const char*, uint64_t) {}
+
 #else
 
 bool native_path(const char* utf8, NativePath* out) {
@@ -196,5 +207,61 @@ int64_t read_at(int fd, uint64_t offset, uint8_t* buffer, uint64_t length) {
 }
 
 void close_file(int fd) { close(fd); }
+
+#if defined(__linux__) && defined(RWF_NOWAIT)
+namespace {
+// Cleared once the kernel refuses the flag as unknown, so older kernels pay the probe once.
+std::atomic<bool> g_nowait_known{true};
+}  // namespace
+
+int64_t read_at_noting_misses(int fd, uint64_t offset, uint8_t* buffer, uint64_t length,
+                              int32_t* missed) {
+  if (length == 0 || length > SSIZE_MAX || offset > static_cast<uint64_t>(INT64_MAX) - length ||
+      !g_nowait_known.load(std::memory_order_relaxed)) {
+    return read_at(fd, offset, buffer, length);
+  }
+  // A read that may not wait answers from the cache alone: what it cannot give was not cached.
+  iovec piece = {buffer, static_cast<size_t>(length)};
+  ssize_t got;
+  do {
+    got = preadv2(fd, &piece, 1, static_cast<off_t>(offset), RWF_NOWAIT);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    if (errno == EAGAIN) {
+      *missed = 1;
+    } else if (errno == ENOSYS || errno == EINVAL) {
+      g_nowait_known.store(false, std::memory_order_relaxed);
+    }
+    return read_at(fd, offset, buffer, length);
+  }
+  const uint64_t have = static_cast<uint64_t>(got);
+  // Zero is the end of the file; a short count is the end or the first page not cached.
+  if (have == length || have == 0) return got;
+  const int64_t rest = read_at(fd, offset + have, buffer + have, length - have);
+  if (rest < 0) return -1;
+  if (rest > 0) *missed = 1;
+  return static_cast<int64_t>(have) + rest;
+}
+#else
+int64_t read_at_noting_misses(int fd, uint64_t offset, uint8_t* buffer, uint64_t length,
+                              int32_t*) {
+  return read_at(fd, offset, buffer, length);
+}
+#endif
+
+void hint_read(const char* path, uint64_t length) {
+#if defined(POSIX_FADV_WILLNEED)
+  PathStatus status;
+  if (stat_path(path, &status) != 0 || status.kind != kFileRegular) return;
+  const int fd = open_for_reading(path);
+  if (fd < 0) return;
+  const uint64_t most = static_cast<uint64_t>(INT64_MAX);
+  posix_fadvise(fd, 0, static_cast<off_t>(length < most ? length : most), POSIX_FADV_WILLNEED);
+  close(fd);
+#else
+  (void)path;
+  (void)length;
+#endif
+}
 #endif
 }  // namespace tarvok

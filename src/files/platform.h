@@ -57,6 +57,16 @@ int stat_open(int fd, PathStatus* status);
 // until the end of the file; the count read, or -1 on a read error.
 int64_t read_at(int fd, uint64_t offset, uint8_t* buffer, uint64_t length);
 void close_file(int fd);
+// read_at that also tells whether the bytes were all in the system's file cache: where the
+// platform can say so, *missed is set to 1 when the read had to wait for the disk (and is left
+// alone otherwise). The bytes and the count are those of read_at.
+int64_t read_at_noting_misses(int fd, uint64_t offset, uint8_t* buffer, uint64_t length,
+                              int32_t* missed);
+// Asks the system to start reading the first `length` bytes (0: the whole file) of the regular
+// file at `path` in the background, so that a read of it soon after finds them cached. Nothing
+// is opened unless the status query says regular file; nothing happens where the platform has
+// no such hint.
+void hint_read(const char* path, uint64_t length);
 
 // Closes the descriptor on every path out of the scope that opened it.
 struct FileCloser {

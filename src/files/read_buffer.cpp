@@ -74,10 +74,12 @@ bool size_head_buffer(ReadBuffer* buffer, int64_t size, uint64_t limit) {
   return grow_buffer(buffer, c < limit ? c : limit);
 }
 
-FileRead read_file(int fd, uint64_t size, uint64_t limit, ReadBuffer* buffer, FileBytes* out) {
+FileRead read_file(int fd, uint64_t size, uint64_t limit, ReadBuffer* buffer, FileBytes* out,
+                   bool note_misses) {
   out->count = 0;
   out->wanted = 0;
   out->reached_end = 0;
+  out->missed = 0;
   const bool measured = size > 0;
   uint64_t want = limit;  // 0: up to the end
   if (measured) {
@@ -116,7 +118,9 @@ FileRead read_file(int fd, uint64_t size, uint64_t limit, ReadBuffer* buffer, Fi
       if (!keep_reading()) return kFileReadInterrupted;
       since_check = 0;
     }
-    const int64_t got = read_at(fd, total, buffer->data + total, chunk);
+    const int64_t got = note_misses && total == 0
+                            ? read_at_noting_misses(fd, 0, buffer->data, chunk, &out->missed)
+                            : read_at(fd, total, buffer->data + total, chunk);
     if (got < 0) return kFileReadError;
     total += static_cast<uint64_t>(got);
     out->count = total;

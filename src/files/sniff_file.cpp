@@ -116,7 +116,10 @@ bool measure(const FileRequest& request, NativePath* native, FileCloser* file, u
 // or interrupted.
 bool read_head(const FileRequest& request, int fd, uint64_t size, const uint8_t** head,
                FileBytes* got, FileSniffResult* result) {
-  switch (read_file(fd, size, request.limit, request.buffer, got)) {
+  const bool note_misses = request.cache_missed != nullptr;
+  const FileRead outcome = read_file(fd, size, request.limit, request.buffer, got, note_misses);
+  if (note_misses && got->missed) *request.cache_missed = 1;
+  switch (outcome) {
     case kFileReadNoMemory: {
       char message[kFileMessageSize];
       std::snprintf(message, sizeof message, "cannot allocate %.0f bytes",

@@ -24,6 +24,13 @@ constexpr uint64_t kProgressUnits = 1024;
 int64_t simulated_interrupt_at = 0;
 int64_t polls = 0;
 
+// The path the reader gets for an element that is neither NA nor bytes: "~" at the start
+// means the home directory, as in R's own file functions (R expands it into a static buffer).
+const char* reader_path(SEXP element) {
+  const char* path = system_path(element);
+  return path[0] == '~' ? R_ExpandFileName(path) : path;
+}
+
 uint64_t path_units(uint64_t limit) {
   return 1 + (limit == 0 ? kWholeFileUnits : (limit - 1) / kBytesPerUnit);
 }
@@ -167,9 +174,7 @@ R_xlen_t run_threaded(const PathRun& run, PathSink sink, void* sink_data) {
       unconverted[i] = 2;
       continue;
     }
-    const char* path = system_path(element);
-    // "~" at the start means the home directory, as in R's own file functions.
-    if (path[0] == '~') path = R_ExpandFileName(path);  // a static buffer: copied below
+    const char* path = reader_path(element);  // may be a static buffer: copied below
     if (path != R_CHAR(element)) {
       const size_t length = std::strlen(path);
       char* copy = R_alloc(length + 1, 1);
@@ -226,6 +231,23 @@ struct RegistryHold {
   RegistryHold& operator=(const RegistryHold&) = delete;
 };
 
+// Hints the paths after path i that `ahead` asks for.
+void hint_paths(const PathRun& run, ReadAhead* ahead, R_xlen_t i, int32_t missed) {
+  uint64_t from = 0;
+  uint64_t to = 0;
+  if (!ahead->next_hints(static_cast<uint64_t>(i), missed,
+                         static_cast<uint64_t>(XLENGTH(run.paths)), &from, &to)) {
+    return;
+  }
+  for (uint64_t j = from; j < to; j++) {
+    SEXP element = STRING_ELT(run.paths, static_cast<R_xlen_t>(j));
+    if (element == R_NaString || Rf_getCharCE(element) == CE_BYTES) continue;
+    const void* mark = vmaxget();
+    give_read_hint(reader_path(element), run.limit);
+    vmaxset(mark);
+  }
+}
+
 R_xlen_t run_one_thread(const PathRun& run, PathSink sink, void* sink_data, SEXP token,
                         bool* jumped) {
   const R_xlen_t n = XLENGTH(run.paths);
@@ -237,15 +259,16 @@ R_xlen_t run_one_thread(const PathRun& run, PathSink sink, void* sink_data, SEXP
   FileSniffResult result;
   uint64_t since_poll = 0;
   uint64_t since_progress = 0;
+  ReadAhead ahead;
   for (R_xlen_t i = 0; i < n; i++) {
+    if (static_cast<uint64_t>(i) % kBatchBlock == 0) ahead.restart();
+    int32_t missed = 0;
     SEXP element = STRING_ELT(run.paths, i);
     if (element == R_NaString || Rf_getCharCE(element) == CE_BYTES) {
       put_unconverted(sink, sink_data, i, element != R_NaString, &result);
     } else {
       const void* mark = vmaxget();
-      const char* path = system_path(element);
-      // "~" at the start means the home directory, as in R's own file functions.
-      if (path[0] == '~') path = R_ExpandFileName(path);
+      const char* path = reader_path(element);
       FileRequest request;
       request.path = path;
       request.options = run.options;
@@ -254,6 +277,7 @@ R_xlen_t run_one_thread(const PathRun& run, PathSink sink, void* sink_data, SEXP
       request.predicate = run.predicate;
       request.predicate_context = run.predicate_context;
       request.buffer = &buffer;
+      request.cache_missed = &missed;
       const int32_t rejected = sniff_file(request, &result);
       vmaxset(mark);
       // An interrupt inside a long read: the file is closed; this path is not done.
@@ -261,6 +285,7 @@ R_xlen_t run_one_thread(const PathRun& run, PathSink sink, void* sink_data, SEXP
       sink(sink_data, i,
            result.failed ? kPathFailed : (rejected ? kPathRejected : kPathExamined), result);
     }
+    hint_paths(run, &ahead, i, missed);
     // Between paths no file is open and no heap memory is held.
     since_poll += units;
     since_progress += units;
