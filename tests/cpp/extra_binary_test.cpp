@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "archive_builders.h"
 #include "catalogue/type_ids.h"
 #include "extra/extra.h"
 #include "test_support.h"
@@ -257,6 +258,19 @@ TEST(ExtraBinary, RDataInXzAndBzip2) {
   // A damaged block header (its CRC-32 no longer matches) decodes nothing.
   const Bytes damaged = patched(fixture("mlbench-Servo.rda.head"), 14, {0x7F});
   EXPECT_EQ(sniff(damaged, 1, 1).type, types::application_x_xz);
+}
+
+// Gnumeric's workbook root under the namespace its early versions wrote (their templates still
+// ship so); another application's Workbook root stays XML.
+TEST(ExtraBinary, GnumericWorkbookUnderItsEarlyNamespace) {
+  const std::string head = "<?xml version=\"1.0\"?>\n<gmr:Workbook xmlns:gmr=";
+  const std::string early = head + "\"http://www.gnome.org/gnumeric/v2\">\n</gmr:Workbook>\n";
+  const std::string other = head + "\"http://example.org/gnumeric/v2\">\n</gmr:Workbook>\n";
+  const Bytes early_gz = test::gzip_member(Bytes(early.begin(), early.end()));
+  const Bytes other_gz = test::gzip_member(Bytes(other.begin(), other.end()));
+  EXPECT_EQ(test::type_name(sniff(early_gz, 1).type),
+            test::type_name(types::application_x_gnumeric));
+  EXPECT_EQ(test::type_name(sniff(other_gz, 1).type), test::type_name(types::application_gzip));
 }
 
 // Other DER structures are not certificates: a PKCS #12 bundle opens with its version INTEGER.
