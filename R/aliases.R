@@ -8,7 +8,8 @@ type_alias_table <- data.frame(
     "application/x-javascript", "text/ecmascript", "text/json", "text/x-csv", "audio/x-wav",
     "audio/wave", "audio/mp3", "audio/x-mpeg", "audio/x-flac", "audio/x-aiff", "video/avi",
     "application/x-font-ttf", "application/font-woff", "text/x-sql", "text/x-tex", "text/x-csh",
-    "text/x-yaml", "text/yaml", "application/x-yaml"
+    "text/x-yaml", "text/yaml", "application/x-yaml", "image/x-targa", "image/targa",
+    "image/pcx", "application/x-chm"
   ),
   type = c(
     "application/xml", "image/jpeg", "image/jpeg", "image/png", "image/bmp",
@@ -17,7 +18,8 @@ type_alias_table <- data.frame(
     "text/javascript", "application/json", "text/csv", "audio/wav", "audio/wav", "audio/mpeg",
     "audio/mpeg", "audio/flac", "audio/aiff", "video/x-msvideo", "font/ttf", "font/woff",
     "application/sql", "application/x-tex", "application/x-csh",
-    "application/yaml", "application/yaml", "application/yaml"
+    "application/yaml", "application/yaml", "application/yaml", "image/x-tga", "image/x-tga",
+    "image/x-pcx", "application/vnd.ms-htmlhelp"
   ),
   stringsAsFactors = FALSE
 )

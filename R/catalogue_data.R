@@ -1188,5 +1188,7 @@ extra_kinds <- list(
   c("application/x-rdata", "application/x-bzip2"),
   c("application/x-rds", "application/x-bzip2"),
   c("application/x-abiword", "application/xml"),
-  c("application/x-gnumeric", "application/gzip")
+  c("application/x-gnumeric", "application/gzip"),
+  c("image/jbig", "image/vnd.microsoft.icon"),
+  c("image/x-tga", "image/vnd.microsoft.icon")
 )

@@ -2677,7 +2677,7 @@ constexpr int32_t text_x_scheme = 2921;  // text/x-scheme
 constexpr int32_t kTextOutsideText[] = {application_mac_binhex40, application_x_font_bdf, application_xml_dtd, image_x_portable_anymap, image_x_portable_bitmap, image_x_portable_graymap, image_x_portable_pixmap, image_x_xbitmap, image_x_xpixmap, application_sql, application_x_csh, application_x_tex, message_rfc822};
 // Answers the extra rules may give for a published type although the tree files them
 // elsewhere, as {answer, published} pairs (tools/extra-kinds.tsv).
-constexpr int32_t kExtraKinds[][2] = {{application_x_font_type1, application_postscript}, {application_x_rdata, application_x_xz}, {application_x_rds, application_x_xz}, {application_x_rdata, application_x_bzip2}, {application_x_rds, application_x_bzip2}, {application_x_abiword, application_xml}, {application_x_gnumeric, application_gzip}};
+constexpr int32_t kExtraKinds[][2] = {{application_x_font_type1, application_postscript}, {application_x_rdata, application_x_xz}, {application_x_rds, application_x_xz}, {application_x_rdata, application_x_bzip2}, {application_x_rds, application_x_bzip2}, {application_x_abiword, application_xml}, {application_x_gnumeric, application_gzip}, {image_jbig, image_vnd_microsoft_icon}, {image_x_tga, image_vnd_microsoft_icon}};
 }  // namespace types
 }  // namespace tarvok
 #endif

@@ -1,4 +1,7 @@
-// Readers of archives and packages: cpio (binary and ASCII headers), ARJ, SZDD and Java modules.
+// Readers of archives and packages: cpio (binary and ASCII headers), ARJ, SZDD, Java modules and
+// compiled HTML help.
+#include <cstring>
+
 #include "bytes.h"
 #include "catalogue/type_ids.h"
 #include "extra/extra_binary.h"
@@ -21,6 +24,18 @@ constexpr uint64_t kCpioOdcNameSize = 59;
 constexpr uint64_t kCpioOdcField = 6;
 constexpr uint64_t kCpioMagicLength = 6;
 constexpr uint64_t kCpioNameMax = 4096;
+
+// --- Compiled HTML help: "ITSF", version 2 or 3 and the header length that goes with it, the
+// format's GUID, then two header sections, the second the directory ("ITSP").
+constexpr uint64_t kItsfGuidOffset = 0x18;
+constexpr uint64_t kItsfSectionsOffset = 0x38;
+constexpr uint64_t kItsfV2HeaderSize = 0x58;
+constexpr uint64_t kItsfV3HeaderSize = 0x60;
+constexpr uint64_t kItsfSection0Size = 0x18;
+constexpr uint8_t kItsfGuid[16] = {0x10, 0xFD, 0x01, 0x7C, 0xAA, 0x7B, 0xD0, 0x11,
+                                   0x9E, 0x0C, 0x00, 0xA0, 0xC9, 0x22, 0xE6, 0xEC};
+constexpr uint8_t kItsfSecondGuidFirstBytes[] = {0x10, 0x11};  // writers use either
+constexpr uint64_t kItspVersionOffset = 4;
 
 bool hex_field(const uint8_t* p, uint64_t len, uint64_t* value) {
   uint64_t v = 0;
@@ -150,6 +165,36 @@ TypeId read_jmod(const uint8_t* data, uint64_t n, int32_t* confidence) {
   if (n < 8 || !same(data, 0, reinterpret_cast<const char*>(kJmodMagic), 4)) return kNoType;
   if (!same(data, 4, reinterpret_cast<const char*>(kZipLocal), 4)) return kNoType;
   return reader_answer(confidence, t::application_x_java_jmod, true);
+}
+
+TypeId read_chm(const uint8_t* data, uint64_t n, int32_t* confidence) {
+  if (n < kItsfV2HeaderSize || !same(data, 0, "ITSF", 4)) return kNoType;
+  const uint32_t version = load_le32(data + 4);
+  const uint64_t header = load_le32(data + 8);
+  if (!((version == 2 && header == kItsfV2HeaderSize) ||
+        (version == 3 && header == kItsfV3HeaderSize))) {
+    return kNoType;
+  }
+  const uint8_t* second = data + kItsfGuidOffset + sizeof kItsfGuid;
+  if (std::memcmp(data + kItsfGuidOffset, kItsfGuid, sizeof kItsfGuid) != 0 ||
+      std::memcmp(second + 1, kItsfGuid + 1, sizeof kItsfGuid - 1) != 0 ||
+      (second[0] != kItsfSecondGuidFirstBytes[0] && second[0] != kItsfSecondGuidFirstBytes[1])) {
+    return kNoType;
+  }
+  // Section 0 follows the header and its length is fixed; the directory follows section 0.
+  const uint64_t offset0 = load_le64(data + kItsfSectionsOffset);
+  const uint64_t length0 = load_le64(data + kItsfSectionsOffset + 8);
+  const uint64_t offset1 = load_le64(data + kItsfSectionsOffset + 16);
+  if (offset0 != header || length0 != kItsfSection0Size || offset1 != offset0 + length0) {
+    return kNoType;
+  }
+  if (offset1 + kItspVersionOffset + 4 > n) {
+    return reader_answer(confidence, t::application_vnd_ms_htmlhelp, false);
+  }
+  if (!same(data, offset1, "ITSP", 4) || load_le32(data + offset1 + kItspVersionOffset) != 1) {
+    return kNoType;
+  }
+  return reader_answer(confidence, t::application_vnd_ms_htmlhelp, true);
 }
 
 }  // namespace tarvok

@@ -21,6 +21,8 @@ constexpr OctetReader kOctetReaders[] = {
     {read_gettext_mo, t::application_x_gettext_translation},
     {read_python_bytecode, t::application_x_bytecode_python},
     {read_jmod, t::application_x_java_jmod},
+    {read_chm, t::application_vnd_ms_htmlhelp},
+    {read_xcf, t::image_x_xcf},
     {read_gdbm, t::application_x_gdbm},
     {read_java_keystore, t::application_x_java_keystore},
     {read_keybox, t::application_x_gnupg_keyring},
@@ -39,7 +41,16 @@ constexpr OctetReader kOctetReaders[] = {
     {read_dbf, t::application_x_dbf},
     // No magic number: only the sum of its table lengths tells a font metric file.
     {read_tfm, t::application_x_tex_tfm},
+    // No magic number either: every header field in range and agreeing with the rest.
+    {read_pcx, t::image_x_pcx},
+    {read_tga, t::image_x_tga},
+    {read_jbig, t::image_jbig},
 };
+
+// A JBIG header with one bit plane at full resolution starts 00 00 01 00 and an uncommented TGA
+// of true colour 00 00 02 00: the icon and cursor signatures. When the icon directory fails,
+// these readers have their say.
+constexpr BinaryReader kIconLookalikes[] = {read_jbig, read_tga};
 // A gzip-compressed XML document (Gnumeric): its root element within this many decoded bytes.
 constexpr uint64_t kGzipXmlPrefix = 1024;
 
@@ -87,7 +98,12 @@ TypeId extra_binary_type(const uint8_t* data, uint64_t len, TypeId published, in
     case t::font_ttf:
       return truetype_directory_holds(data, n) ? kNoType : t::application_octet_stream;
     case t::image_vnd_microsoft_icon:
-      return icon_directory_holds(data, n) ? kNoType : t::application_octet_stream;
+      if (icon_directory_holds(data, n)) return kNoType;
+      for (const BinaryReader read : kIconLookalikes) {
+        const TypeId answer = read(data, n, confidence);
+        if (answer != kNoType) return answer;
+      }
+      return t::application_octet_stream;
     case t::application_octet_stream:
       for (const OctetReader& reader : kOctetReaders) {
         const TypeId answer = reader.read(data, n, confidence);

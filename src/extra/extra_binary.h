@@ -47,10 +47,15 @@ TypeId read_cpio(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_arj(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_szdd(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_jmod(const uint8_t* data, uint64_t n, int32_t* confidence);
+TypeId read_chm(const uint8_t* data, uint64_t n, int32_t* confidence);
 // Images and media (binary_media.cpp).
 TypeId read_mpeg_stream(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_asf(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_netpbm(const uint8_t* data, uint64_t n, int32_t* confidence);
+TypeId read_xcf(const uint8_t* data, uint64_t n, int32_t* confidence);
+TypeId read_tga(const uint8_t* data, uint64_t n, int32_t* confidence);
+TypeId read_pcx(const uint8_t* data, uint64_t n, int32_t* confidence);
+TypeId read_jbig(const uint8_t* data, uint64_t n, int32_t* confidence);
 // Fonts (binary_fonts.cpp).
 TypeId read_pcf(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_psf(const uint8_t* data, uint64_t n, int32_t* confidence);

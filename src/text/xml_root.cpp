@@ -229,6 +229,7 @@ struct ExtraRoot {
 constexpr ExtraRoot kExtraRoots[] = {
     {"abiword", "http://www.abisource.com/awml.dtd", t::application_x_abiword},
     {"Workbook", "http://www.gnumeric.org/v", t::application_x_gnumeric},
+    {"Workbook", "http://www.gnome.org/gnumeric/v", t::application_x_gnumeric},  // before 1.2
     {"diagram", "http://www.lysator.liu.se/~alla/dia/", t::application_x_dia_diagram},
     {"glade-interface", nullptr, t::application_x_glade},
     {"gnc-v2", nullptr, t::application_x_gnucash},

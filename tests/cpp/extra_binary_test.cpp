@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "archive_builders.h"
 #include "catalogue/type_ids.h"
 #include "extra/extra.h"
 #include "test_support.h"
@@ -52,9 +53,11 @@ struct FormatCase {
   TypeId published;
   TypeId extra;
   int32_t confidence;
-  // The near miss: the same bytes with one field broken, which must stay as published.
+  // The near miss: the same bytes with one field broken, which must stay as published (or,
+  // behind a signature whose guard then fails, become miss_type).
   size_t miss_at;
   Bytes miss_patch;
+  TypeId miss_type = tarvok::kNoType;
 };
 
 const FormatCase kFormats[] = {
@@ -145,6 +148,30 @@ const FormatCase kFormats[] = {
     // a length in words that is not the sum of the table lengths
     {"lmodern-cs-lmsso9.tfm.head", true, types::application_octet_stream,
      types::application_x_tex_tfm, kConfidenceDefinite, 1, {0x91}},
+    // a pixel depth no TGA has; this one begins as a cursor does
+    {"gl-117-arrow.tga.head", true, types::image_vnd_microsoft_icon, types::image_x_tga,
+     kConfidenceProbable, 16, {23}, types::application_octet_stream},
+    // run-length true colour that claims a colour map
+    {"gl-117-cross2.tga.head", true, types::application_octet_stream, types::image_x_tga,
+     kConfidenceProbable, 1, {0x01}},
+    // gray with the interleaving bits set
+    {"gl-117-clouds2.tga.head", true, types::application_octet_stream, types::image_x_tga,
+     kConfidenceProbable, 17, {0x48}},
+    // bytes per line too few for the width
+    {"cc65-logo.pcx.head", true, types::application_octet_stream, types::image_x_pcx,
+     kConfidenceProbable, 66, {0x10, 0x00}},
+    // a colour model after indexed
+    {"mediawiki-fileicon-ogg.xcf.head", true, types::application_octet_stream,
+     types::image_x_xcf, kConfidenceDefinite, 22, {0x00, 0x00, 0x00, 0x05}},
+    // a reserved byte set
+    {"jbigkit-ccitt1.jbg.head", true, types::application_octet_stream, types::image_jbig,
+     kConfidenceProbable, 3, {0x01}},
+    // one bit plane at full resolution begins as an icon does; its order byte's top bits set
+    {"jbigkit-mx.jbg.head", true, types::image_vnd_microsoft_icon, types::image_jbig,
+     kConfidenceProbable, 18, {0x13}, types::application_octet_stream},
+    // the directory section not where section 0 ends
+    {"lazarus-lcl.chm.head", true, types::application_octet_stream,
+     types::application_vnd_ms_htmlhelp, kConfidenceDefinite, 0x48, {0x80}},
 };
 
 TEST(ExtraBinary, EachFormatAndItsNearMiss) {
@@ -157,7 +184,8 @@ TEST(ExtraBinary, EachFormatAndItsNearMiss) {
     EXPECT_EQ(on.confidence, c.confidence) << c.fixture;
     EXPECT_TRUE(tarvok::extra_may_answer(on.type, off.type)) << c.fixture;
     const SniffResult miss = sniff(patched(b, c.miss_at, c.miss_patch), 1, c.partial);
-    EXPECT_EQ(test::type_name(miss.type), test::type_name(c.published))
+    EXPECT_EQ(test::type_name(miss.type),
+              test::type_name(c.miss_type == tarvok::kNoType ? c.published : c.miss_type))
         << c.fixture << " near miss";
   }
 }
@@ -184,6 +212,9 @@ TEST(ExtraBinary, TextFormatsAndTheirNearMiss) {
        {'t'}},
       {"python-msg_01.eml", types::text_plain, types::message_rfc822, 0, {' '}},
       {"r-exDIF.dif.head", types::text_plain, types::application_x_dif, 7, {'2'}},
+      // plain netpbm with a comment line; a width of 0
+      {"netpbm-palmgray2.map", types::text_plain, types::image_x_portable_graymap, 31, {'0'}},
+      {"netpbm-pcxstd.ppm", types::text_plain, types::image_x_portable_pixmap, 3, {'0'}},
       // the root bound to another namespace
       {"abiword-A4.awt.head", types::application_xml, types::application_x_abiword, 151,
        {'A'}},
@@ -229,6 +260,19 @@ TEST(ExtraBinary, RDataInXzAndBzip2) {
   EXPECT_EQ(sniff(damaged, 1, 1).type, types::application_x_xz);
 }
 
+// Gnumeric's workbook root under the namespace its early versions wrote (their templates still
+// ship so); another application's Workbook root stays XML.
+TEST(ExtraBinary, GnumericWorkbookUnderItsEarlyNamespace) {
+  const std::string head = "<?xml version=\"1.0\"?>\n<gmr:Workbook xmlns:gmr=";
+  const std::string early = head + "\"http://www.gnome.org/gnumeric/v2\">\n</gmr:Workbook>\n";
+  const std::string other = head + "\"http://example.org/gnumeric/v2\">\n</gmr:Workbook>\n";
+  const Bytes early_gz = test::gzip_member(Bytes(early.begin(), early.end()));
+  const Bytes other_gz = test::gzip_member(Bytes(other.begin(), other.end()));
+  EXPECT_EQ(test::type_name(sniff(early_gz, 1).type),
+            test::type_name(types::application_x_gnumeric));
+  EXPECT_EQ(test::type_name(sniff(other_gz, 1).type), test::type_name(types::application_gzip));
+}
+
 // Other DER structures are not certificates: a PKCS #12 bundle opens with its version INTEGER.
 TEST(ExtraBinary, DerThatIsNoCertificate) {
   EXPECT_EQ(sniff(fixture("openssl-example-leaf.p12.head"), 1, 1).type,
@@ -259,12 +303,12 @@ TEST(ExtraBinary, GuardsDropSignaturesWhoseStructureFails) {
     EXPECT_EQ(test::type_name(sniff(b, 0, 1).type), test::type_name(c.published)) << c.fixture;
     EXPECT_EQ(test::type_name(sniff(b, 1, 1).type), test::type_name(c.extra)) << c.fixture;
   }
-  // A JBIG image (its header DL 0, D 0, P 1, then the width) also starts 00 00 01 00; the icon
-  // count read from the width is zero.
-  const Bytes jbig = fixture("python.jbg");
-  EXPECT_EQ(sniff(jbig, 0).type, types::image_vnd_microsoft_icon);
-  EXPECT_EQ(sniff(jbig, 1).type, types::application_octet_stream);
-  EXPECT_EQ(sniff(jbig, 1).confidence, kConfidenceNone);
+  // Bytes that start as an icon but hold neither an icon directory nor a JBIG or TGA header.
+  const Bytes neither = {0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF,
+                         0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(sniff(neither, 0).type, types::image_vnd_microsoft_icon);
+  EXPECT_EQ(sniff(neither, 1).type, types::application_octet_stream);
+  EXPECT_EQ(sniff(neither, 1).confidence, kConfidenceNone);
 }
 
 TEST(ExtraBinary, Utf32ByteOrderMarks) {
@@ -322,7 +366,7 @@ TEST(ExtraBinary, StreamDecisionWaitsForTheExtraRules) {
   std::vector<std::string> names;
   for (const FormatCase& c : kFormats) names.push_back(c.fixture);
   for (const char* n : {"DejaVuSans.ttf.head", "hicolor-icon-theme.cache.head", "idle.ico.head",
-                        "python.jbg", "mlbench-Servo.rda.head", "magic-magiccubes.rda"}) {
+                        "mlbench-Servo.rda.head", "magic-magiccubes.rda"}) {
     names.push_back(n);
   }
   for (const std::string& name : names) {

@@ -3,7 +3,10 @@
 binary formats, each labelled by a check of its own bytes written from the formats' descriptions
 (magic numbers, lengths, decoded starts), never by tarvok. File names only point at candidates;
 a candidate whose bytes fail its check is left out. At most 40 files per format, spread evenly
-over the sorted paths. Run by hand after tools/accuracy/install.sh; the table is checked in."""
+over the sorted paths. Only files of the packages in packages-formats.txt are candidates, and
+none of those packages may lend a fixture to the tests (tests/fixtures/extra/binary/README.md),
+so that the measure is not taken on the files the readers were written against. Run by hand
+after tools/accuracy/install.sh; the table is checked in."""
 import bz2
 import glob
 import gzip
@@ -11,10 +14,40 @@ import lzma
 import os
 import re
 import struct
+import subprocess
 import sys
 import zipfile
 
 PER_FORMAT = 40
+HERE = os.path.dirname(os.path.abspath(__file__))
+FIXTURES_README = os.path.join(HERE, "..", "..", "tests", "fixtures", "extra", "binary",
+                               "README.md")
+
+
+def listed_packages():
+    with open(os.path.join(HERE, "packages-formats.txt")) as f:
+        return [line.strip() for line in f if line.strip()]
+
+
+def fixture_packages():
+    """The packages named in the fixtures' README ("| fixture | package: path |")."""
+    names = set()
+    with open(FIXTURES_README) as f:
+        for line in f:
+            cells = [c.strip() for c in line.split("|")]
+            if len(cells) > 2:
+                m = re.match(r"([a-z0-9][a-z0-9.+-]+):", cells[2])
+                if m:
+                    names.add(m.group(1))
+    return names
+
+
+def owned_files(packages):
+    files = set()
+    for p in packages:
+        out = subprocess.run(["dpkg", "-L", p], capture_output=True, text=True, check=True)
+        files.update(line for line in out.stdout.splitlines() if line)
+    return files
 
 
 def head(path, n=4096):
@@ -72,7 +105,10 @@ def gnumeric(path):
             text = f.read(2048)
     except OSError:
         return None
-    return "application/x-gnumeric" if b"<gnm:Workbook" in text else None
+    # The root is a Workbook bound to either namespace Gnumeric has written.
+    m = re.search(rb"<(\w+):Workbook\s[^>]*xmlns:\1=\"http://www\.(gnumeric\.org|gnome\.org/gnumeric)/",
+                  text)
+    return "application/x-gnumeric" if m else None
 
 
 def zipped_mimetype(path):
@@ -128,17 +164,20 @@ RDA = ["/usr/lib/R/site-library/*/data/*.rda", "/usr/lib/R/library/*/data/*.rda"
 FORMATS = [
     ("fonts", tfm, ["/usr/share/texmf/fonts/tfm/**/*.tfm", "/usr/share/texlive/**/*.tfm"]),
     ("fonts", type1, ["/usr/share/fonts/**/*.pfb", "/usr/share/fonts/**/*.t1",
-                      "/usr/share/groff/**/*.pfa", "/usr/share/texmf/fonts/type1/**/*.pfb"]),
+                      "/usr/share/groff/**/*.pfa", "/usr/share/texmf/fonts/type1/**/*.pfb",
+                      "/usr/share/a2ps/**/*.pfa", "/usr/share/ogonkify/**/*.pfa"]),
     ("fonts", bdf, ["/usr/share/emacs/fonts/bdf/*.bdf", "/usr/share/fonts/**/*.bdf"]),
     ("fonts", pcf, ["/usr/share/fonts/**/*.pcf"]),
     ("fonts", psf, ["/usr/share/consolefonts/*.psf", "/usr/share/kbd/consolefonts/*.psf*"]),
     ("PostScript/PDF", postscript, ["/usr/share/ghostscript/**/*.ps", "/usr/share/groff/**/*.ps",
                                     "/usr/share/ghostscript/**/Resource/Init/*",
-                                    "/usr/share/groff/**/devps/*"]),
+                                    "/usr/share/groff/**/devps/*", "/usr/share/a2ps/**/*.ps",
+                                    "/usr/share/ogonkify/*.ps"]),
     ("PostScript/PDF", pdf, ["/usr/share/doc/**/*.pdf", "/usr/lib/R/**/*.pdf",
                              "/usr/share/R/**/*.pdf"]),
     ("office", abiword, ["/usr/share/abiword-*/templates/*.awt", "/usr/share/**/*.abw"]),
-    ("office", gnumeric, ["/usr/share/doc/gnumeric-doc/examples/*.gnumeric"]),
+    ("office", gnumeric, ["/usr/share/doc/gnumeric-doc/examples/*.gnumeric",
+                          "/usr/share/gnumeric/**/*.gnumeric"]),
     ("office", zipped_mimetype, ["/usr/share/**/*.od[tsgp]", "/usr/lib/R/**/*.od[tsgp]"]),
     # R data per compression, so that each has its share
     ("binary: more formats", rdata_in(b"\x1f\x8b", gzip.open), RDA),
@@ -156,12 +195,17 @@ def spread(paths, k):
 
 
 def main(out):
+    packages = listed_packages()
+    shared = sorted(set(packages) & fixture_packages())
+    if shared:
+        sys.exit("packages that lend fixtures cannot be measured on: " + ", ".join(shared))
+    owned = owned_files(packages)
     rows = []
     for family, check, patterns in FORMATS:
         found = {}
         for pattern in patterns:
             for p in glob.glob(pattern, recursive=True):
-                if os.path.isfile(p) and not os.path.islink(p):
+                if p in owned and os.path.isfile(p) and not os.path.islink(p):
                     try:
                         label = check(p)
                     except OSError:
