@@ -54,5 +54,8 @@ awk -F'\t' -v missing="$missing" -v misses="$build/misses.tsv" '
   }' "$build/tarvok.tsv" "$build/file.tsv" "$build/labels.tsv"
 echo "misses: $build/misses.tsv"
 
+echo
+echo "== formats beside GLib (labels-formats.tsv)"
+bash "$here/formats.sh" "$build"
 bash "$here/corpus.sh" "$build"
 bash "$here/charset.sh"
