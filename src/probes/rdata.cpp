@@ -106,7 +106,10 @@ constexpr int kBzipMaxGroups = 6;
 constexpr int kBzipMaxAlphabet = 258;  // 256 byte values, two run symbols, end of block, less one
 constexpr int kBzipMaxCodeLength = 20;
 constexpr int kBzipCodeTableSize = 23;  // lengths up to the longest, plus room for the sums
-constexpr int kBzipGroupSymbols = 50;  // symbols coded with one table before the next selector
+constexpr int kBzipFastBits = 10;  // codes up to this long decode with one lookup
+constexpr int kBzipFastSymbolBits = 9;  // a lookup entry: (length << 9) | symbol, 0 for none
+constexpr int kBzipGroupSymbols = 50;
+constexpr int kBzipShortMove = 7;  // move-to-front steps that one 64-bit word holds  // symbols coded with one table before the next selector
 constexpr uint32_t kBzipMaxSelectors = 2 + 900000 / kBzipGroupSymbols;
 constexpr uint32_t kBzipRunLimit = 2 * 1024 * 1024;  // a run weight beyond any block: damage
 constexpr int kBzipRunA = 0;
@@ -145,11 +148,13 @@ bool read_bits(BitReader& r, int n, uint32_t* out) {
 }
 
 // A canonical prefix code: for each length, the largest code of that length (limit) and the
-// offset from a code to its rank in perm.
+// offset from a code to its rank in perm; and a lookup by the next kBzipFastBits bits that gives
+// what the length-by-length search gives for the codes it settles within them.
 struct BzipCode {
   int32_t limit[kBzipCodeTableSize];
   int32_t base[kBzipCodeTableSize];
   uint16_t perm[kBzipMaxAlphabet];
+  uint16_t fast[1 << kBzipFastBits];
   int32_t assigned;
   int min_length;
 };
@@ -194,6 +199,28 @@ void build_code(const uint8_t* lengths, int alphabet, BzipCode* code) {
     base[length] = ((code->limit[length - 1] + 1) << 1) - base[length];
   }
   code->min_length = min_length;
+
+  // The search stops at the first length whose limit the bits so far do not exceed; for a given
+  // length those are the lookup indices below a bound, so each length settles the indices
+  // between the bounds before it and its own. A code whose rank falls outside perm is left to
+  // the search, which turns it down.
+  constexpr int32_t kFastSize = 1 << kBzipFastBits;
+  int32_t settled = 0;
+  for (int length = min_length; length <= kBzipFastBits; length++) {
+    const int32_t limit = code->limit[length];
+    if (limit < 0) continue;
+    const int32_t shift = kBzipFastBits - length;
+    const int64_t bound64 = (int64_t{limit} + 1) << shift;
+    const int32_t bound = bound64 < kFastSize ? static_cast<int32_t>(bound64) : kFastSize;
+    for (int32_t x = settled; x < bound; x++) {
+      const int32_t index = (x >> shift) - base[length];
+      code->fast[x] = index >= 0 && index < p
+                          ? static_cast<uint16_t>((length << kBzipFastSymbolBits) | code->perm[index])
+                          : 0;
+    }
+    if (bound > settled) settled = bound;
+  }
+  for (int32_t x = settled; x < kFastSize; x++) code->fast[x] = 0;
 }
 
 // The block header, the byte map, the selectors and the code tables; false when the input ends
@@ -293,19 +320,29 @@ bool walk_block(const BzipBlock& b, int target, uint32_t rank, uint32_t counts[2
       left = kBzipGroupSymbols;
     }
     left--;
-    int length = code->min_length;
-    if (!have_bits(r, length)) return false;
-    int32_t v = static_cast<int32_t>(take_bits(r, length));
-    for (;;) {
-      if (length > kBzipMaxCodeLength) return false;
-      if (v <= code->limit[length]) break;
-      length++;
-      if (!have_bits(r, 1)) return false;
-      v = (v << 1) | static_cast<int32_t>(take_bits(r, 1));
+    int symbol;
+    uint16_t entry = 0;
+    if (have_bits(r, kBzipFastBits)) {
+      entry = code->fast[(r.buffer >> (r.count - kBzipFastBits)) & ((1u << kBzipFastBits) - 1)];
     }
-    const int32_t index = v - code->base[length];
-    if (index < 0 || index >= code->assigned) return false;
-    const int symbol = code->perm[index];
+    if (entry != 0) {
+      r.count -= entry >> kBzipFastSymbolBits;
+      symbol = entry & ((1 << kBzipFastSymbolBits) - 1);
+    } else {
+      int length = code->min_length;
+      if (!have_bits(r, length)) return false;
+      int32_t v = static_cast<int32_t>(take_bits(r, length));
+      for (;;) {
+        if (length > kBzipMaxCodeLength) return false;
+        if (v <= code->limit[length]) break;
+        length++;
+        if (!have_bits(r, 1)) return false;
+        v = (v << 1) | static_cast<int32_t>(take_bits(r, 1));
+      }
+      const int32_t index = v - code->base[length];
+      if (index < 0 || index >= code->assigned) return false;
+      symbol = code->perm[index];
+    }
 
     if (symbol == kBzipRunA || symbol == kBzipRunB) {
       if (weight >= kBzipRunLimit) return false;
