@@ -103,19 +103,18 @@ constexpr uint64_t kBzipInputMax = uint64_t{1} << 20;  // bounds the walks over 
 constexpr uint32_t kBzipBlockUnit = 100000;  // the block size digit counts these
 constexpr int kBzipMinGroups = 2;
 constexpr int kBzipMaxGroups = 6;
-constexpr int kBzipMaxAlphabet = 258;  // 256 byte values, two run symbols, end of block, less one
+// Move-to-front positions 1 to 255 (position 0 comes as runs), two run symbols, the block's end.
+constexpr int kBzipMaxAlphabet = 258;
 constexpr int kBzipMaxCodeLength = 20;
 constexpr int kBzipCodeTableSize = 23;  // lengths up to the longest, plus room for the sums
 constexpr int kBzipFastBits = 10;  // codes up to this long decode with one lookup
 constexpr int kBzipFastSymbolBits = 9;  // a lookup entry: (length << 9) | symbol, 0 for none
-constexpr int kBzipGroupSymbols = 50;
-constexpr int kBzipShortMove = 7;  // move-to-front steps that one 64-bit word holds  // symbols coded with one table before the next selector
+constexpr int kBzipGroupSymbols = 50;  // symbols coded with one table before the next selector
 constexpr uint32_t kBzipMaxSelectors = 2 + 900000 / kBzipGroupSymbols;
 constexpr uint32_t kBzipRunLimit = 2 * 1024 * 1024;  // a run weight beyond any block: damage
 constexpr int kBzipRunA = 0;
 constexpr int kBzipRunB = 1;
 constexpr uint64_t kBzipBlockMagic = 0x314159265359;
-constexpr uint64_t kBzipEndMagic = 0x177245385090;
 constexpr int kBzipWanted = 6;  // classify() looks at no more than six bytes
 
 struct BitReader {
@@ -230,7 +229,8 @@ bool read_block_header(const uint8_t* data, uint64_t len, BzipBlock* b) {
   b->max_symbols = kBzipBlockUnit * static_cast<uint32_t>(data[3] - '0');
   uint32_t high, low, bit;
   if (!read_bits(r, 24, &high) || !read_bits(r, 24, &low)) return false;
-  if ((uint64_t{high} << 24 | low) != kBzipBlockMagic) return false;  // also the stream's end
+  // Anything else, the end-of-stream mark too, leaves no block to read.
+  if ((uint64_t{high} << 24 | low) != kBzipBlockMagic) return false;
   uint32_t crc;
   if (!read_bits(r, 32, &crc) || !read_bits(r, 1, &bit)) return false;
   if (bit) return false;  // randomised blocks: no encoder has written them since 1999
