@@ -3,6 +3,9 @@
 // new is routed through it here), and every corpus file, whole and as a 4 KiB prefix, is sniffed
 // in every context while the counter is armed. Exits 1 when any sniff allocated, or when the
 // counter fails to see deliberate allocations (then the check itself is broken).
+#include <bzlib.h>
+#include <lzma.h>
+
 #include <cstring>
 #include <new>
 
@@ -96,6 +99,34 @@ bool counter_works() {
   return g_count == 2;
 }
 
+// A workspace saved with bzip2 or xz: their probes decode the start, through their own walk or
+// liblzma over a fixed arena, and neither may reach the heap. Built with the libraries here,
+// before the counter is armed.
+bench::Bytes saved_workspace(bool xz) {
+  bench::Bytes raw;
+  const char head[] = "RDX3\nX\n\0\0\0\3";
+  raw.insert(raw.end(), head, head + sizeof head - 1);
+  for (uint32_t i = 0; raw.size() < 100000; i++) raw.push_back(static_cast<uint8_t>(i * 7 % 13));
+  bench::Bytes out(raw.size() + raw.size() / 50 + 1024);
+  if (xz) {
+    size_t n = 0;
+    if (lzma_easy_buffer_encode(6, LZMA_CHECK_CRC64, nullptr, raw.data(), raw.size(), out.data(),
+                                &n, out.size()) != LZMA_OK) {
+      return bench::Bytes();
+    }
+    out.resize(n);
+  } else {
+    unsigned int n = static_cast<unsigned int>(out.size());
+    if (BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(out.data()), &n,
+                                 reinterpret_cast<char*>(raw.data()),
+                                 static_cast<unsigned int>(raw.size()), 9, 0, 0) != BZ_OK) {
+      return bench::Bytes();
+    }
+    out.resize(n);
+  }
+  return out;
+}
+
 struct Variant {
   const char* label;
   int32_t context;
@@ -132,6 +163,20 @@ int main() {
   }
   files.push_back(text);
   files.push_back({"(empty)", "", bench::Bytes()});
+  files.push_back({"(workspace in bzip2)", "", saved_workspace(false)});
+  files.push_back({"(workspace in xz)", "", saved_workspace(true)});
+  for (size_t k = files.size() - 2; k < files.size(); k++) {
+    // The probes must decode them, or the check would pass without reaching them.
+    SniffOptions options = tarvok::default_options();
+    SniffResult result;
+    const bench::Bytes& b = files[k].bytes;
+    if (!b.empty()) tarvok_sniff(b.data(), b.size(), &options, &result);
+    if (b.empty() || result.type != tarvok_type_lookup("application/x-rdata")) {
+      std::printf("alloc check: %s is not read as R data; the check is broken\n",
+                  files[k].name.c_str());
+      return 1;
+    }
+  }
 
   unsigned long sniffs = 0, allocating = 0;
   for (const bench::CorpusFile& f : files) {

@@ -28,8 +28,13 @@ struct HeadLine {
 // The line at *at, moving *at past its ending; false at the end of the text.
 bool next_line(const uint8_t* d, uint64_t n, uint64_t* at, HeadLine* line) {
   if (*at >= n) return false;
-  uint64_t e = *at;
-  while (e < n && d[e] != '\n' && d[e] != '\r') e++;
+  // The line ends at its first CR or LF; two memchr passes stay fast on one long line, which
+  // every check of the head reads again from the start.
+  const uint8_t* start = d + *at;
+  const void* lf = std::memchr(start, '\n', n - *at);
+  uint64_t e = lf ? static_cast<uint64_t>(static_cast<const uint8_t*>(lf) - d) : n;
+  const void* cr = std::memchr(start, '\r', e - *at);
+  if (cr) e = static_cast<uint64_t>(static_cast<const uint8_t*>(cr) - d);
   line->data = d + *at;
   line->len = e - *at;
   if (e < n && d[e] == '\r') e++;

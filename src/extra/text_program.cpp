@@ -59,10 +59,37 @@ inline void add_weights(Scores* s, const int8_t* w) {
 }
 #endif
 
+// The tags the table holds, one bit each (folded to kTagFilterBits): most features of a text
+// are not in the model, and this turns them away without walking a probe chain.
+constexpr uint32_t kTagFilterBits = 1u << 15;
+struct TagFilter {
+  uint64_t words[kTagFilterBits / 64];
+};
+constexpr TagFilter make_tag_filter() {
+  TagFilter f{};
+  for (uint32_t slot : kModelSlots) {
+    if (slot == 0) continue;
+    const uint32_t t = (slot >> 16) & (kTagFilterBits - 1);
+    f.words[t / 64] |= uint64_t{1} << (t % 64);
+  }
+  return f;
+}
+constexpr TagFilter kTagFilter = make_tag_filter();
+
+inline uint32_t feature_tag(uint32_t h) {
+  const uint32_t tag = h & 0xFFFFu;
+  return tag == 0 ? 1 : tag;
+}
+
+// False when the table cannot hold the feature (true may still find no row).
+inline bool may_hold(uint32_t h) {
+  const uint32_t t = feature_tag(h) & (kTagFilterBits - 1);
+  return ((kTagFilter.words[t / 64] >> (t % 64)) & 1) != 0;
+}
+
 void add_feature(Scores* s, uint32_t h) {
+  const uint32_t tag = feature_tag(h);
   uint32_t i = h >> (32 - kModelSlotBits);
-  uint32_t tag = h & 0xFFFFu;
-  if (tag == 0) tag = 1;
   // The table is at most half full, so a probe ends at an empty slot soon.
   for (uint32_t probes = 0; probes <= kSlotMask; probes++) {
     const uint32_t slot = kModelSlots[i];
@@ -173,7 +200,7 @@ TextKind classify_program_text(const uint8_t* d, uint64_t len, bool legacy_ok) {
   bool legacy = false;
   visit_text_features(d, len, [&](uint32_t h) {
     if (h >= features::kFirstFeature) {
-      add_feature(&s, h);
+      if (may_hold(h)) add_feature(&s, h);
       return true;
     }
     if (h == features::kNotUtf8) {

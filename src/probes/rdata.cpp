@@ -1,9 +1,8 @@
 // Compressed R data: the first decoded bytes tell a saved workspace from a single serialized
-// object. Gzip members are decoded with the project's own inflate; xz and bzip2 (the other two
-// compressions of save() and saveRDS()) with liblzma and libbz2, which every R installation links.
+// object. Gzip members are decoded with the project's own inflate, xz with liblzma (which every R
+// installation links) over a fixed arena, and bzip2 by the walk below, which holds no block.
 #include "probes/rdata.h"
 
-#include <bzlib.h>
 #include <lzma.h>
 
 #include <cstring>
@@ -75,10 +74,388 @@ void* arena_alloc(void* opaque, size_t count, size_t size) {
 
 void arena_free(void*, void*) {}
 
-// --- bzip2: "BZh", the block size digit, then blocks. A block is decoded as a whole, so only a
-// head that holds the first block's end gives bytes.
+
+// Whether bytes that begin so can still be classified as R data.
+bool could_be_rdata(const uint8_t* d, uint64_t n) {
+  if (n == 0) return true;
+  switch (d[0]) {
+    case 'R':
+      return (n < 2 || d[1] == 'D') && (n < 3 || d[2] == 'A' || d[2] == 'B' || d[2] == 'X') &&
+             (n < 4 || is_version(d[3])) && (n < 5 || d[4] == '\n');
+    case 'X':
+    case 'B':
+      return n < 2 || d[1] == '\n';
+    case 'A':
+      return (n < 2 || d[1] == '\n') && (n < 3 || is_version(d[2])) && (n < 4 || d[3] == '\n');
+    default:
+      return false;
+  }
+}
+
+// --- bzip2: "BZh", the block size digit, then blocks. The first bytes of a block come out of the
+// inverse Burrows-Wheeler transform, which needs the symbol counts of the whole block; a full
+// decoder holds the block (2.5 to 5 bytes a byte of block, megabytes). Here the block's coded
+// symbols are walked again for each byte wanted instead: the first walk counts, each further walk
+// finds one position of the last column. Only a head that holds the first block's end gives bytes,
+// and a handful of bytes decides, so the walks are few and nothing is held beyond a fixed state.
 constexpr uint64_t kBzipHeaderSize = 4;
-constexpr uint64_t kBzipInputMax = uint64_t{1} << 20;  // libbz2 counts its input in unsigned int
+constexpr uint64_t kBzipInputMax = uint64_t{1} << 20;  // bounds the walks over a long input
+constexpr uint32_t kBzipBlockUnit = 100000;  // the block size digit counts these
+constexpr int kBzipMinGroups = 2;
+constexpr int kBzipMaxGroups = 6;
+// Move-to-front positions 1 to 255 (position 0 comes as runs), two run symbols, the block's end.
+constexpr int kBzipMaxAlphabet = 258;
+constexpr int kBzipMaxCodeLength = 20;
+constexpr int kBzipCodeTableSize = 23;  // lengths up to the longest, plus room for the sums
+constexpr int kBzipFastBits = 10;  // codes up to this long decode with one lookup
+constexpr int kBzipFastSymbolBits = 9;  // a lookup entry: (length << 9) | symbol, 0 for none
+constexpr int kBzipGroupSymbols = 50;  // symbols coded with one table before the next selector
+constexpr uint32_t kBzipMaxSelectors = 2 + 900000 / kBzipGroupSymbols;
+constexpr uint32_t kBzipRunLimit = 2 * 1024 * 1024;  // a run weight beyond any block: damage
+constexpr int kBzipRunA = 0;
+constexpr int kBzipRunB = 1;
+constexpr uint64_t kBzipBlockMagic = 0x314159265359;
+constexpr int kBzipWanted = 6;  // classify() looks at no more than six bytes
+
+struct BitReader {
+  const uint8_t* data;
+  uint64_t len;
+  uint64_t next;
+  uint64_t buffer;
+  int count;
+};
+
+// Holds at least n (at most 32) unread bits; false at the end of the input.
+inline bool have_bits(BitReader& r, int n) {
+  while (r.count < n) {
+    if (r.next >= r.len) return false;
+    r.buffer = (r.buffer << 8) | r.data[r.next++];
+    r.count += 8;
+  }
+  return true;
+}
+
+inline uint32_t take_bits(BitReader& r, int n) {
+  r.count -= n;
+  return static_cast<uint32_t>((r.buffer >> r.count) & ((uint64_t{1} << n) - 1));
+}
+
+bool read_bits(BitReader& r, int n, uint32_t* out) {
+  if (!have_bits(r, n)) return false;
+  *out = take_bits(r, n);
+  return true;
+}
+
+// A canonical prefix code: for each length, the largest code of that length (limit) and the
+// offset from a code to its rank in perm; and a lookup by the next kBzipFastBits bits that gives
+// what the length-by-length search gives for the codes it settles within them.
+struct BzipCode {
+  int32_t limit[kBzipCodeTableSize];
+  int32_t base[kBzipCodeTableSize];
+  uint16_t perm[kBzipMaxAlphabet];
+  uint16_t fast[1 << kBzipFastBits];
+  int32_t assigned;
+  int min_length;
+};
+
+struct BzipBlock {
+  uint32_t max_symbols;  // the block size the header allows
+  uint32_t orig_ptr;
+  int alphabet;
+  int groups;
+  uint32_t selectors;
+  uint8_t byte_of[256];  // the byte each symbol of the move-to-front list stands for
+  uint8_t selector[kBzipMaxSelectors];
+  BzipCode code[kBzipMaxGroups];
+  BitReader start;  // where the coded symbols begin
+};
+
+void build_code(const uint8_t* lengths, int alphabet, BzipCode* code) {
+  int min_length = kBzipMaxCodeLength + 1, max_length = 0;
+  for (int i = 0; i < alphabet; i++) {
+    if (lengths[i] > max_length) max_length = lengths[i];
+    if (lengths[i] < min_length) min_length = lengths[i];
+  }
+  int32_t p = 0;
+  for (int length = min_length; length <= max_length; length++) {
+    for (int i = 0; i < alphabet; i++) {
+      if (lengths[i] == length) code->perm[p++] = static_cast<uint16_t>(i);
+    }
+  }
+  code->assigned = p;
+  int32_t* base = code->base;
+  for (int i = 0; i < kBzipCodeTableSize; i++) base[i] = 0;
+  for (int i = 0; i < alphabet; i++) base[lengths[i] + 1]++;
+  for (int i = 1; i < kBzipCodeTableSize; i++) base[i] += base[i - 1];
+  for (int i = 0; i < kBzipCodeTableSize; i++) code->limit[i] = 0;
+  int32_t vec = 0;
+  for (int length = min_length; length <= max_length; length++) {
+    vec += base[length + 1] - base[length];
+    code->limit[length] = vec - 1;
+    vec <<= 1;
+  }
+  for (int length = min_length + 1; length <= max_length; length++) {
+    base[length] = ((code->limit[length - 1] + 1) << 1) - base[length];
+  }
+  code->min_length = min_length;
+
+  // The search stops at the first length whose limit the bits so far do not exceed; for a given
+  // length those are the lookup indices below a bound, so each length settles the indices
+  // between the bounds before it and its own. A code whose rank falls outside perm is left to
+  // the search, which turns it down.
+  constexpr int32_t kFastSize = 1 << kBzipFastBits;
+  int32_t settled = 0;
+  for (int length = min_length; length <= kBzipFastBits; length++) {
+    const int32_t limit = code->limit[length];
+    if (limit < 0) continue;
+    const int32_t shift = kBzipFastBits - length;
+    const int64_t bound64 = (int64_t{limit} + 1) << shift;
+    const int32_t bound = bound64 < kFastSize ? static_cast<int32_t>(bound64) : kFastSize;
+    for (int32_t x = settled; x < bound; x++) {
+      const int32_t index = (x >> shift) - base[length];
+      code->fast[x] = index >= 0 && index < p
+                          ? static_cast<uint16_t>((length << kBzipFastSymbolBits) | code->perm[index])
+                          : 0;
+    }
+    if (bound > settled) settled = bound;
+  }
+  for (int32_t x = settled; x < kFastSize; x++) code->fast[x] = 0;
+}
+
+// The block header, the byte map, the selectors and the code tables; false when the input ends
+// first, when the stream holds no block, or on damage.
+bool read_block_header(const uint8_t* data, uint64_t len, BzipBlock* b) {
+  BitReader r{data, len, kBzipHeaderSize, 0, 0};
+  b->max_symbols = kBzipBlockUnit * static_cast<uint32_t>(data[3] - '0');
+  uint32_t high, low, bit;
+  if (!read_bits(r, 24, &high) || !read_bits(r, 24, &low)) return false;
+  // Anything else, the end-of-stream mark too, leaves no block to read.
+  if ((uint64_t{high} << 24 | low) != kBzipBlockMagic) return false;
+  uint32_t crc;
+  if (!read_bits(r, 32, &crc) || !read_bits(r, 1, &bit)) return false;
+  if (bit) return false;  // randomised blocks: no encoder has written them since 1999
+  if (!read_bits(r, 24, &b->orig_ptr) || b->orig_ptr > 10 + b->max_symbols) return false;
+
+  uint32_t used16;
+  if (!read_bits(r, 16, &used16)) return false;
+  int in_use = 0;
+  for (int i = 0; i < 16; i++) {
+    if (!(used16 & (0x8000u >> i))) continue;
+    uint32_t used;
+    if (!read_bits(r, 16, &used)) return false;
+    for (int j = 0; j < 16; j++) {
+      if (used & (0x8000u >> j)) b->byte_of[in_use++] = static_cast<uint8_t>(i * 16 + j);
+    }
+  }
+  if (in_use == 0) return false;
+  b->alphabet = in_use + 2;
+
+  uint32_t groups, selectors;
+  if (!read_bits(r, 3, &groups) || groups < kBzipMinGroups || groups > kBzipMaxGroups) {
+    return false;
+  }
+  b->groups = static_cast<int>(groups);
+  if (!read_bits(r, 15, &selectors) || selectors < 1) return false;
+  // Selectors come move-to-front coded in unary; any beyond the most a block can use are read
+  // and dropped.
+  uint8_t order[kBzipMaxGroups];
+  for (int g = 0; g < kBzipMaxGroups; g++) order[g] = static_cast<uint8_t>(g);
+  for (uint32_t i = 0; i < selectors; i++) {
+    uint32_t j = 0;
+    for (;;) {
+      if (!read_bits(r, 1, &bit)) return false;
+      if (bit == 0) break;
+      if (++j >= groups) return false;
+    }
+    if (i >= kBzipMaxSelectors) continue;
+    const uint8_t g = order[j];
+    for (; j > 0; j--) order[j] = order[j - 1];
+    order[0] = g;
+    b->selector[i] = g;
+  }
+  b->selectors = selectors < kBzipMaxSelectors ? selectors : kBzipMaxSelectors;
+
+  uint8_t lengths[kBzipMaxAlphabet];
+  for (int g = 0; g < b->groups; g++) {
+    uint32_t length;
+    if (!read_bits(r, 5, &length)) return false;
+    for (int i = 0; i < b->alphabet; i++) {
+      for (;;) {
+        if (length < 1 || length > kBzipMaxCodeLength) return false;
+        if (!read_bits(r, 1, &bit)) return false;
+        if (bit == 0) break;
+        if (!read_bits(r, 1, &bit)) return false;
+        length = bit ? length - 1 : length + 1;
+      }
+      lengths[i] = static_cast<uint8_t>(length);
+    }
+    build_code(lengths, b->alphabet, &b->code[g]);
+  }
+  b->start = r;
+  return true;
+}
+
+constexpr uint32_t kNoPosition = UINT32_MAX;
+
+// One walk over the block's symbols: the count of each byte and the block's length, and where
+// the rank-th (from 0) copy of `target` stands in the block. With a target (0-255) the walk
+// stops where it finds it, and the counts are partial; with -1 it walks the whole block. False
+// when the input ends before the block does, or on damage.
+bool walk_block(const BzipBlock& b, int target, uint32_t rank, uint32_t counts[256],
+                uint32_t* length, uint32_t* position) {
+  const bool stop_when_found = target >= 0;
+  BitReader r = b.start;
+  uint8_t mtf[256];
+  for (int i = 0; i < 256; i++) mtf[i] = static_cast<uint8_t>(i);
+  for (int i = 0; i < 256; i++) counts[i] = 0;
+  *position = kNoPosition;
+  const int end_of_block = b.alphabet - 1;
+  uint32_t n = 0, group = 0, left = 0;
+  const BzipCode* code = nullptr;
+  uint32_t run = 0, weight = 1;  // a pending run of the front byte, and the next digit's weight
+  for (;;) {
+    if (left == 0) {
+      if (group >= b.selectors) return false;
+      code = &b.code[b.selector[group++]];
+      left = kBzipGroupSymbols;
+    }
+    left--;
+    int symbol;
+    uint16_t entry = 0;
+    if (have_bits(r, kBzipFastBits)) {
+      entry = code->fast[(r.buffer >> (r.count - kBzipFastBits)) & ((1u << kBzipFastBits) - 1)];
+    }
+    if (entry != 0) {
+      r.count -= entry >> kBzipFastSymbolBits;
+      symbol = entry & ((1 << kBzipFastSymbolBits) - 1);
+    } else {
+      int length = code->min_length;
+      if (!have_bits(r, length)) return false;
+      int32_t v = static_cast<int32_t>(take_bits(r, length));
+      for (;;) {
+        if (length > kBzipMaxCodeLength) return false;
+        if (v <= code->limit[length]) break;
+        length++;
+        if (!have_bits(r, 1)) return false;
+        v = (v << 1) | static_cast<int32_t>(take_bits(r, 1));
+      }
+      const int32_t index = v - code->base[length];
+      if (index < 0 || index >= code->assigned) return false;
+      symbol = code->perm[index];
+    }
+
+    if (symbol == kBzipRunA || symbol == kBzipRunB) {
+      if (weight >= kBzipRunLimit) return false;
+      run += symbol == kBzipRunA ? weight : 2 * weight;
+      weight *= 2;
+      continue;
+    }
+    if (run > 0) {  // the run ends: that many copies of the front byte
+      const uint8_t c = b.byte_of[mtf[0]];
+      if (run > b.max_symbols - n) return false;
+      if (c == target && *position == kNoPosition && rank - counts[c] < run) {
+        *position = n + (rank - counts[c]);
+        if (stop_when_found) return true;
+      }
+      counts[c] += run;
+      n += run;
+      run = 0;
+      weight = 1;
+    }
+    if (symbol == end_of_block) break;
+    if (n >= b.max_symbols) return false;
+    const int k = symbol - 1;
+    const uint8_t front = mtf[k];
+    std::memmove(mtf + 1, mtf, static_cast<size_t>(k));
+    mtf[0] = front;
+    const uint8_t c = b.byte_of[front];
+    if (c == target && *position == kNoPosition && counts[c] == rank) {
+      *position = n;
+      if (stop_when_found) return true;
+    }
+    counts[c]++;
+    n++;
+  }
+  *length = n;
+  return true;
+}
+
+// The first bytes of the first block, undoing the transform one byte a walk and the initial
+// run-length step as the decoder's output stage does; returns how many were written.
+uint64_t bzip2_head(const uint8_t* data, uint64_t len, uint8_t* out, uint64_t want) {
+  BzipBlock block;
+  if (!read_block_header(data, len, &block)) return 0;
+  uint32_t counts[256], n;
+  uint32_t position;
+  if (!walk_block(block, -1, 0, counts, &n, &position)) return 0;
+  if (block.orig_ptr >= n) return 0;
+  uint32_t first[257];  // where each byte's rows begin in the sorted first column
+  first[0] = 0;
+  for (int c = 0; c < 256; c++) first[c + 1] = first[c] + counts[c];
+
+  // The rows of the text's successive rotations: each byte is the first column's at the row,
+  // and the next row is where that byte's copy of this rank stands in the last column.
+  uint32_t row = block.orig_ptr;
+  // The walk to the next row is made only when its byte is asked for.
+  bool failed = false, advance = false;
+  int byte = 0;
+  auto next_byte = [&]() -> int {
+    if (advance) {
+      uint32_t partial_counts[256], unused_length;
+      if (!walk_block(block, byte, row - first[byte], partial_counts, &unused_length, &row) ||
+          row == kNoPosition) {
+        failed = true;
+        return 0;
+      }
+    }
+    int lo = 0, hi = 256;
+    while (hi - lo > 1) {
+      const int mid = (lo + hi) / 2;
+      if (row >= first[mid]) {
+        lo = mid;
+      } else {
+        hi = mid;
+      }
+    }
+    byte = lo;
+    advance = true;
+    return lo;
+  };
+  uint64_t written = 0;
+  auto emit = [&](int c, uint32_t count) {
+    for (; count > 0 && written < want; count--) out[written++] = static_cast<uint8_t>(c);
+  };
+  // The block's bytes: a run of four equal bytes is followed by a count of further copies.
+  uint32_t used = 1;
+  int k0 = next_byte();
+  while (!failed && written < want && could_be_rdata(out, written) && used <= n) {
+    const int c = k0;
+    int k1 = next_byte();
+    if (++used == n + 1 || k1 != c) {
+      k0 = k1;
+      emit(c, 1);
+      continue;
+    }
+    k1 = next_byte();
+    if (++used == n + 1 || k1 != c) {
+      k0 = k1;
+      emit(c, 2);
+      continue;
+    }
+    k1 = next_byte();
+    if (++used == n + 1 || k1 != c) {
+      k0 = k1;
+      emit(c, 3);
+      continue;
+    }
+    k1 = next_byte();
+    used++;
+    k0 = next_byte();
+    used++;
+    emit(c, static_cast<uint32_t>(k1) + 4);
+  }
+  return failed ? 0 : written;
+}
 
 }  // namespace
 
@@ -131,22 +508,9 @@ extern "C" TypeId tarvok_read_bzip2_rdata(const uint8_t* data, uint64_t len) {
       data[2] != 'h' || data[3] < '1' || data[3] > '9') {
     return kNoType;
   }
-  bz_stream stream;
-  std::memset(&stream, 0, sizeof stream);
-  // The small-memory decoder: about 2.5 bytes per byte of block instead of 5.
-  if (BZ2_bzDecompressInit(&stream, 0, 1) != BZ_OK) return kNoType;
-  char decoded[kDecodedPrefix];
-  stream.next_in = const_cast<char*>(reinterpret_cast<const char*>(data));
-  stream.avail_in = static_cast<unsigned int>(len < kBzipInputMax ? len : kBzipInputMax);
-  stream.next_out = decoded;
-  stream.avail_out = kDecodedPrefix;
-  int ret = BZ_OK;
-  while (ret == BZ_OK && stream.avail_out > 0 && stream.avail_in > 0) {
-    ret = BZ2_bzDecompress(&stream);
-  }
-  const uint64_t n = kDecodedPrefix - stream.avail_out;
-  BZ2_bzDecompressEnd(&stream);
-  return classify(reinterpret_cast<const uint8_t*>(decoded), n);
+  uint8_t decoded[kBzipWanted];
+  const uint64_t n = bzip2_head(data, len < kBzipInputMax ? len : kBzipInputMax, decoded, kBzipWanted);
+  return classify(decoded, n);
 }
 
 uint64_t tarvok::gzip_data_offset(const uint8_t* data, uint64_t len) {

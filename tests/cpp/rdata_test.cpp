@@ -1,6 +1,12 @@
-// Gzip-compressed R data: the headers of saved workspaces and serialized objects.
+// Compressed R data: the headers of saved workspaces and serialized objects.
+#include <bzlib.h>
+
+#include <cstring>
+
 #include "archive_builders.h"
+#include "bytes.h"
 #include "catalogue/type_ids.h"
+#include "probes/rdata.h"
 #include "test_support.h"
 
 namespace types = tarvok::types;
@@ -115,3 +121,142 @@ TEST(RDataProbe, SniffTakesTheAnswer) {
 }
 
 }  // namespace
+
+// --- bzip2: the probe walks the block instead of decoding it whole; libbz2 is the reference.
+
+namespace bz {
+
+// What libbz2's own decoder gives: the first 16 bytes of the first block, classified as the
+// probe classifies them (the workspace header, or "X\n"/"B\n" and a version 2 or 3, or "A\n2\n").
+TypeId reference(const Bytes& b) {
+  if (b.size() <= 4 || b[0] != 'B' || b[1] != 'Z' || b[2] != 'h' || b[3] < '1' || b[3] > '9') {
+    return -1;
+  }
+  bz_stream stream;
+  std::memset(&stream, 0, sizeof stream);
+  if (BZ2_bzDecompressInit(&stream, 0, 1) != BZ_OK) return -1;
+  char out[16];
+  stream.next_in = const_cast<char*>(reinterpret_cast<const char*>(b.data()));
+  stream.avail_in = static_cast<unsigned int>(b.size());
+  stream.next_out = out;
+  stream.avail_out = sizeof out;
+  int ret = BZ_OK;
+  while (ret == BZ_OK && stream.avail_out > 0 && stream.avail_in > 0) {
+    ret = BZ2_bzDecompress(&stream);
+  }
+  const size_t n = sizeof out - stream.avail_out;
+  BZ2_bzDecompressEnd(&stream);
+  // The probe's reading of the same bytes, through a gzip member of exactly these literals
+  // would be roundabout; the rules are short enough to state again.
+  const uint8_t* d = reinterpret_cast<const uint8_t*>(out);
+  auto version = [](uint8_t c) { return c == '2' || c == '3'; };
+  if (n < 4) return -1;
+  if (n >= 5 && d[0] == 'R') {
+    return d[1] == 'D' && (d[2] == 'A' || d[2] == 'B' || d[2] == 'X') && version(d[3]) &&
+                   d[4] == '\n'
+               ? types::application_x_rdata
+               : -1;
+  }
+  if (n >= 6 && (d[0] == 'X' || d[0] == 'B')) {
+    if (d[1] != '\n') return -1;
+    const uint32_t v = d[0] == 'X' ? tarvok::load_be32(d + 2) : tarvok::load_le32(d + 2);
+    return v == 2 || v == 3 ? types::application_x_rds : -1;
+  }
+  return d[0] == 'A' && d[1] == '\n' && version(d[2]) && d[3] == '\n' ? types::application_x_rds
+                                                                       : -1;
+}
+
+Bytes compress(const Bytes& data, int block_size = 9) {
+  unsigned int size = static_cast<unsigned int>(data.size() + data.size() / 100 + 700);
+  Bytes out(size);
+  Bytes in = data;
+  in.push_back(0);  // a valid pointer for an empty input; the zero is not counted
+  EXPECT_EQ(BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(out.data()), &size,
+                                     reinterpret_cast<char*>(in.data()),
+                                     static_cast<unsigned int>(data.size()), block_size, 0, 0),
+            BZ_OK);
+  out.resize(size);
+  return out;
+}
+
+TypeId probe(const Bytes& b) { return tarvok_read_bzip2_rdata(b.data(), b.size()); }
+
+// A deterministic filler: bytes of a small alphabet, runs, or every byte value.
+Bytes filler(size_t n, int kind) {
+  Bytes b(n);
+  uint32_t x = 12345;
+  for (size_t i = 0; i < n; i++) {
+    x = x * 1103515245u + 12345u;
+    if (kind == 0) b[i] = static_cast<uint8_t>('a' + (x >> 16) % 5);
+    if (kind == 1) b[i] = static_cast<uint8_t>((i / 300) % 3);
+    if (kind == 2) b[i] = static_cast<uint8_t>(x >> 16);
+  }
+  return b;
+}
+
+Bytes cat(const std::string& head, const Bytes& rest) {
+  Bytes b = test::bytes(head);
+  b.insert(b.end(), rest.begin(), rest.end());
+  return b;
+}
+
+}  // namespace bz
+
+TEST(RDataProbe, Bzip2MatchesTheDecoder) {
+  struct Case {
+    const char* name;
+    Bytes data;
+    TypeId expected;
+  };
+  const Case cases[] = {
+      {"workspace XDR 3", bz::cat("RDX3\nX\n", bz::filler(3000, 0)), types::application_x_rdata},
+      {"workspace binary 2", bz::cat("RDB2\n", bz::filler(200, 1)), types::application_x_rdata},
+      {"workspace version 4", bz::cat("RDX4\nX\n", bz::filler(200, 0)), -1},
+      {"XDR object 3", bz::cat(std::string("X\n\0\0\0\3", 6), bz::filler(5000, 2)),
+       types::application_x_rds},
+      {"native object 2", bz::cat(std::string("B\n\2\0\0\0", 6), bz::filler(100, 1)),
+       types::application_x_rds},
+      {"native object, big-endian", bz::cat(std::string("B\n\0\0\0\2", 6), bz::filler(100, 1)), -1},
+      {"ASCII object", bz::cat("A\n3\n", bz::filler(50, 0)), types::application_x_rds},
+      {"ASCII object alone", test::bytes("A\n2\n"), types::application_x_rds},
+      {"three bytes", test::bytes("A\n2"), -1},
+      // Runs of four and more are stored as four and a count: the header must come through.
+      {"a run inside the header", bz::cat(std::string("X\n\0\0\0\0\0\0\0\3", 10), bz::filler(9, 1)),
+       -1},
+      {"XDR after a long run of zeros", bz::cat(std::string("X\n\0\0\0\2", 6), Bytes(40000, 0)),
+       types::application_x_rds},
+      {"plain text", bz::cat("just some text\n", bz::filler(2000, 0)), -1},
+      {"every byte value", bz::filler(20000, 2), -1},
+  };
+  for (const Case& c : cases) {
+    for (int block_size : {1, 9}) {
+      const Bytes z = bz::compress(c.data, block_size);
+      EXPECT_EQ(bz::reference(z), c.expected) << c.name;
+      EXPECT_EQ(bz::probe(z), c.expected) << c.name << ", block size " << block_size;
+    }
+  }
+  EXPECT_EQ(bz::probe(bz::compress(Bytes())), -1);  // the stream's end and no block
+}
+
+// Cut at every length and damaged at every byte, the probe answers what libbz2 decodes.
+TEST(RDataProbe, Bzip2CutAndDamagedAsTheDecoder) {
+  const Bytes streams[] = {
+      bz::compress(bz::cat("RDX3\nX\n", bz::filler(400, 0))),
+      bz::compress(bz::cat(std::string("X\n\0\0\0\3", 6), bz::filler(300, 1))),
+      bz::compress(bz::cat("A\n3\n", Bytes(5000, 'A'))),
+  };
+  for (const Bytes& z : streams) {
+    for (size_t n = 0; n <= z.size(); n++) {
+      const Bytes cut(z.begin(), z.begin() + static_cast<std::ptrdiff_t>(n));
+      ASSERT_EQ(bz::probe(cut), bz::reference(cut)) << "cut at " << n;
+    }
+    for (size_t i = 4; i < z.size(); i++) {
+      for (uint8_t flip : {0x01, 0x10, 0xFF}) {
+        Bytes damaged = z;
+        damaged[i] ^= flip;
+        ASSERT_EQ(bz::probe(damaged), bz::reference(damaged))
+            << "byte " << i << " xor " << int{flip};
+      }
+    }
+  }
+}
