@@ -349,3 +349,58 @@ TEST(ExtraText, EveryPrefixIsReadWithinItsBounds) {
     }
   }
 }
+
+// Languages without a name of their own are told by the start of their lines, and the marks
+// that open lines of the named languages (Tcl's set, C's pointer calls, JavaScript's let) and
+// the code samples of a document are not taken for them.
+TEST(ExtraText, MarksOfLanguagesWithoutAName) {
+  struct MarkCase {
+    const char* text;
+    bool marked;
+  };
+  const MarkCase cases[] = {
+      {"use std::fmt;\n\npub fn show(x: u8) -> String {\n    format!(\"{}\", x)\n}\n", true},
+      {"use std::io;\nfn main() {\n    let mut n = 0;\n}\n", true},
+      {"# distutils: language = c\n\ncdef extern from \"x.h\":\n    int f(int)\n", true},
+      {"(* A list. *)\nlet rec length = function\n  | [] -> 0\n  | _ :: t -> 1 + length t\n",
+       true},
+      {"module std.format.spec;\n\nimport std.traits;\n", true},
+      {"\" Vim compiler file\nif exists(\"current_compiler\")\n  finish\nendif\n"
+       "let b:did = 1\nsetlocal errorformat=%f:%l\n",
+       true},
+      {"set linetype 1 lc rgb \"dark-violet\" lw 1\nset linetype 2 lc rgb \"#009e73\" lw 1\n",
+       true},
+      {"set title \"Energy\"\nset xrange [0:10]\nplot 'energy.dat' using 1:2\n", true},
+      {"StartFontMetrics 4.1\nFontName NimbusSans-Bold\n", true},
+      {"# demos\nreset\nload \"simple.dem\"\nreset\n", true},
+      {"cmake_minimum_required(VERSION 3.8)\nproject(hello)\n", true},
+      {"[Unit]\nDescription=Dispatcher\n\n[Service]\nType=dbus\n", true},
+      {"(lang dune 3.0)\n(name re)\n", true},
+      {"from cpython.object cimport PyObject\n", true},
+      {"module atk.Util;\n\nprivate import glib.Str;\n", true},
+      {"macro_rules! ident {\n    ($x:expr) => { $x };\n}\n", true},
+      // named languages
+      {"set x 10\nset y \"a b c\"\nset z [list 1 2 3]\nputs \"$x $y\"\n", false},
+      {"set -e\nset -- a b c\nunset x\n", false},
+      {"int main(void) {\n  (*fp)(x);\n  return 0;\n}\n", false},
+      {"let total = 0;\nfunction add(x) { total += x; }\n", false},
+      {"import os\n\ndef f(x):\n    return x**2\n", false},
+      {"module Foo\n  def bar; end\nend\n", false},
+      {"reset_all();\nreplot_graph(g);\n", false},
+      {"cat > unit <<EOF\n[Unit]\nDescription=x\nEOF\n", false},
+      // a document's samples
+      {"# Crate\n\n```rust\nuse std::io;\nfn main() {\n    let mut n = 0;\n}\n```\n", false},
+  };
+  for (const MarkCase& c : cases) {
+    const std::string s = c.text;
+    EXPECT_EQ(tarvok::has_unnamed_language_marks(bytes_of(s).data(), s.size()), c.marked) << s;
+  }
+  // Marked text is never named a language or a document.
+  const std::string cython =
+      "# cython: language_level=3\n\n# Helpers for the tree\n\ncimport cython\n"
+      "from libc.string cimport memcpy\n\ncdef class Node:\n    cdef object _doc\n\n"
+      "    def __init__(self, doc):\n        self._doc = doc\n\n"
+      "    def children(self):\n        return [c for c in self._doc if c is not None]\n\n"
+      "def walk(node, depth=0):\n    for c in node.children():\n        yield c, depth ** 2\n";
+  EXPECT_EQ(name_of(sniff(bytes_of(cython), true).type), "text/plain");
+}
