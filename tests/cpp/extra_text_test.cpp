@@ -230,6 +230,15 @@ TEST(ExtraText, ShortTextsByTheirShape) {
       {"overlined title", "=============\nNEWS for demo\n=============\n\n1.0 (2021-01-01)\n"
                           "================\n\n- First release.\n",
        "text/x-rst"},
+      {"titles underlined alone", "Credits\n*******\n\nPeople\n~~~~~~\n\nAnn and Bob.\n",
+       "text/plain"},
+      // GNU and TeX quotes are no code spans or literals
+      {"quoted commands", "Building\n========\n\nRun `configure' and then `make'.\n"
+                          "Type ``make install'' as root; see `INSTALL' and `README'.\n",
+       "text/plain"},
+      {"code spans", "Building\n========\n\nRun `configure` and then `make`.\n"
+                     "Install with `make install`; see `INSTALL`.\n",
+       "text/markdown"},
       // marked formats
       {"po header", "# Translation\nmsgid \"\"\nmsgstr \"\"\n\"Language: fr\\n\"\n",
        "text/x-po"},
