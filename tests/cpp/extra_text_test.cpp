@@ -413,3 +413,24 @@ TEST(ExtraText, MarksOfLanguagesWithoutAName) {
       "def walk(node, depth=0):\n    for c in node.children():\n        yield c, depth ** 2\n";
   EXPECT_EQ(name_of(sniff(bytes_of(cython), true).type), "text/plain");
 }
+
+// C is C++ by the syntax C lacks, and "namespace" in a comment is an English word.
+TEST(ExtraText, CppByItsSyntaxNotByItsWords) {
+  const std::vector<uint8_t> c = fixture("rsa-sign.c");
+  ASSERT_FALSE(c.empty());
+  const std::string body(c.begin(), c.end());
+  struct CppCase {
+    const char* lead;
+    const char* expected;
+  };
+  const CppCase cases[] = {
+      {"/* The symbols share one namespace for all modules,\n * so each has a prefix. */\n",
+       "text/x-c"},
+      {"namespace demo {\nint answer();\n}\n", "text/x-c++"},
+      {"namespace demo\n{\nint answer();\n}\n", "text/x-c++"},
+      {"namespace fs = boost::filesystem;\n", "text/x-c++"},
+  };
+  for (const CppCase& k : cases) {
+    EXPECT_EQ(name_of(sniff(bytes_of(k.lead + body), true).type), k.expected) << k.lead;
+  }
+}
