@@ -48,11 +48,16 @@ constexpr TypeId kKindTypes[] = {
 static_assert(sizeof kKindTypes / sizeof kKindTypes[0] == kTextKindCount, "a type per kind");
 
 // `wide`: the bytes are UTF-16 read as ASCII, so what is not ASCII is no legacy encoding.
-// The model's answer, unless the text shows the marks of a language without a name: the model
-// knows such languages only from the few it was trained on, and a name for them is a false one.
+// The model's answer, unless the text is a Markdown document with fenced code samples (the
+// document, not the language of its code) or shows the marks of a language without a name: the
+// model knows such languages only from the few it was trained on, and a name for them is false.
 TextKind program_kind(const uint8_t* d, uint64_t len, bool legacy_ok) {
   const TextKind k = classify_program_text(d, len, legacy_ok);
-  if (text_kind_type(k) != kNoType && has_unnamed_language_marks(d, len)) return kTextProgramOther;
+  if (text_kind_type(k) == kNoType) return k;
+  if (has_fenced_block(d, len) && classify_shaped_text(d, len) == kTextMarkdown) {
+    return kTextMarkdown;
+  }
+  if (has_unnamed_language_marks(d, len)) return kTextProgramOther;
   return k;
 }
 

@@ -222,6 +222,17 @@ bool has_unnamed_language_marks(const uint8_t* d, uint64_t len) {
   return false;
 }
 
+bool has_fenced_block(const uint8_t* d, uint64_t len) {
+  if (len > kUnnamedScanBytes) len = kUnnamedScanBytes;
+  LineReader r{d, len, 0};
+  Line line;
+  uint32_t fences = 0;
+  while (next_line(&r, &line)) {
+    if (starts_with(line, "```") && ++fences == 2) return true;
+  }
+  return false;
+}
+
 TextKind classify_marked_text(const uint8_t* d, uint64_t len, const LineKinds& lines) {
   if (len < 2) return kTextNone;
   if (starts_with(d, len, "<?php") || starts_with(d, len, "<?PHP")) return kTextPhp;

@@ -434,3 +434,28 @@ TEST(ExtraText, CppByItsSyntaxNotByItsWords) {
     EXPECT_EQ(name_of(sniff(bytes_of(k.lead + body), true).type), k.expected) << k.lead;
   }
 }
+
+// A Markdown document that is mostly a fenced code sample is the document, though its code alone
+// would be named by its language.
+TEST(ExtraText, MarkdownWithFencedCodeIsTheDocument) {
+  struct Sample {
+    const char* fixture;
+    tarvok::TextKind code;
+  };
+  const Sample samples[] = {
+      {"generic.go", tarvok::kTextGo},
+      {"gridBase.R", tarvok::kTextR},
+      {"util-number.tcl", tarvok::kTextTcl},
+      {"run.sh", tarvok::kTextShell},
+  };
+  for (const Sample& k : samples) {
+    const std::vector<uint8_t> code = fixture(k.fixture);
+    ASSERT_FALSE(code.empty()) << k.fixture;
+    const std::string doc = "# Helpers\n\nThe module, as the examples load it:\n\n```\n" +
+                            std::string(code.begin(), code.end()) +
+                            "```\n\nSee the [manual](manual.md) for `split` and `trim`.\n";
+    EXPECT_EQ(tarvok::classify_program_text(bytes_of(doc).data(), doc.size(), false), k.code)
+        << k.fixture;
+    EXPECT_EQ(name_of(sniff(bytes_of(doc), true).type), "text/markdown") << k.fixture;
+  }
+}
