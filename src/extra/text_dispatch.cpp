@@ -48,17 +48,37 @@ constexpr TypeId kKindTypes[] = {
 static_assert(sizeof kKindTypes / sizeof kKindTypes[0] == kTextKindCount, "a type per kind");
 
 // `wide`: the bytes are UTF-16 read as ASCII, so what is not ASCII is no legacy encoding.
+// The model's answer, unless the text is a Markdown document with fenced code samples (the
+// document, not the language of its code) or shows the marks of a language without a name: the
+// model knows such languages only from the few it was trained on, and a name for them is false.
+TextKind program_kind(const uint8_t* d, uint64_t len, bool legacy_ok) {
+  const TextKind k = classify_program_text(d, len, legacy_ok);
+  if (text_kind_type(k) == kNoType) return k;
+  if (has_fenced_block(d, len) && classify_shaped_text(d, len) == kTextMarkdown) {
+    return kTextMarkdown;
+  }
+  if (has_unnamed_language_marks(d, len)) return kTextProgramOther;
+  return k;
+}
+
 TextKind classify_plain(const uint8_t* d, uint64_t len, bool wide) {
   // A "#!" line whose interpreter no table knows: the language of what follows.
-  if (len >= 2 && d[0] == '#' && d[1] == '!') return classify_program_text(d, len, true);
+  if (len >= 2 && d[0] == '#' && d[1] == '!') return program_kind(d, len, true);
   const LineKinds lines = read_line_kinds(d, len);
   TextKind k = classify_marked_text(d, len, lines);
   if (k == kTextNone) k = classify_tagged_text(d, len);
   if (k == kTextNone) k = lines.structured;
-  if (k == kTextNone && !looks_like_noise(d, len)) k = classify_program_text(d, len, wide);
+  if (k == kTextNone && !looks_like_noise(d, len)) k = program_kind(d, len, wide);
   // Prose may still be a document in markup. Program text without a named language is no
   // document, but it may hold a PEM bundle.
-  if (k == kTextNone || k == kTextProse) return classify_shaped_text(d, len);
+  if (k == kTextNone || k == kTextProse) {
+    const TextKind doc = classify_shaped_text(d, len);
+    // Comment lines that look like headings, "**" that is a power: program text still.
+    if ((doc == kTextMarkdown || doc == kTextRst) && has_unnamed_language_marks(d, len)) {
+      return kTextProgramOther;
+    }
+    return doc;
+  }
   if (k == kTextProgramOther && classify_shaped_text(d, len) == kTextPem) return kTextPem;
   return k;
 }

@@ -37,6 +37,13 @@ TextKind classify_declared_xml(const uint8_t* data, uint64_t len);
 // or configuration text in a language without a name of its own), or kTextNone when unsure.
 // Text with bytes that are not valid UTF-8 gets kTextNone unless `legacy_ok`.
 TextKind classify_program_text(const uint8_t* data, uint64_t len, bool legacy_ok);
+// Whether a text shows the marks of a language or format without a name of its own (Rust,
+// Cython, OCaml, D, Vim script, gnuplot, font metrics) at the start of its lines: marks that
+// no named language shows, so a name the model or the markup rules give it is a false one.
+bool has_unnamed_language_marks(const uint8_t* data, uint64_t len);
+// Whether a text has a fenced block ("```" lines at the start of a line, opened and closed):
+// a document's code sample, which the language model would name by its code.
+bool has_fenced_block(const uint8_t* data, uint64_t len);
 
 // Lines of a span, LF or CR LF ended, without their line break.
 struct LineReader {

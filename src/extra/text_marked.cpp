@@ -1,6 +1,8 @@
-// Text that names its format in its first bytes; the formats named by their first lines come
-// from the line walk (text_shaped.cpp).
+// Text that names its format in its first bytes, and the line marks of languages without a name
+// of their own; the formats named by their first lines come from the line walk
+// (text_shaped.cpp).
 #include "extra/text_extra.h"
+#include "extra/text_features.h"
 
 namespace tarvok {
 namespace {
@@ -63,7 +65,173 @@ TextKind plain_netpbm(const uint8_t* d, uint64_t len) {
   return d[1] == '1' ? kTextPbm : d[1] == '2' ? kTextPgm : kTextPpm;
 }
 
+
+// ---- marks of languages without a name
+
+// The lines looked at: as far as the language model reads.
+constexpr uint64_t kUnnamedScanBytes = kFeatureScanBytes;
+// A language is recognised by one strong mark or this many different weak ones.
+constexpr uint32_t kUnnamedWeakMarks = 2;
+// "set" with this many words after it: gnuplot, as Tcl's set takes a name and at most a value.
+constexpr uint32_t kGnuplotSetWords = 3;
+
+enum UnnamedLanguage : uint8_t {
+  kRust, kCython, kOcaml, kDlang, kVim, kGnuplot, kCmake, kIni, kSexp, kAfm, kUnnamedCount
+};
+
+struct UnnamedMark {
+  const char* text;
+  UnnamedLanguage language;
+  bool strong;
+};
+// Marks at the start of a line (after its indent). Weak ones could open a line of another
+// language now and then; two of them together could not.
+constexpr UnnamedMark kUnnamedMarks[] = {
+    {"pub fn ", kRust, true},         {"pub(crate) ", kRust, true},  {"#[derive(", kRust, true},
+    {"#![", kRust, true},             {"impl<", kRust, true},        {"fn ", kRust, false},
+    {"impl ", kRust, false},          {"let mut ", kRust, false},    {"use std::", kRust, false},
+    {"pub struct ", kRust, false},    {"pub enum ", kRust, false},   {"#[cfg(", kRust, false},
+    {"cdef ", kCython, true},         {"cpdef ", kCython, true},     {"ctypedef ", kCython, true},
+    {"cimport ", kCython, true},      {"(* ", kOcaml, false},        {"let rec ", kOcaml, false},
+    {"let () =", kOcaml, false},      {"val ", kOcaml, false},       {"module type ", kOcaml, true},
+    {"open! ", kOcaml, false},        {"type t =", kOcaml, false},   {"import std.", kDlang, false},
+    {"import core.", kDlang, false},  {"let g:", kVim, false},       {"let b:", kVim, false},
+    {"let s:", kVim, false},          {"let l:", kVim, false},       {"setlocal ", kVim, false},
+    {"endfunction", kVim, false},     {"function! ", kVim, false},   {"autocmd ", kVim, false},
+    {"augroup ", kVim, false},        {"nnoremap ", kVim, false},    {"command! ", kVim, false},
+    {"splot ", kGnuplot, false},      {"replot", kGnuplot, false},   {"pause -1", kGnuplot, false},
+    {"set terminal ", kGnuplot, false}, {"set xrange ", kGnuplot, false},
+    {"set yrange ", kGnuplot, false}, {"set xtics", kGnuplot, false}, {"set ytics", kGnuplot, false},
+    {"set style ", kGnuplot, false},  {"set linetype ", kGnuplot, false},
+    {"set palette ", kGnuplot, false}, {"plot '", kGnuplot, false}, {"plot \"", kGnuplot, false},
+    {"load \"", kGnuplot, false},     {"load '", kGnuplot, false},   {"StartFontMetrics ", kAfm, true},
+    {"macro_rules! ", kRust, true},   {"#[macro_export]", kRust, true},
+    {"CompilerSet ", kVim, true},     {"if exists(\"", kVim, false},
+    {"private import ", kDlang, false}, {"public import ", kDlang, false},
+    {"pub mod ", kRust, false},       {"pub use ", kRust, false},
+    {"cmake_minimum_required(", kCmake, true}, {"target_link_libraries(", kCmake, true},
+    {"#[=", kCmake, true},            {"endif()", kCmake, false},    {"endforeach()", kCmake, false},
+    {"message(STATUS", kCmake, false}, {"find_package(", kCmake, false},
+    {"add_library(", kCmake, false},  {"add_executable(", kCmake, false},
+    {"[Unit]", kIni, false},          {"[Service]", kIni, false},    {"[Install]", kIni, false},
+    {"[Desktop Entry]", kIni, false}, {"Exec=", kIni, false},        {"ExecStart=", kIni, false},
+    {"(lang dune ", kSexp, true},
+};
+constexpr size_t kUnnamedMarkCount = sizeof kUnnamedMarks / sizeof kUnnamedMarks[0];
+constexpr size_t kMarkWords = (kUnnamedMarkCount + 63) / 64;  // a bit per mark
+
+// The marks that begin with each byte, as bits of kUnnamedMarks.
+struct UnnamedLeads {
+  uint64_t marks[256][kMarkWords];
+};
+constexpr UnnamedLeads make_unnamed_leads() {
+  UnnamedLeads t{};
+  for (size_t k = 0; k < kUnnamedMarkCount; k++) {
+    const uint8_t first = static_cast<uint8_t>(kUnnamedMarks[k].text[0]);
+    t.marks[first][k / 64] |= uint64_t{1} << (k % 64);
+  }
+  return t;
+}
+constexpr UnnamedLeads kUnnamedLeads = make_unnamed_leads();
+
+bool contains_text(const uint8_t* p, uint64_t n, const char* lit) {
+  const uint64_t k = std::strlen(lit);
+  for (uint64_t i = 0; i + k <= n; i++) {
+    if (std::memcmp(p + i, lit, k) == 0) return true;
+  }
+  return false;
+}
+
+bool is_name_byte(uint8_t b) { return is_letter(b) || is_digit(b) || b == '_'; }
+
+// "module a.b.c;" alone on its line.
+bool is_d_module_line(const uint8_t* p, uint64_t n) {
+  if (!starts_with(p, n, "module ")) return false;
+  uint64_t i = 7;
+  const uint64_t name = i;
+  while (i < n && (is_name_byte(p[i]) || p[i] == '.')) i++;
+  return i > name && i < n && p[i] == ';';
+}
+
+// "set" and more words after it than Tcl's set takes; a quoted string is one word.
+bool is_gnuplot_set_line(const uint8_t* p, uint64_t n) {
+  if (!starts_with(p, n, "set ")) return false;
+  uint32_t words = 0;
+  uint64_t i = 4;
+  while (i < n) {
+    while (i < n && (p[i] == ' ' || p[i] == '\t')) i++;
+    if (i >= n || p[i] == '#' || p[i] == ';') break;
+    // Tcl's substitutions and groups: a line of Tcl, whatever its words.
+    if (p[i] == '{' || p[i] == '[' || p[i] == '$' || p[i] == '-') return false;
+    if (p[i] == '"' || p[i] == '\'') {
+      const uint8_t q = p[i++];
+      while (i < n && p[i] != q) i++;
+      if (i >= n) return false;
+      i++;
+    } else {
+      while (i < n && p[i] != ' ' && p[i] != '\t') i++;
+    }
+    if (++words >= kGnuplotSetWords) return true;
+  }
+  return false;
+}
 }  // namespace
+
+bool has_unnamed_language_marks(const uint8_t* d, uint64_t len) {
+  if (len > kUnnamedScanBytes) len = kUnnamedScanBytes;
+  uint64_t seen[kMarkWords] = {};
+  uint32_t weak[kUnnamedCount] = {};
+  bool d_module = false, gnuplot_set = false, reset = false, in_fence = false;
+  LineReader r{d, len, 0};
+  Line line;
+  while (next_line(&r, &line)) {
+    uint64_t i = 0;
+    while (i < line.n && (line.p[i] == ' ' || line.p[i] == '\t')) i++;
+    const uint8_t* p = line.p + i;
+    const uint64_t n = line.n - i;
+    if (n == 0) continue;
+    // A document's code samples are the document's, not its language.
+    if (starts_with(p, n, "```") || starts_with(p, n, "~~~")) in_fence = !in_fence;
+    if (in_fence) continue;
+    for (size_t w = 0; w < kMarkWords; w++) {
+      for (uint64_t lead = kUnnamedLeads.marks[p[0]][w] & ~seen[w]; lead != 0; lead &= lead - 1) {
+        const unsigned bit = static_cast<unsigned>(__builtin_ctzll(lead));
+        const UnnamedMark& m = kUnnamedMarks[w * 64 + bit];
+        if (!starts_with(p, n, m.text)) continue;
+        if (m.strong) return true;
+        seen[w] |= uint64_t{1} << bit;
+        if (++weak[m.language] >= kUnnamedWeakMarks) return true;
+      }
+    }
+    // "from a.b cimport c": Cython's import of C declarations.
+    if (starts_with(p, n, "from ") && contains_text(p, n, " cimport ")) return true;
+    // "reset" alone: gnuplot's fresh start between plots.
+    if (!reset && n == 5 && starts_with(p, n, "reset")) {
+      reset = true;
+      if (++weak[kGnuplot] >= kUnnamedWeakMarks) return true;
+    }
+    if (!d_module && is_d_module_line(p, n)) {
+      d_module = true;
+      if (++weak[kDlang] >= kUnnamedWeakMarks) return true;
+    }
+    if (!gnuplot_set && is_gnuplot_set_line(p, n)) {
+      gnuplot_set = true;
+      if (++weak[kGnuplot] >= kUnnamedWeakMarks) return true;
+    }
+  }
+  return false;
+}
+
+bool has_fenced_block(const uint8_t* d, uint64_t len) {
+  if (len > kUnnamedScanBytes) len = kUnnamedScanBytes;
+  LineReader r{d, len, 0};
+  Line line;
+  uint32_t fences = 0;
+  while (next_line(&r, &line)) {
+    if (starts_with(line, "```") && ++fences == 2) return true;
+  }
+  return false;
+}
 
 TextKind classify_marked_text(const uint8_t* d, uint64_t len, const LineKinds& lines) {
   if (len < 2) return kTextNone;

@@ -140,6 +140,22 @@ constexpr CppMark kCppMarks[] = {
     {"constexpr ", 10, false}, {"virtual ", 8, false},  {"::", 2, false},
 };
 constexpr size_t kCppMarkCount = sizeof kCppMarks / sizeof kCppMarks[0];
+constexpr unsigned kCppNamespaceMark = 0;  // "namespace " is also an English word
+static_assert(kCppMarks[kCppNamespaceMark].n == 10 && kCppMarks[kCppNamespaceMark].text[0] == 'n',
+              "the mark of a namespace");
+
+// After "namespace ": a name (or none) and then "{", "=" or ";", as a declaration has them, on
+// its line or the next; comments that speak of a namespace go on with words.
+bool opens_namespace(const uint8_t* d, uint64_t len) {
+  uint64_t i = 0;
+  while (i < len && (features::is_word_byte(d[i]) || d[i] == ':')) i++;
+  uint32_t breaks = 0;
+  while (i < len && (d[i] == ' ' || d[i] == '\t' || d[i] == '\r' || d[i] == '\n')) {
+    if (d[i] == '\n' && ++breaks > 1) return false;
+    i++;
+  }
+  return i < len && (d[i] == '{' || d[i] == '=' || d[i] == ';');
+}
 constexpr uint64_t kCppScanBytes = kFeatureScanBytes;
 
 constexpr size_t str_len(const char* s) { return *s == '\0' ? 0 : 1 + str_len(s + 1); }
@@ -179,6 +195,7 @@ bool has_cpp_syntax(const uint8_t* d, uint64_t len) {
       const unsigned k = static_cast<unsigned>(__builtin_ctz(lead));
       const CppMark& m = kCppMarks[k];
       if (i + m.n > len || std::memcmp(d + i, m.text, m.n) != 0) continue;
+      if (k == kCppNamespaceMark && !opens_namespace(d + i + m.n, len - i - m.n)) continue;
       if (m.strong) return true;
       if ((seen & (1u << k)) == 0) {
         seen = static_cast<uint16_t>(seen | (1u << k));

@@ -701,6 +701,7 @@ bool is_overlined_title(const WalkLine& over, const WalkLine& title, const WalkL
 // The inline marks of one line, in one pass.
 struct InlineMarks {
   bool link = false, double_backtick = false, role = false, emphasis = false;
+  bool quote = false;  // "`word'": a quotation as GNU texts write it, not a code span
   bool reference = false;  // "`text <url>`_", a hyperlink reference of reStructuredText
   uint32_t backticks = 0;
 };
@@ -740,7 +741,18 @@ InlineMarks read_inline_marks(const uint8_t* p, uint64_t n) {
     const uint8_t b = p[i];
     if (b == '`') {
       m.backticks++;
-      if (i + 1 < n && p[i + 1] == '`') m.double_backtick = true;
+      // "``text``" opens and closes on its line; TeX's "``text''" quotes.
+      if (i + 1 < n && p[i + 1] == '`' && m.backticks % 2 == 1 &&
+          contains(p + i + 2, n - i - 2, "``")) {
+        m.double_backtick = true;
+      }
+      // An opening backtick (or two) closed by a quote before any backtick.
+      if (!m.quote && m.backticks % 2 == 1 && (i == 0 || p[i - 1] != '`')) {
+        const uint64_t open = i + 1 < n && p[i + 1] == '`' ? i + 2 : i + 1;
+        uint64_t j = open;
+        while (j < n && p[j] != '`' && p[j] != '\'') j++;
+        if (j < n && j > open && p[j] == '\'') m.quote = true;
+      }
       if (i + 1 < n && p[i + 1] == '_' && m.backticks % 2 == 0) m.reference = true;
       // ":name:`text`": a role of reStructuredText
       if (i >= 2 && p[i - 1] == ':') {
@@ -762,7 +774,7 @@ struct Doc {
   bool done = false;
   uint32_t fences = 0, r_chunks = 0, atx = 0, underlined = 0, links = 0, code_spans = 0;
   uint32_t directives = 0, literal_blocks = 0, double_backticks = 0, roles = 0, emphasis = 0;
-  uint32_t lists = 0, rst_underlined = 0, indented_blocks = 0, references = 0;
+  uint32_t lists = 0, rst_underlined = 0, rst_overlined = 0, indented_blocks = 0, references = 0;
   bool front_matter = false;  // "---", "key: value" lines, "---": the header of a page
   bool leading_directive = false;  // the first line is an explicit markup line
   bool leading_heading = false;    // the first line is a "#" heading followed by a blank line
@@ -815,6 +827,7 @@ struct Doc {
           rst_underlined++;
         } else if (is_overlined_title(before_prev, prev, l)) {
           rst_underlined++;
+          rst_overlined++;
         }
       }
       if (starts_with(f, ".. ") && l.n > 3 &&
@@ -829,7 +842,7 @@ struct Doc {
       if (in.link) links++;
       if (in.double_backtick) {
         double_backticks++;
-      } else if (in.backticks >= 2) {
+      } else if (in.backticks >= 2 && !in.quote) {
         code_spans++;
       }
       if (in.role) roles++;
@@ -854,7 +867,9 @@ struct Doc {
         fences + links + code_spans + (emphasis > 0 ? 1 : 0) + (front_matter ? 1 : 0);
     const uint32_t headings = atx + underlined;
     if (leading_directive && rst > md) return kTextRst;
-    if (underlined > 0 && rst >= 2 && rst > md) return kTextRst;
+    // Titles underlined with other characters are no proof alone: plain text draws them too.
+    const uint32_t drawn = (rst_underlined - rst_overlined) * 2;
+    if (underlined > 0 && rst >= 2 && rst > md && rst > drawn) return kTextRst;
     if (directives >= 2 && rst > md) return kTextRst;
     if (headings > 0 && md >= 2 && md > rst) return kTextMarkdown;
     if (atx >= 2 && md >= 1 && md > rst) return kTextMarkdown;

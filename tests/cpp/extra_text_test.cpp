@@ -230,6 +230,15 @@ TEST(ExtraText, ShortTextsByTheirShape) {
       {"overlined title", "=============\nNEWS for demo\n=============\n\n1.0 (2021-01-01)\n"
                           "================\n\n- First release.\n",
        "text/x-rst"},
+      {"titles underlined alone", "Credits\n*******\n\nPeople\n~~~~~~\n\nAnn and Bob.\n",
+       "text/plain"},
+      // GNU and TeX quotes are no code spans or literals
+      {"quoted commands", "Building\n========\n\nRun `configure' and then `make'.\n"
+                          "Type ``make install'' as root; see `INSTALL' and `README'.\n",
+       "text/plain"},
+      {"code spans", "Building\n========\n\nRun `configure` and then `make`.\n"
+                     "Install with `make install`; see `INSTALL`.\n",
+       "text/markdown"},
       // marked formats
       {"po header", "# Translation\nmsgid \"\"\nmsgstr \"\"\n\"Language: fr\\n\"\n",
        "text/x-po"},
@@ -347,5 +356,106 @@ TEST(ExtraText, EveryPrefixIsReadWithinItsBounds) {
         EXPECT_TRUE(tarvok::extra_may_answer(t, types::text_plain)) << c.fixture;
       }
     }
+  }
+}
+
+// Languages without a name of their own are told by the start of their lines, and the marks
+// that open lines of the named languages (Tcl's set, C's pointer calls, JavaScript's let) and
+// the code samples of a document are not taken for them.
+TEST(ExtraText, MarksOfLanguagesWithoutAName) {
+  struct MarkCase {
+    const char* text;
+    bool marked;
+  };
+  const MarkCase cases[] = {
+      {"use std::fmt;\n\npub fn show(x: u8) -> String {\n    format!(\"{}\", x)\n}\n", true},
+      {"use std::io;\nfn main() {\n    let mut n = 0;\n}\n", true},
+      {"# distutils: language = c\n\ncdef extern from \"x.h\":\n    int f(int)\n", true},
+      {"(* A list. *)\nlet rec length = function\n  | [] -> 0\n  | _ :: t -> 1 + length t\n",
+       true},
+      {"module std.format.spec;\n\nimport std.traits;\n", true},
+      {"\" Vim compiler file\nif exists(\"current_compiler\")\n  finish\nendif\n"
+       "let b:did = 1\nsetlocal errorformat=%f:%l\n",
+       true},
+      {"set linetype 1 lc rgb \"dark-violet\" lw 1\nset linetype 2 lc rgb \"#009e73\" lw 1\n",
+       true},
+      {"set title \"Energy\"\nset xrange [0:10]\nplot 'energy.dat' using 1:2\n", true},
+      {"StartFontMetrics 4.1\nFontName NimbusSans-Bold\n", true},
+      {"# demos\nreset\nload \"simple.dem\"\nreset\n", true},
+      {"cmake_minimum_required(VERSION 3.8)\nproject(hello)\n", true},
+      {"[Unit]\nDescription=Dispatcher\n\n[Service]\nType=dbus\n", true},
+      {"(lang dune 3.0)\n(name re)\n", true},
+      {"from cpython.object cimport PyObject\n", true},
+      {"module atk.Util;\n\nprivate import glib.Str;\n", true},
+      {"macro_rules! ident {\n    ($x:expr) => { $x };\n}\n", true},
+      // named languages
+      {"set x 10\nset y \"a b c\"\nset z [list 1 2 3]\nputs \"$x $y\"\n", false},
+      {"set -e\nset -- a b c\nunset x\n", false},
+      {"int main(void) {\n  (*fp)(x);\n  return 0;\n}\n", false},
+      {"let total = 0;\nfunction add(x) { total += x; }\n", false},
+      {"import os\n\ndef f(x):\n    return x**2\n", false},
+      {"module Foo\n  def bar; end\nend\n", false},
+      {"reset_all();\nreplot_graph(g);\n", false},
+      {"cat > unit <<EOF\n[Unit]\nDescription=x\nEOF\n", false},
+      // a document's samples
+      {"# Crate\n\n```rust\nuse std::io;\nfn main() {\n    let mut n = 0;\n}\n```\n", false},
+  };
+  for (const MarkCase& c : cases) {
+    const std::string s = c.text;
+    EXPECT_EQ(tarvok::has_unnamed_language_marks(bytes_of(s).data(), s.size()), c.marked) << s;
+  }
+  // Marked text is never named a language or a document.
+  const std::string cython =
+      "# cython: language_level=3\n\n# Helpers for the tree\n\ncimport cython\n"
+      "from libc.string cimport memcpy\n\ncdef class Node:\n    cdef object _doc\n\n"
+      "    def __init__(self, doc):\n        self._doc = doc\n\n"
+      "    def children(self):\n        return [c for c in self._doc if c is not None]\n\n"
+      "def walk(node, depth=0):\n    for c in node.children():\n        yield c, depth ** 2\n";
+  EXPECT_EQ(name_of(sniff(bytes_of(cython), true).type), "text/plain");
+}
+
+// C is C++ by the syntax C lacks, and "namespace" in a comment is an English word.
+TEST(ExtraText, CppByItsSyntaxNotByItsWords) {
+  const std::vector<uint8_t> c = fixture("rsa-sign.c");
+  ASSERT_FALSE(c.empty());
+  const std::string body(c.begin(), c.end());
+  struct CppCase {
+    const char* lead;
+    const char* expected;
+  };
+  const CppCase cases[] = {
+      {"/* The symbols share one namespace for all modules,\n * so each has a prefix. */\n",
+       "text/x-c"},
+      {"namespace demo {\nint answer();\n}\n", "text/x-c++"},
+      {"namespace demo\n{\nint answer();\n}\n", "text/x-c++"},
+      {"namespace fs = boost::filesystem;\n", "text/x-c++"},
+  };
+  for (const CppCase& k : cases) {
+    EXPECT_EQ(name_of(sniff(bytes_of(k.lead + body), true).type), k.expected) << k.lead;
+  }
+}
+
+// A Markdown document that is mostly a fenced code sample is the document, though its code alone
+// would be named by its language.
+TEST(ExtraText, MarkdownWithFencedCodeIsTheDocument) {
+  struct Sample {
+    const char* fixture;
+    tarvok::TextKind code;
+  };
+  const Sample samples[] = {
+      {"generic.go", tarvok::kTextGo},
+      {"gridBase.R", tarvok::kTextR},
+      {"util-number.tcl", tarvok::kTextTcl},
+      {"run.sh", tarvok::kTextShell},
+  };
+  for (const Sample& k : samples) {
+    const std::vector<uint8_t> code = fixture(k.fixture);
+    ASSERT_FALSE(code.empty()) << k.fixture;
+    const std::string doc = "# Helpers\n\nThe module, as the examples load it:\n\n```\n" +
+                            std::string(code.begin(), code.end()) +
+                            "```\n\nSee the [manual](manual.md) for `split` and `trim`.\n";
+    EXPECT_EQ(tarvok::classify_program_text(bytes_of(doc).data(), doc.size(), false), k.code)
+        << k.fixture;
+    EXPECT_EQ(name_of(sniff(bytes_of(doc), true).type), "text/markdown") << k.fixture;
   }
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Chooses the files of the text corpus from Debian packages and writes tools/corpus/manifest.tsv.
 
-    python3 tools/corpus/make-manifest.py [--cache DIR] [--no-download]
+    python3 tools/corpus/make-manifest.py [--cache DIR] [--no-download] [--pin]
 
 Run by hand when the corpus should change (the manifest is committed; everyone else only fetches
 it with fetch.sh). It downloads the current version of every package in packages.txt with
@@ -176,6 +176,13 @@ def shebang_kind(head):
     return "unknown"
 
 
+def markup(name, head):
+    """A prose name on a document in markup (FAQ.html, copyright.rst.txt): not plain prose."""
+    parts = name.split(".")[1:]
+    return (any("." + p in MARKUP_SUFFIXES or p in ("rst", "md") for p in parts)
+            or MARKUP.search(head) is not None)
+
+
 def copyright_kept(rel):
     """Every package has a copyright file, mostly in one machine-readable layout; a fixed part
     of them is enough, so that they do not make up most of the prose."""
@@ -209,7 +216,7 @@ def kind_of(rel, head):
             return "prose"
         if name == "copyright" and not copyright_kept(rel):
             return None
-        if PROSE_NAMES.match(name) and prose_like(head):
+        if PROSE_NAMES.match(name) and prose_like(head) and not markup(name, head):
             return "prose"
         return None
     return by_name
@@ -344,8 +351,24 @@ def unpack(cache, deb):
     return package, version, root
 
 
-def assign_splits(per_package):
+def read_pinned(path):
+    """package -> split of the packages a manifest already places."""
+    pinned = {}
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            header = f.readline().rstrip("\n").split("\t")
+            col = {name: i for i, name in enumerate(header)}
+            for line in f:
+                r = line.rstrip("\n").split("\t")
+                pinned[r[col["package"]]] = r[col["split"]]
+    return pinned
+
+
+def assign_splits(per_package, pinned=None):
     """package -> split; per_package maps a package to {class: file count}.
+
+    Packages of `pinned` keep their split, so that a package added later moves none of them; the
+    packages added join train or validation only, as the test split must stay unseen.
 
     A package is placed by the class it matters most to (the largest part of that class's files
     it brings): most packages bring one class that they were chosen for, and the classes with
@@ -357,12 +380,18 @@ def assign_splits(per_package):
             totals[c] = totals.get(c, 0) + n
     have = {s: {} for s, _ in SPLITS}
     share = dict(SPLITS)
+    pinned = pinned or {}
     order = sorted(per_package, key=lambda p: hashlib.sha256(p.encode()).hexdigest())
     result = {}
-    for p in order:
+    for p in [p for p in order if p in pinned]:
+        result[p] = pinned[p]
+        for c, n in per_package[p].items():
+            have[pinned[p]][c] = have[pinned[p]].get(c, 0) + n
+    open_splits = [s for s, _ in SPLITS if not pinned or s != "test"]
+    for p in [p for p in order if p not in pinned]:
         counts = per_package[p]
         main = max(sorted(counts), key=lambda c: counts[c] / totals[c])
-        best = max((s for s, _ in SPLITS),
+        best = max(open_splits,
                    key=lambda s: ((share[s] * totals[main] - have[s].get(main, 0)) / share[s],
                                   share[s]))
         result[p] = best
@@ -377,6 +406,8 @@ def main():
                                                        os.path.join(TOP, "build", "corpus")))
     ap.add_argument("--no-download", action="store_true")
     ap.add_argument("--out", default=os.path.join(HERE, "manifest.tsv"))
+    ap.add_argument("--pin", action="store_true",
+                    help="keep the split of every package the manifest already places")
     args = ap.parse_args()
     packages = []
     with open(os.path.join(HERE, "packages.txt")) as f:
@@ -427,7 +458,7 @@ def main():
     for r in rows:
         counts = per_package.setdefault(r[0], {})
         counts[r[5]] = counts.get(r[5], 0) + 1
-    splits = assign_splits(per_package)
+    splits = assign_splits(per_package, read_pinned(args.out) if args.pin else None)
     with open(args.out, "w") as out:
         out.write("package\tversion\tpath\tsha256\tlabel\tclass\tsplit\n")
         for r in rows:
