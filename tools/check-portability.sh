@@ -20,12 +20,12 @@ fi
 r_include=$("$R" --no-echo --vanilla -e 'cat(R.home("include"))')
 # R's headers as R for Windows installs them, except Rconfig.h, which is the build machine's:
 # the declarations the package uses are the same on every platform.
-# The compression libraries' headers (Rtools ships liblzma and libbz2) taken from this machine:
+# liblzma's headers (Rtools ships the library) taken from this machine:
 # they are the same C declarations on every platform. A folder of their own, so that no other
 # header of the build machine reaches the Windows compile.
 compression=$(mktemp -d)
 trap 'rm -rf "$compression"' EXIT
-for h in /usr/include/lzma.h /usr/include/lzma /usr/include/bzlib.h; do
+for h in /usr/include/lzma.h /usr/include/lzma; do
   [ -e "$h" ] && ln -s "$h" "$compression/"
 done
 flags=(-std=gnu++17 -fsyntax-only -Wall -Wextra -Wpedantic -Werror -pthread -Isrc "-I$r_include"
