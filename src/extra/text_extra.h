@@ -41,9 +41,15 @@ TextKind classify_program_text(const uint8_t* data, uint64_t len, bool legacy_ok
 // Cython, OCaml, D, Vim script, gnuplot, font metrics) at the start of its lines: marks that
 // no named language shows, so a name the model or the markup rules give it is a false one.
 bool has_unnamed_language_marks(const uint8_t* data, uint64_t len);
-// Whether a text has a fenced block ("```" lines at the start of a line, opened and closed):
-// a document's code sample, which the language model would name by its code.
-bool has_fenced_block(const uint8_t* data, uint64_t len);
+// Both line marks the model's answer is checked against, from one walk over the lines:
+// `unnamed` as has_unnamed_language_marks(); `fenced` (counted only when `want_fences`) when the
+// text has a fenced block ("```" lines at the start of a line, opened and closed), a document's
+// code sample, which the language model would name by its code.
+struct ProgramMarks {
+  bool unnamed;
+  bool fenced;
+};
+ProgramMarks read_program_marks(const uint8_t* data, uint64_t len, bool want_fences);
 
 // Lines of a span, LF or CR LF ended, without their line break.
 struct LineReader {

@@ -414,6 +414,31 @@ TEST(ExtraText, MarksOfLanguagesWithoutAName) {
   EXPECT_EQ(name_of(sniff(bytes_of(cython), true).type), "text/plain");
 }
 
+// One walk gives both the unnamed marks and the fenced block: a mark found first must not end
+// the count of fences, nor two fences the search for marks; only unindented "```" lines fence.
+TEST(ExtraText, ProgramMarksFromOneWalk) {
+  struct WalkCase {
+    const char* text;
+    bool unnamed;
+    bool fenced;
+  };
+  const WalkCase cases[] = {
+      {"pub fn f() {}\n\n```\nx\n```\n", true, true},
+      {"```\nx\n```\n\ncmake_minimum_required(VERSION 3.8)\n", true, true},
+      {"```\nx\n```\n", false, true},
+      {"pub fn f() {}\n  ```\nx\n  ```\n", true, false},
+      {"~~~\npub fn f() {}\n~~~\n", false, false},
+      {"int main(void) {\n  return 0;\n}\n", false, false},
+  };
+  for (const WalkCase& c : cases) {
+    const std::string s = c.text;
+    const tarvok::ProgramMarks m = tarvok::read_program_marks(bytes_of(s).data(), s.size(), true);
+    EXPECT_EQ(m.unnamed, c.unnamed) << s;
+    EXPECT_EQ(m.fenced, c.fenced) << s;
+    EXPECT_EQ(tarvok::has_unnamed_language_marks(bytes_of(s).data(), s.size()), c.unnamed) << s;
+  }
+}
+
 // C is C++ by the syntax C lacks, and "namespace" in a comment is an English word.
 TEST(ExtraText, CppByItsSyntaxNotByItsWords) {
   const std::vector<uint8_t> c = fixture("rsa-sign.c");
