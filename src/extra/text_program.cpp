@@ -2,6 +2,10 @@
 #include <climits>
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 #include "extra/text_extra.h"
 #include "extra/text_features.h"
 #include "extra/text_features_version.h"
@@ -181,27 +185,102 @@ constexpr CppLeads make_cpp_leads() {
 }
 constexpr CppLeads kCppLeads = make_cpp_leads();
 
-bool has_cpp_syntax(const uint8_t* d, uint64_t len) {
-  if (len > kCppScanBytes) len = kCppScanBytes;
+// What a mark found at i counts for: strong, one more weak kind, or nothing.
+struct CppHits {
   uint32_t marks = 0;
   uint16_t seen = 0;
-  for (uint64_t i = 0; i < len; i++) {
-    const uint8_t b = d[i];
-    uint32_t lead = kCppLeads.marks[b];
-    if (lead == 0) continue;
-    // Words only at a word's start, so "my_namespace " or "btemplate<" do not count.
-    if (i > 0 && b != ':' && features::is_word_byte(d[i - 1])) continue;
-    for (; lead != 0; lead &= lead - 1) {
-      const unsigned k = static_cast<unsigned>(__builtin_ctz(lead));
-      const CppMark& m = kCppMarks[k];
-      if (i + m.n > len || std::memcmp(d + i, m.text, m.n) != 0) continue;
-      if (k == kCppNamespaceMark && !opens_namespace(d + i + m.n, len - i - m.n)) continue;
-      if (m.strong) return true;
-      if ((seen & (1u << k)) == 0) {
-        seen = static_cast<uint16_t>(seen | (1u << k));
-        if (++marks >= 2) return true;
-      }
+};
+bool cpp_marks_at(const uint8_t* d, uint64_t len, uint64_t i, CppHits* h) {
+  const uint8_t b = d[i];
+  uint32_t lead = kCppLeads.marks[b];
+  if (lead == 0) return false;
+  // Words only at a word's start, so "my_namespace " or "btemplate<" do not count.
+  if (i > 0 && b != ':' && features::is_word_byte(d[i - 1])) return false;
+  for (; lead != 0; lead &= lead - 1) {
+    const unsigned k = static_cast<unsigned>(__builtin_ctz(lead));
+    const CppMark& m = kCppMarks[k];
+    if (i + m.n > len || std::memcmp(d + i, m.text, m.n) != 0) continue;
+    if (k == kCppNamespaceMark && !opens_namespace(d + i + m.n, len - i - m.n)) continue;
+    if (m.strong) return true;
+    if ((h->seen & (1u << k)) == 0) {
+      h->seen = static_cast<uint16_t>(h->seen | (1u << k));
+      if (++h->marks >= 2) return true;
     }
+  }
+  return false;
+}
+
+#if defined(__SSE2__) || defined(_M_X64)
+// The first two bytes of the marks, each pair once: a place whose two bytes are none of these
+// begins no mark, and most places of a text are such.
+struct CppPairs {
+  uint8_t first[kCppMarkCount];
+  uint8_t second[kCppMarkCount];
+  size_t count;
+};
+constexpr CppPairs make_cpp_pairs() {
+  CppPairs t{};
+  for (const CppMark& m : kCppMarks) {
+    bool known = false;
+    for (size_t j = 0; j < t.count; j++) {
+      known = known || (t.first[j] == static_cast<uint8_t>(m.text[0]) &&
+                        t.second[j] == static_cast<uint8_t>(m.text[1]));
+    }
+    if (known) continue;
+    t.first[t.count] = static_cast<uint8_t>(m.text[0]);
+    t.second[t.count] = static_cast<uint8_t>(m.text[1]);
+    t.count++;
+  }
+  return t;
+}
+constexpr CppPairs kCppPairs = make_cpp_pairs();
+constexpr size_t kCppPairCount = kCppPairs.count;
+constexpr uint64_t kCppBlock = 16;  // bytes an SSE2 register holds
+
+// The pairs as vectors of their bytes, made once a text.
+struct CppPairVectors {
+  __m128i first[kCppPairCount];
+  __m128i second[kCppPairCount];
+};
+inline void make_cpp_pair_vectors(CppPairVectors* v) {
+  for (size_t j = 0; j < kCppPairCount; j++) {
+    v->first[j] = _mm_set1_epi8(static_cast<char>(kCppPairs.first[j]));
+    v->second[j] = _mm_set1_epi8(static_cast<char>(kCppPairs.second[j]));
+  }
+}
+
+// The places of [i, i + kCppBlock) whose two bytes begin a mark, a bit each; needs
+// i + kCppBlock + 1 <= len.
+inline uint32_t cpp_pair_places(const CppPairVectors& v, const uint8_t* d, uint64_t i) {
+  const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+  const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + 1));
+  __m128i any = _mm_setzero_si128();
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 16
+#endif
+  for (size_t j = 0; j < kCppPairCount; j++) {
+    any = _mm_or_si128(any, _mm_and_si128(_mm_cmpeq_epi8(v0, v.first[j]),
+                                          _mm_cmpeq_epi8(v1, v.second[j])));
+  }
+  return static_cast<uint32_t>(_mm_movemask_epi8(any));
+}
+#endif
+
+bool has_cpp_syntax(const uint8_t* d, uint64_t len) {
+  if (len > kCppScanBytes) len = kCppScanBytes;
+  CppHits h;
+  uint64_t i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+  CppPairVectors pairs;
+  if (len >= kCppBlock + 1) make_cpp_pair_vectors(&pairs);
+  for (; i + kCppBlock + 1 <= len; i += kCppBlock) {
+    for (uint32_t places = cpp_pair_places(pairs, d, i); places != 0; places &= places - 1) {
+      if (cpp_marks_at(d, len, i + static_cast<uint64_t>(__builtin_ctz(places)), &h)) return true;
+    }
+  }
+#endif
+  for (; i < len; i++) {
+    if (cpp_marks_at(d, len, i, &h)) return true;
   }
   return false;
 }
