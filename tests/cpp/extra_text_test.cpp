@@ -458,6 +458,11 @@ TEST(ExtraText, CppByItsSyntaxNotByItsWords) {
   for (const CppCase& k : cases) {
     EXPECT_EQ(name_of(sniff(bytes_of(k.lead + body), true).type), k.expected) << k.lead;
   }
+  // A mark is found wherever it sits, also across the blocks the text is searched in.
+  for (size_t pad = 0; pad < 40; pad++) {
+    const std::string lead = "/*" + std::string(pad, 'x') + "*/ std::size_t n;\n";
+    EXPECT_EQ(name_of(sniff(bytes_of(lead + body), true).type), "text/x-c++") << pad;
+  }
 }
 
 // A Markdown document that is mostly a fenced code sample is the document, though its code alone
