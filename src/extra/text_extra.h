@@ -74,6 +74,19 @@ inline bool next_line(LineReader* r, Line* line) {
   line->n = e - s;
   return true;
 }
+// The offset of the first byte from i on that is not a blank (space or tab), or n. Indents of
+// spaces run long in program text, so eight bytes of them are stepped over at a time.
+inline uint64_t skip_blanks(const uint8_t* p, uint64_t i, uint64_t n) {
+  constexpr uint64_t kEightSpaces = 0x2020202020202020u;
+  while (i + sizeof(uint64_t) <= n) {
+    uint64_t w;
+    std::memcpy(&w, p + i, sizeof w);
+    if (w != kEightSpaces) break;
+    i += sizeof(uint64_t);
+  }
+  while (i < n && (p[i] == ' ' || p[i] == '\t')) i++;
+  return i;
+}
 inline bool line_is_blank(const Line& l) {
   for (uint64_t i = 0; i < l.n; i++) {
     if (l.p[i] != ' ' && l.p[i] != '\t') return false;

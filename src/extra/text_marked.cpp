@@ -219,8 +219,7 @@ ProgramMarks read_program_marks(const uint8_t* d, uint64_t len, bool want_fences
   LineReader r{d, len, 0};
   Line line;
   while (next_line(&r, &line)) {
-    uint64_t i = 0;
-    while (i < line.n && (line.p[i] == ' ' || line.p[i] == '\t')) i++;
+    const uint64_t i = skip_blanks(line.p, 0, line.n);
     const uint8_t* p = line.p + i;
     const uint64_t n = line.n - i;
     if (n == 0) continue;

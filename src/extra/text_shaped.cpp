@@ -293,6 +293,7 @@ struct Make {
       return;
     }
     for (const char* w : kDirectives) {
+      if (w[0] != l.p[0]) continue;  // most lines begin with no directive's first byte
       if (starts_with(f, w)) {
         if (starts_with(f, "define ")) in_define = true;
         return;
@@ -730,6 +731,23 @@ uint64_t next_mark_byte(const uint8_t* p, uint64_t i, uint64_t n, bool brackets,
 #endif
     }
   }
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__BYTE_ORDER__) && \
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // The last bytes of a line of eight or more: its last eight bytes, those before i masked
+  // off. The test is exact here (no borrow runs from one byte into the next), as a mark below
+  // i would otherwise flag the byte above it.
+  if (i < n && n >= sizeof(uint64_t)) {
+    constexpr uint64_t kLows = 0x7F7F7F7F7F7F7F7Fu;
+    const uint64_t at = n - sizeof(uint64_t);
+    uint64_t w;
+    std::memcpy(&w, p + at, sizeof w);
+    const uint64_t a = w ^ (kOnes * '`'), b = w ^ b_fill, c = w ^ c_fill;
+    const auto zero = [](uint64_t x) { return ~(((x & kLows) + kLows) | x | kLows); };
+    uint64_t found = zero(a) | zero(b) | zero(c);
+    found &= ~uint64_t{0} << (8 * (i - at));  // i > at: the loop above took every whole word
+    return found != 0 ? at + static_cast<uint64_t>(__builtin_ctzll(found) / 8) : n;
+  }
+#endif
   while (i < n && p[i] != '`' && !(brackets && p[i] == ']') && !(stars && p[i] == '*')) i++;
   return i;
 }
@@ -962,7 +980,7 @@ void walk_lines(const uint8_t* d, uint64_t len, Feed&& feed) {
       l.n--;
       l.cr = true;
     }
-    while (l.indent < l.n && is_blank(l.p[l.indent])) l.indent++;
+    l.indent = skip_blanks(l.p, 0, l.n);
     l.blank = l.indent == l.n;
     pos = l.complete ? e + 1 : e;
     if (!feed(static_cast<const WalkLine&>(l))) return;
