@@ -203,7 +203,9 @@ constexpr UnnamedLineLeads make_unnamed_line_leads() {
   t.flags[static_cast<uint8_t>('`')] |= kLeadFence;
   t.flags[static_cast<uint8_t>('~')] |= kLeadFence;
   constexpr char kOthers[] = "frms";  // from, reset, module, set
-  for (size_t k = 0; kOthers[k] != '\0'; k++) t.flags[static_cast<uint8_t>(kOthers[k])] |= kLeadOther;
+  for (size_t k = 0; kOthers[k] != '\0'; k++) {
+    t.flags[static_cast<uint8_t>(kOthers[k])] |= kLeadOther;
+  }
   return t;
 }
 constexpr UnnamedLineLeads kUnnamedLineLeads = make_unnamed_line_leads();

@@ -115,13 +115,17 @@ void add_feature(Scores* s, uint32_t h) {
 // The leading class when its lead is at least factor times what it needs, else kTextNone.
 TextKind decide(const Scores& s, int32_t factor) {
   if (s.counted < kModelMinFeatures) return kTextNone;
+  // One pass: the first class with the highest score, and the highest score of the others
+  // (a tie for the lead leaves a lead of 0).
   int32_t best = 0;
-  for (int32_t k = 1; k < kModelClassCount; k++) {
-    if (s.score[k] > s.score[best]) best = k;
-  }
   int64_t runner_up = INT64_MIN;
-  for (int32_t k = 0; k < kModelClassCount; k++) {
-    if (k != best && s.score[k] > runner_up) runner_up = s.score[k];
+  for (int32_t k = 1; k < kModelClassCount; k++) {
+    if (s.score[k] > s.score[best]) {
+      if (s.score[best] > runner_up) runner_up = s.score[best];
+      best = k;
+    } else if (s.score[k] > runner_up) {
+      runner_up = s.score[k];
+    }
   }
   // lead >= need * sqrt(counted), compared squared.
   const int64_t lead = s.score[best] - runner_up;

@@ -7,6 +7,10 @@
 // line's bytes is bounded.
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 #include "extra/text_extra.h"
 
 namespace tarvok {
@@ -711,6 +715,30 @@ struct InlineMarks {
 // already found on the line is not looked for again), or n. Prose has few of them, so eight
 // bytes are looked at a time.
 uint64_t next_mark_byte(const uint8_t* p, uint64_t i, uint64_t n, bool brackets, bool stars) {
+#if defined(__SSE2__) || defined(_M_X64)
+  // Sixteen bytes at a time; a line of sixteen or more ends with its last sixteen bytes, those
+  // before i masked off.
+  constexpr uint64_t kBlock = 16;
+  if (n >= kBlock && i < n) {
+    const __m128i tick = _mm_set1_epi8('`');
+    const __m128i bracket = _mm_set1_epi8(brackets ? ']' : '`');
+    const __m128i star = _mm_set1_epi8(stars ? '*' : '`');
+    const auto marks = [&](uint64_t at) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      const __m128i either = _mm_or_si128(_mm_cmpeq_epi8(v, bracket), _mm_cmpeq_epi8(v, star));
+      const __m128i m = _mm_or_si128(_mm_cmpeq_epi8(v, tick), either);
+      return static_cast<uint32_t>(_mm_movemask_epi8(m));
+    };
+    for (; i + kBlock <= n; i += kBlock) {
+      const uint32_t found = marks(i);
+      if (found != 0) return i + static_cast<uint64_t>(__builtin_ctz(found));
+    }
+    if (i == n) return n;
+    const uint64_t at = n - kBlock;  // i > at: the loop above took every whole block
+    const uint32_t found = marks(at) & (~0u << (i - at));
+    return found != 0 ? at + static_cast<uint64_t>(__builtin_ctz(found)) : n;
+  }
+#endif
   constexpr uint64_t kOnes = 0x0101010101010101u;
   constexpr uint64_t kHighs = 0x8080808080808080u;
   const uint64_t b_fill = kOnes * (brackets ? ']' : '`');
