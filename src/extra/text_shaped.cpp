@@ -247,6 +247,26 @@ bool is_make_name(uint8_t b) {
          b == '$' || b == '(' || b == ')' || b == '%';
 }
 
+constexpr const char* kMakeDirectives[] = {"include ", "-include ", "sinclude ", "ifeq ",
+                                           "ifneq ",   "ifdef ",    "ifndef ",   "else",
+                                           "endif",    "define ",   "endef",     "export ",
+                                           "unexport ", "override ", "vpath "};
+constexpr size_t kMakeDirectiveCount = sizeof kMakeDirectives / sizeof kMakeDirectives[0];
+static_assert(kMakeDirectiveCount <= 32, "a bit each");
+// The directives that begin with each byte, as bits of kMakeDirectives: most lines begin with
+// none.
+struct MakeDirectiveLeads {
+  uint32_t first[256];
+};
+constexpr MakeDirectiveLeads make_directive_leads() {
+  MakeDirectiveLeads t{};
+  for (size_t k = 0; k < kMakeDirectiveCount; k++) {
+    t.first[static_cast<uint8_t>(kMakeDirectives[k][0])] |= uint32_t{1} << k;
+  }
+  return t;
+}
+constexpr MakeDirectiveLeads kMakeDirectiveLeads = make_directive_leads();
+
 // Every significant line is an assignment, a rule, a recipe line after a rule, or a directive;
 // the text holds a rule with its recipe, ".PHONY", or an assignment only make writes (":=",
 // "?=", "+="), and it assigns or references variables.
@@ -259,10 +279,6 @@ struct Make {
     return !failed && significant >= 3 && strong >= 1 && variables && odd * 10 <= significant;
   }
   void feed(const WalkLine& l) {
-    static const char* const kDirectives[] = {"include ", "-include ", "sinclude ", "ifeq ",
-                                             "ifneq ", "ifdef ", "ifndef ", "else", "endif",
-                                             "define ", "endef", "export ", "unexport ",
-                                             "override ", "vpath "};
     const bool was_continued = continued;
     continued = l.n > 0 && l.p[l.n - 1] == '\\';
     if (l.blank || was_continued) return;
@@ -296,9 +312,8 @@ struct Make {
       if (starts_with(f, "endef")) in_define = false;
       return;
     }
-    for (const char* w : kDirectives) {
-      if (w[0] != l.p[0]) continue;  // most lines begin with no directive's first byte
-      if (starts_with(f, w)) {
+    for (uint32_t k = kMakeDirectiveLeads.first[l.p[0]]; k != 0; k &= k - 1) {
+      if (starts_with(f, kMakeDirectives[__builtin_ctz(k)])) {
         if (starts_with(f, "define ")) in_define = true;
         return;
       }
@@ -572,16 +587,42 @@ struct Toml {
 
 // ---- delimiter-separated values
 
+constexpr char kTableMarkBytes[] = ",\t;\"\r{}";
 struct TableMarks {
   uint8_t mark[256];
 };
 constexpr TableMarks make_table_marks() {
   TableMarks t{};
-  const char marks[] = ",\t;\"\r{}";
-  for (uint32_t i = 0; marks[i] != '\0'; i++) t.mark[static_cast<uint8_t>(marks[i])] = 1;
+  for (uint32_t i = 0; kTableMarkBytes[i] != '\0'; i++) {
+    t.mark[static_cast<uint8_t>(kTableMarkBytes[i])] = 1;
+  }
   return t;
 }
 constexpr TableMarks kTableMarks = make_table_marks();
+
+// The offset of the first table mark in [j, end), or end: runs between marks are most of a
+// line, so sixteen bytes are looked at a time where SSE2 is at hand.
+uint64_t next_table_mark(const uint8_t* d, uint64_t j, uint64_t end) {
+#if defined(__SSE2__) || defined(_M_X64)
+  constexpr uint64_t kBlock = 16;
+  if (j + kBlock <= end) {
+    constexpr size_t kMarks = sizeof kTableMarkBytes - 1;
+    __m128i want[kMarks];
+    for (size_t k = 0; k < kMarks; k++) want[k] = _mm_set1_epi8(kTableMarkBytes[k]);
+    for (; j + kBlock <= end; j += kBlock) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + j));
+      __m128i any = _mm_cmpeq_epi8(v, want[0]);
+      for (size_t k = 1; k < kMarks; k++) {
+        any = _mm_or_si128(any, _mm_cmpeq_epi8(v, want[k]));
+      }
+      const uint32_t found = static_cast<uint32_t>(_mm_movemask_epi8(any));
+      if (found != 0) return j + static_cast<uint64_t>(__builtin_ctz(found));
+    }
+  }
+#endif
+  while (j < end && kTableMarks.mark[d[j]] == 0) j++;
+  return j;
+}
 
 // Records with the same number of fields on every record, with quoted fields that may hold the
 // delimiter, quotes and line breaks. A record is fed line by line: a quoted field carries on.
@@ -638,9 +679,7 @@ struct Table {
         const uint64_t stop = record_bytes > kTableRecordBytesMax
                                   ? i + 1
                                   : kTableRecordBytesMax - record_bytes + 2;
-        uint64_t j = i + 1;
-        while (j < raw && j < stop && !is_table_mark(d[j])) j++;
-        i = j - 1;
+        i = next_table_mark(d, i + 1, raw < stop ? raw : stop) - 1;
         if (record_bytes + i > kTableRecordBytesMax) return fail();
         if (fields == 1) first_empty = false;
         last_empty = false;
