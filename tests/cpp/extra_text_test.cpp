@@ -185,6 +185,13 @@ TEST(ExtraText, ShortTextsByTheirShape) {
                                        "  0x06, 0x07, 0x08,\n",
        "text/plain"},
       {"two records only", "a,b\n1,2\n", "text/plain"},
+      {"fields longer than a block", "name,comment\n" + std::string(37, 'a') + "," +
+                                         std::string(21, 'b') + "\nx,y\nz,w\n",
+       "text/csv"},
+      {"a record at the byte bound", "id,text\n1," + std::string(4000, 'x') + "\n2,b\n3,c\n",
+       "text/csv"},
+      {"a record past the byte bound", "id,text\n1," + std::string(4100, 'x') + "\n2,b\n3,c\n",
+       "text/plain"},
       {"comment lines", "# made by hand\n# by me\nid,name\n1,a\n2,b\n", "text/csv"},
       {"C lines between commas", "// a, b\n// c, d\n#define X\nf(a, b)\ng(c, d)\n", "text/plain"},
       {"comment over ragged lines", "# notes\nfoo, bar\nbaz\nqux, quux, corge\n", "text/plain"},
