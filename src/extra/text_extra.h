@@ -77,12 +77,27 @@ inline bool next_line(LineReader* r, Line* line) {
 // The offset of the first byte from i on that is not a blank (space or tab), or n. Indents of
 // spaces run long in program text, so eight bytes of them are stepped over at a time.
 inline uint64_t skip_blanks(const uint8_t* p, uint64_t i, uint64_t n) {
-  constexpr uint64_t kEightSpaces = 0x2020202020202020u;
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kEightSpaces = kOnes * ' ';
   while (i + sizeof(uint64_t) <= n) {
     uint64_t w;
     std::memcpy(&w, p + i, sizeof w);
-    if (w != kEightSpaces) break;
+    if (w == kEightSpaces) {
+      i += sizeof(uint64_t);
+      continue;
+    }
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__BYTE_ORDER__) && \
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The high bit of each byte that is neither a space nor a tab (exact: nothing carries from
+    // one byte into the next).
+    constexpr uint64_t kLows = kOnes * 0x7F;
+    const uint64_t s = w ^ kEightSpaces, t = w ^ (kOnes * '\t');
+    const uint64_t other = (((s & kLows) + kLows) | s) & (((t & kLows) + kLows) | t) & ~kLows;
+    if (other != 0) return i + static_cast<uint64_t>(__builtin_ctzll(other) / 8);
     i += sizeof(uint64_t);
+#else
+    break;
+#endif
   }
   while (i < n && (p[i] == ' ' || p[i] == '\t')) i++;
   return i;

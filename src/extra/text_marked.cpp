@@ -1,6 +1,8 @@
 // Text that names its format in its first bytes, and the line marks of languages without a name
 // of their own; the formats named by their first lines come from the line walk
 // (text_shaped.cpp).
+#include <cstring>
+
 #include "extra/text_extra.h"
 #include "extra/text_features.h"
 
@@ -16,8 +18,18 @@ bool is_space(uint8_t b) { return b == ' ' || b == '\t' || b == '\n' || b == '\r
 // first ("/* Created with The GIMP */"). Names are file names, so they may hold "-" and ".".
 bool is_xbm(const uint8_t* d, uint64_t len) {
   if (starts_with(d, len, "/*")) {
+    // The comment's end, from one "*" to the next: a licence can run for kilobytes.
     uint64_t end = 2;
-    while (end + 1 < len && !(d[end] == '*' && d[end + 1] == '/')) end++;
+    while (end + 1 < len) {
+      const void* star = std::memchr(d + end, '*', len - 1 - end);
+      if (star == nullptr) {
+        end = len;
+        break;
+      }
+      end = static_cast<uint64_t>(static_cast<const uint8_t*>(star) - d);
+      if (d[end + 1] == '/') break;
+      end++;
+    }
     if (end + 1 >= len) return false;
     end += 2;
     while (end < len && is_space(d[end])) end++;
