@@ -79,6 +79,7 @@ inline bool next_line(LineReader* r, Line* line) {
 inline uint64_t skip_blanks(const uint8_t* p, uint64_t i, uint64_t n) {
   constexpr uint64_t kOnes = 0x0101010101010101u;
   constexpr uint64_t kEightSpaces = kOnes * ' ';
+  if (i < n && p[i] != ' ' && p[i] != '\t') return i;  // most lines have no indent
   while (i + sizeof(uint64_t) <= n) {
     uint64_t w;
     std::memcpy(&w, p + i, sizeof w);
