@@ -66,6 +66,7 @@ inline void add_weights(Scores* s, const int8_t* w) {
 // The tags the table holds, one bit each (folded to kTagFilterBits): most features of a text
 // are not in the model, and this turns them away without walking a probe chain.
 constexpr uint32_t kTagFilterBits = 1u << 15;
+static_assert(kTagFilterBits <= 1u << 16, "the filter's bits are a hash's tag bits");
 struct TagFilter {
   uint64_t words[kTagFilterBits / 64];
 };
@@ -76,6 +77,9 @@ constexpr TagFilter make_tag_filter() {
     const uint32_t t = (slot >> 16) & (kTagFilterBits - 1);
     f.words[t / 64] |= uint64_t{1} << (t % 64);
   }
+  // may_hold() looks a hash up by its low bits as they are; a hash whose tag bits are all zero
+  // is stored under tag 1, so bit 0 answers for bit 1 too.
+  if ((f.words[0] & 2u) != 0) f.words[0] |= 1u;
   return f;
 }
 constexpr TagFilter kTagFilter = make_tag_filter();
@@ -87,7 +91,7 @@ inline uint32_t feature_tag(uint32_t h) {
 
 // False when the table cannot hold the feature (true may still find no row).
 inline bool may_hold(uint32_t h) {
-  const uint32_t t = feature_tag(h) & (kTagFilterBits - 1);
+  const uint32_t t = h & (kTagFilterBits - 1);
   return ((kTagFilter.words[t / 64] >> (t % 64)) & 1) != 0;
 }
 
