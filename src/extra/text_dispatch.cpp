@@ -54,10 +54,9 @@ static_assert(sizeof kKindTypes / sizeof kKindTypes[0] == kTextKindCount, "a typ
 TextKind program_kind(const uint8_t* d, uint64_t len, bool legacy_ok) {
   const TextKind k = classify_program_text(d, len, legacy_ok);
   if (text_kind_type(k) == kNoType) return k;
-  if (has_fenced_block(d, len) && classify_shaped_text(d, len) == kTextMarkdown) {
-    return kTextMarkdown;
-  }
-  if (has_unnamed_language_marks(d, len)) return kTextProgramOther;
+  const ProgramMarks marks = read_program_marks(d, len, true);
+  if (marks.fenced && classify_shaped_text(d, len) == kTextMarkdown) return kTextMarkdown;
+  if (marks.unnamed) return kTextProgramOther;
   return k;
 }
 

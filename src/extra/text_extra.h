@@ -41,9 +41,15 @@ TextKind classify_program_text(const uint8_t* data, uint64_t len, bool legacy_ok
 // Cython, OCaml, D, Vim script, gnuplot, font metrics) at the start of its lines: marks that
 // no named language shows, so a name the model or the markup rules give it is a false one.
 bool has_unnamed_language_marks(const uint8_t* data, uint64_t len);
-// Whether a text has a fenced block ("```" lines at the start of a line, opened and closed):
-// a document's code sample, which the language model would name by its code.
-bool has_fenced_block(const uint8_t* data, uint64_t len);
+// Both line marks the model's answer is checked against, from one walk over the lines:
+// `unnamed` as has_unnamed_language_marks(); `fenced` (counted only when `want_fences`) when the
+// text has a fenced block ("```" lines at the start of a line, opened and closed), a document's
+// code sample, which the language model would name by its code.
+struct ProgramMarks {
+  bool unnamed;
+  bool fenced;
+};
+ProgramMarks read_program_marks(const uint8_t* data, uint64_t len, bool want_fences);
 
 // Lines of a span, LF or CR LF ended, without their line break.
 struct LineReader {
@@ -67,6 +73,35 @@ inline bool next_line(LineReader* r, Line* line) {
   if (e > s && r->data[e - 1] == '\r') e--;
   line->n = e - s;
   return true;
+}
+// The offset of the first byte from i on that is not a blank (space or tab), or n. Indents of
+// spaces run long in program text, so eight bytes of them are stepped over at a time.
+inline uint64_t skip_blanks(const uint8_t* p, uint64_t i, uint64_t n) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kEightSpaces = kOnes * ' ';
+  if (i < n && p[i] != ' ' && p[i] != '\t') return i;  // most lines have no indent
+  while (i + sizeof(uint64_t) <= n) {
+    uint64_t w;
+    std::memcpy(&w, p + i, sizeof w);
+    if (w == kEightSpaces) {
+      i += sizeof(uint64_t);
+      continue;
+    }
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__BYTE_ORDER__) && \
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The high bit of each byte that is neither a space nor a tab (exact: nothing carries from
+    // one byte into the next).
+    constexpr uint64_t kLows = kOnes * 0x7F;
+    const uint64_t s = w ^ kEightSpaces, t = w ^ (kOnes * '\t');
+    const uint64_t other = (((s & kLows) + kLows) | s) & (((t & kLows) + kLows) | t) & ~kLows;
+    if (other != 0) return i + static_cast<uint64_t>(__builtin_ctzll(other) / 8);
+    i += sizeof(uint64_t);
+#else
+    break;
+#endif
+  }
+  while (i < n && (p[i] == ' ' || p[i] == '\t')) i++;
+  return i;
 }
 inline bool line_is_blank(const Line& l) {
   for (uint64_t i = 0; i < l.n; i++) {

@@ -1,6 +1,8 @@
 // Text that names its format in its first bytes, and the line marks of languages without a name
 // of their own; the formats named by their first lines come from the line walk
 // (text_shaped.cpp).
+#include <cstring>
+
 #include "extra/text_extra.h"
 #include "extra/text_features.h"
 
@@ -16,8 +18,18 @@ bool is_space(uint8_t b) { return b == ' ' || b == '\t' || b == '\n' || b == '\r
 // first ("/* Created with The GIMP */"). Names are file names, so they may hold "-" and ".".
 bool is_xbm(const uint8_t* d, uint64_t len) {
   if (starts_with(d, len, "/*")) {
+    // The comment's end, from one "*" to the next: a licence can run for kilobytes.
     uint64_t end = 2;
-    while (end + 1 < len && !(d[end] == '*' && d[end + 1] == '/')) end++;
+    while (end + 1 < len) {
+      const void* star = std::memchr(d + end, '*', len - 1 - end);
+      if (star == nullptr) {
+        end = len;
+        break;
+      }
+      end = static_cast<uint64_t>(static_cast<const uint8_t*>(star) - d);
+      if (d[end + 1] == '/') break;
+      end++;
+    }
     if (end + 1 >= len) return false;
     end += 2;
     while (end < len && is_space(d[end])) end++;
@@ -120,15 +132,28 @@ constexpr UnnamedMark kUnnamedMarks[] = {
 constexpr size_t kUnnamedMarkCount = sizeof kUnnamedMarks / sizeof kUnnamedMarks[0];
 constexpr size_t kMarkWords = (kUnnamedMarkCount + 63) / 64;  // a bit per mark
 
-// The marks that begin with each byte, as bits of kUnnamedMarks.
+// The marks with each byte at each of their first kMarkLeadBytes places, as bits of
+// kUnnamedMarks: a line is compared only with the marks whose first bytes it has.
+constexpr size_t kMarkLeadBytes = 3;
+constexpr bool marks_hold_lead_bytes() {
+  for (const UnnamedMark& m : kUnnamedMarks) {
+    for (size_t j = 0; j < kMarkLeadBytes; j++) {
+      if (m.text[j] == '\0') return false;
+    }
+  }
+  return true;
+}
+static_assert(marks_hold_lead_bytes(), "every mark is at least kMarkLeadBytes long");
 struct UnnamedLeads {
-  uint64_t marks[256][kMarkWords];
+  uint64_t marks[kMarkLeadBytes][256][kMarkWords];
 };
 constexpr UnnamedLeads make_unnamed_leads() {
   UnnamedLeads t{};
   for (size_t k = 0; k < kUnnamedMarkCount; k++) {
-    const uint8_t first = static_cast<uint8_t>(kUnnamedMarks[k].text[0]);
-    t.marks[first][k / 64] |= uint64_t{1} << (k % 64);
+    for (size_t j = 0; j < kMarkLeadBytes; j++) {
+      const uint8_t b = static_cast<uint8_t>(kUnnamedMarks[k].text[j]);
+      t.marks[j][b][k / 64] |= uint64_t{1} << (k % 64);
+    }
   }
   return t;
 }
@@ -175,62 +200,99 @@ bool is_gnuplot_set_line(const uint8_t* p, uint64_t n) {
   }
   return false;
 }
+
+// What may begin a line (after its indent) that the walk below looks at: a fence, a mark, or
+// one of the lines read word by word. Every other line is passed over at its first byte.
+constexpr uint8_t kLeadFence = 1, kLeadMark = 2, kLeadOther = 4;
+struct UnnamedLineLeads {
+  uint8_t flags[256];
+};
+constexpr UnnamedLineLeads make_unnamed_line_leads() {
+  UnnamedLineLeads t{};
+  for (size_t k = 0; k < kUnnamedMarkCount; k++) {
+    t.flags[static_cast<uint8_t>(kUnnamedMarks[k].text[0])] |= kLeadMark;
+  }
+  t.flags[static_cast<uint8_t>('`')] |= kLeadFence;
+  t.flags[static_cast<uint8_t>('~')] |= kLeadFence;
+  constexpr char kOthers[] = "frms";  // from, reset, module, set
+  for (size_t k = 0; kOthers[k] != '\0'; k++) {
+    t.flags[static_cast<uint8_t>(kOthers[k])] |= kLeadOther;
+  }
+  return t;
+}
+constexpr UnnamedLineLeads kUnnamedLineLeads = make_unnamed_line_leads();
 }  // namespace
 
-bool has_unnamed_language_marks(const uint8_t* d, uint64_t len) {
+ProgramMarks read_program_marks(const uint8_t* d, uint64_t len, bool want_fences) {
   if (len > kUnnamedScanBytes) len = kUnnamedScanBytes;
+  ProgramMarks found{false, false};
+  uint32_t fences = 0;
   uint64_t seen[kMarkWords] = {};
   uint32_t weak[kUnnamedCount] = {};
   bool d_module = false, gnuplot_set = false, reset = false, in_fence = false;
   LineReader r{d, len, 0};
   Line line;
   while (next_line(&r, &line)) {
-    uint64_t i = 0;
-    while (i < line.n && (line.p[i] == ' ' || line.p[i] == '\t')) i++;
+    const uint64_t i = skip_blanks(line.p, 0, line.n);
     const uint8_t* p = line.p + i;
     const uint64_t n = line.n - i;
     if (n == 0) continue;
-    // A document's code samples are the document's, not its language.
-    if (starts_with(p, n, "```") || starts_with(p, n, "~~~")) in_fence = !in_fence;
+    const uint8_t lead = kUnnamedLineLeads.flags[p[0]];
+    if (lead == 0) continue;  // most lines: nothing can begin here
+    if ((lead & kLeadFence) != 0) {
+      // A fenced block counts by its "```" lines at the very start of a line.
+      if (want_fences && i == 0 && starts_with(p, n, "```") && ++fences == 2) {
+        found.fenced = true;
+        if (found.unnamed) return found;
+        want_fences = false;
+      }
+      // A document's code samples are the document's, not its language.
+      if (starts_with(p, n, "```") || starts_with(p, n, "~~~")) in_fence = !in_fence;
+    }
+    if (found.unnamed) continue;  // only the fences are still counted
     if (in_fence) continue;
-    for (size_t w = 0; w < kMarkWords; w++) {
-      for (uint64_t lead = kUnnamedLeads.marks[p[0]][w] & ~seen[w]; lead != 0; lead &= lead - 1) {
-        const unsigned bit = static_cast<unsigned>(__builtin_ctzll(lead));
+    bool hit = false;
+    for (size_t w = 0; w < kMarkWords && !hit && n >= kMarkLeadBytes; w++) {
+      uint64_t bits = ~seen[w];
+      for (size_t j = 0; j < kMarkLeadBytes; j++) bits &= kUnnamedLeads.marks[j][p[j]][w];
+      for (; bits != 0; bits &= bits - 1) {
+        const unsigned bit = static_cast<unsigned>(__builtin_ctzll(bits));
         const UnnamedMark& m = kUnnamedMarks[w * 64 + bit];
         if (!starts_with(p, n, m.text)) continue;
-        if (m.strong) return true;
         seen[w] |= uint64_t{1} << bit;
-        if (++weak[m.language] >= kUnnamedWeakMarks) return true;
+        if (m.strong || ++weak[m.language] >= kUnnamedWeakMarks) {
+          hit = true;
+          break;
+        }
       }
     }
-    // "from a.b cimport c": Cython's import of C declarations.
-    if (starts_with(p, n, "from ") && contains_text(p, n, " cimport ")) return true;
-    // "reset" alone: gnuplot's fresh start between plots.
-    if (!reset && n == 5 && starts_with(p, n, "reset")) {
-      reset = true;
-      if (++weak[kGnuplot] >= kUnnamedWeakMarks) return true;
+    if (!hit && (lead & kLeadOther) != 0) {
+      // "from a.b cimport c": Cython's import of C declarations.
+      if (starts_with(p, n, "from ") && contains_text(p, n, " cimport ")) hit = true;
+      // "reset" alone: gnuplot's fresh start between plots.
+      if (!hit && !reset && n == 5 && starts_with(p, n, "reset")) {
+        reset = true;
+        hit = ++weak[kGnuplot] >= kUnnamedWeakMarks;
+      }
+      if (!hit && !d_module && is_d_module_line(p, n)) {
+        d_module = true;
+        hit = ++weak[kDlang] >= kUnnamedWeakMarks;
+      }
+      if (!hit && !gnuplot_set && is_gnuplot_set_line(p, n)) {
+        gnuplot_set = true;
+        hit = ++weak[kGnuplot] >= kUnnamedWeakMarks;
+      }
     }
-    if (!d_module && is_d_module_line(p, n)) {
-      d_module = true;
-      if (++weak[kDlang] >= kUnnamedWeakMarks) return true;
-    }
-    if (!gnuplot_set && is_gnuplot_set_line(p, n)) {
-      gnuplot_set = true;
-      if (++weak[kGnuplot] >= kUnnamedWeakMarks) return true;
+    if (hit) {
+      found.unnamed = true;
+      if (!want_fences) return found;
     }
   }
-  return false;
+  return found;
 }
 
-bool has_fenced_block(const uint8_t* d, uint64_t len) {
-  if (len > kUnnamedScanBytes) len = kUnnamedScanBytes;
-  LineReader r{d, len, 0};
-  Line line;
-  uint32_t fences = 0;
-  while (next_line(&r, &line)) {
-    if (starts_with(line, "```") && ++fences == 2) return true;
-  }
-  return false;
+bool has_unnamed_language_marks(const uint8_t* d, uint64_t len) {
+  return read_program_marks(d, len, false).unnamed;
 }
 
 TextKind classify_marked_text(const uint8_t* d, uint64_t len, const LineKinds& lines) {

@@ -2,6 +2,10 @@
 #include <climits>
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 #include "extra/text_extra.h"
 #include "extra/text_features.h"
 #include "extra/text_features_version.h"
@@ -62,6 +66,7 @@ inline void add_weights(Scores* s, const int8_t* w) {
 // The tags the table holds, one bit each (folded to kTagFilterBits): most features of a text
 // are not in the model, and this turns them away without walking a probe chain.
 constexpr uint32_t kTagFilterBits = 1u << 15;
+static_assert(kTagFilterBits <= 1u << 16, "the filter's bits are a hash's tag bits");
 struct TagFilter {
   uint64_t words[kTagFilterBits / 64];
 };
@@ -72,6 +77,9 @@ constexpr TagFilter make_tag_filter() {
     const uint32_t t = (slot >> 16) & (kTagFilterBits - 1);
     f.words[t / 64] |= uint64_t{1} << (t % 64);
   }
+  // may_hold() looks a hash up by its low bits as they are; a hash whose tag bits are all zero
+  // is stored under tag 1, so bit 0 answers for bit 1 too.
+  if ((f.words[0] & 2u) != 0) f.words[0] |= 1u;
   return f;
 }
 constexpr TagFilter kTagFilter = make_tag_filter();
@@ -83,7 +91,7 @@ inline uint32_t feature_tag(uint32_t h) {
 
 // False when the table cannot hold the feature (true may still find no row).
 inline bool may_hold(uint32_t h) {
-  const uint32_t t = feature_tag(h) & (kTagFilterBits - 1);
+  const uint32_t t = h & (kTagFilterBits - 1);
   return ((kTagFilter.words[t / 64] >> (t % 64)) & 1) != 0;
 }
 
@@ -111,13 +119,17 @@ void add_feature(Scores* s, uint32_t h) {
 // The leading class when its lead is at least factor times what it needs, else kTextNone.
 TextKind decide(const Scores& s, int32_t factor) {
   if (s.counted < kModelMinFeatures) return kTextNone;
+  // One pass: the first class with the highest score, and the highest score of the others
+  // (a tie for the lead leaves a lead of 0).
   int32_t best = 0;
-  for (int32_t k = 1; k < kModelClassCount; k++) {
-    if (s.score[k] > s.score[best]) best = k;
-  }
   int64_t runner_up = INT64_MIN;
-  for (int32_t k = 0; k < kModelClassCount; k++) {
-    if (k != best && s.score[k] > runner_up) runner_up = s.score[k];
+  for (int32_t k = 1; k < kModelClassCount; k++) {
+    if (s.score[k] > s.score[best]) {
+      if (s.score[best] > runner_up) runner_up = s.score[best];
+      best = k;
+    } else if (s.score[k] > runner_up) {
+      runner_up = s.score[k];
+    }
   }
   // lead >= need * sqrt(counted), compared squared.
   const int64_t lead = s.score[best] - runner_up;
@@ -181,27 +193,102 @@ constexpr CppLeads make_cpp_leads() {
 }
 constexpr CppLeads kCppLeads = make_cpp_leads();
 
-bool has_cpp_syntax(const uint8_t* d, uint64_t len) {
-  if (len > kCppScanBytes) len = kCppScanBytes;
+// What a mark found at i counts for: strong, one more weak kind, or nothing.
+struct CppHits {
   uint32_t marks = 0;
   uint16_t seen = 0;
-  for (uint64_t i = 0; i < len; i++) {
-    const uint8_t b = d[i];
-    uint32_t lead = kCppLeads.marks[b];
-    if (lead == 0) continue;
-    // Words only at a word's start, so "my_namespace " or "btemplate<" do not count.
-    if (i > 0 && b != ':' && features::is_word_byte(d[i - 1])) continue;
-    for (; lead != 0; lead &= lead - 1) {
-      const unsigned k = static_cast<unsigned>(__builtin_ctz(lead));
-      const CppMark& m = kCppMarks[k];
-      if (i + m.n > len || std::memcmp(d + i, m.text, m.n) != 0) continue;
-      if (k == kCppNamespaceMark && !opens_namespace(d + i + m.n, len - i - m.n)) continue;
-      if (m.strong) return true;
-      if ((seen & (1u << k)) == 0) {
-        seen = static_cast<uint16_t>(seen | (1u << k));
-        if (++marks >= 2) return true;
-      }
+};
+bool cpp_marks_at(const uint8_t* d, uint64_t len, uint64_t i, CppHits* h) {
+  const uint8_t b = d[i];
+  uint32_t lead = kCppLeads.marks[b];
+  if (lead == 0) return false;
+  // Words only at a word's start, so "my_namespace " or "btemplate<" do not count.
+  if (i > 0 && b != ':' && features::is_word_byte(d[i - 1])) return false;
+  for (; lead != 0; lead &= lead - 1) {
+    const unsigned k = static_cast<unsigned>(__builtin_ctz(lead));
+    const CppMark& m = kCppMarks[k];
+    if (i + m.n > len || std::memcmp(d + i, m.text, m.n) != 0) continue;
+    if (k == kCppNamespaceMark && !opens_namespace(d + i + m.n, len - i - m.n)) continue;
+    if (m.strong) return true;
+    if ((h->seen & (1u << k)) == 0) {
+      h->seen = static_cast<uint16_t>(h->seen | (1u << k));
+      if (++h->marks >= 2) return true;
     }
+  }
+  return false;
+}
+
+#if defined(__SSE2__) || defined(_M_X64)
+// The first two bytes of the marks, each pair once: a place whose two bytes are none of these
+// begins no mark, and most places of a text are such.
+struct CppPairs {
+  uint8_t first[kCppMarkCount];
+  uint8_t second[kCppMarkCount];
+  size_t count;
+};
+constexpr CppPairs make_cpp_pairs() {
+  CppPairs t{};
+  for (const CppMark& m : kCppMarks) {
+    bool known = false;
+    for (size_t j = 0; j < t.count; j++) {
+      known = known || (t.first[j] == static_cast<uint8_t>(m.text[0]) &&
+                        t.second[j] == static_cast<uint8_t>(m.text[1]));
+    }
+    if (known) continue;
+    t.first[t.count] = static_cast<uint8_t>(m.text[0]);
+    t.second[t.count] = static_cast<uint8_t>(m.text[1]);
+    t.count++;
+  }
+  return t;
+}
+constexpr CppPairs kCppPairs = make_cpp_pairs();
+constexpr size_t kCppPairCount = kCppPairs.count;
+constexpr uint64_t kCppBlock = 16;  // bytes an SSE2 register holds
+
+// The pairs as vectors of their bytes, made once a text.
+struct CppPairVectors {
+  __m128i first[kCppPairCount];
+  __m128i second[kCppPairCount];
+};
+inline void make_cpp_pair_vectors(CppPairVectors* v) {
+  for (size_t j = 0; j < kCppPairCount; j++) {
+    v->first[j] = _mm_set1_epi8(static_cast<char>(kCppPairs.first[j]));
+    v->second[j] = _mm_set1_epi8(static_cast<char>(kCppPairs.second[j]));
+  }
+}
+
+// The places of [i, i + kCppBlock) whose two bytes begin a mark, a bit each; needs
+// i + kCppBlock + 1 <= len.
+inline uint32_t cpp_pair_places(const CppPairVectors& v, const uint8_t* d, uint64_t i) {
+  const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+  const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + 1));
+  __m128i any = _mm_setzero_si128();
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 16
+#endif
+  for (size_t j = 0; j < kCppPairCount; j++) {
+    any = _mm_or_si128(any, _mm_and_si128(_mm_cmpeq_epi8(v0, v.first[j]),
+                                          _mm_cmpeq_epi8(v1, v.second[j])));
+  }
+  return static_cast<uint32_t>(_mm_movemask_epi8(any));
+}
+#endif
+
+bool has_cpp_syntax(const uint8_t* d, uint64_t len) {
+  if (len > kCppScanBytes) len = kCppScanBytes;
+  CppHits h;
+  uint64_t i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+  CppPairVectors pairs;
+  if (len >= kCppBlock + 1) make_cpp_pair_vectors(&pairs);
+  for (; i + kCppBlock + 1 <= len; i += kCppBlock) {
+    for (uint32_t places = cpp_pair_places(pairs, d, i); places != 0; places &= places - 1) {
+      if (cpp_marks_at(d, len, i + static_cast<uint64_t>(__builtin_ctz(places)), &h)) return true;
+    }
+  }
+#endif
+  for (; i < len; i++) {
+    if (cpp_marks_at(d, len, i, &h)) return true;
   }
   return false;
 }

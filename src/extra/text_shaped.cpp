@@ -7,6 +7,10 @@
 // line's bytes is bounded.
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 #include "extra/text_extra.h"
 
 namespace tarvok {
@@ -243,6 +247,26 @@ bool is_make_name(uint8_t b) {
          b == '$' || b == '(' || b == ')' || b == '%';
 }
 
+constexpr const char* kMakeDirectives[] = {"include ", "-include ", "sinclude ", "ifeq ",
+                                           "ifneq ",   "ifdef ",    "ifndef ",   "else",
+                                           "endif",    "define ",   "endef",     "export ",
+                                           "unexport ", "override ", "vpath "};
+constexpr size_t kMakeDirectiveCount = sizeof kMakeDirectives / sizeof kMakeDirectives[0];
+static_assert(kMakeDirectiveCount <= 32, "a bit each");
+// The directives that begin with each byte, as bits of kMakeDirectives: most lines begin with
+// none.
+struct MakeDirectiveLeads {
+  uint32_t first[256];
+};
+constexpr MakeDirectiveLeads make_directive_leads() {
+  MakeDirectiveLeads t{};
+  for (size_t k = 0; k < kMakeDirectiveCount; k++) {
+    t.first[static_cast<uint8_t>(kMakeDirectives[k][0])] |= uint32_t{1} << k;
+  }
+  return t;
+}
+constexpr MakeDirectiveLeads kMakeDirectiveLeads = make_directive_leads();
+
 // Every significant line is an assignment, a rule, a recipe line after a rule, or a directive;
 // the text holds a rule with its recipe, ".PHONY", or an assignment only make writes (":=",
 // "?=", "+="), and it assigns or references variables.
@@ -255,10 +279,6 @@ struct Make {
     return !failed && significant >= 3 && strong >= 1 && variables && odd * 10 <= significant;
   }
   void feed(const WalkLine& l) {
-    static const char* const kDirectives[] = {"include ", "-include ", "sinclude ", "ifeq ",
-                                             "ifneq ", "ifdef ", "ifndef ", "else", "endif",
-                                             "define ", "endef", "export ", "unexport ",
-                                             "override ", "vpath "};
     const bool was_continued = continued;
     continued = l.n > 0 && l.p[l.n - 1] == '\\';
     if (l.blank || was_continued) return;
@@ -292,8 +312,8 @@ struct Make {
       if (starts_with(f, "endef")) in_define = false;
       return;
     }
-    for (const char* w : kDirectives) {
-      if (starts_with(f, w)) {
+    for (uint32_t k = kMakeDirectiveLeads.first[l.p[0]]; k != 0; k &= k - 1) {
+      if (starts_with(f, kMakeDirectives[__builtin_ctz(k)])) {
         if (starts_with(f, "define ")) in_define = true;
         return;
       }
@@ -567,16 +587,42 @@ struct Toml {
 
 // ---- delimiter-separated values
 
+constexpr char kTableMarkBytes[] = ",\t;\"\r{}";
 struct TableMarks {
   uint8_t mark[256];
 };
 constexpr TableMarks make_table_marks() {
   TableMarks t{};
-  const char marks[] = ",\t;\"\r{}";
-  for (uint32_t i = 0; marks[i] != '\0'; i++) t.mark[static_cast<uint8_t>(marks[i])] = 1;
+  for (uint32_t i = 0; kTableMarkBytes[i] != '\0'; i++) {
+    t.mark[static_cast<uint8_t>(kTableMarkBytes[i])] = 1;
+  }
   return t;
 }
 constexpr TableMarks kTableMarks = make_table_marks();
+
+// The offset of the first table mark in [j, end), or end: runs between marks are most of a
+// line, so sixteen bytes are looked at a time where SSE2 is at hand.
+uint64_t next_table_mark(const uint8_t* d, uint64_t j, uint64_t end) {
+#if defined(__SSE2__) || defined(_M_X64)
+  constexpr uint64_t kBlock = 16;
+  if (j + kBlock <= end) {
+    constexpr size_t kMarks = sizeof kTableMarkBytes - 1;
+    __m128i want[kMarks];
+    for (size_t k = 0; k < kMarks; k++) want[k] = _mm_set1_epi8(kTableMarkBytes[k]);
+    for (; j + kBlock <= end; j += kBlock) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + j));
+      __m128i any = _mm_cmpeq_epi8(v, want[0]);
+      for (size_t k = 1; k < kMarks; k++) {
+        any = _mm_or_si128(any, _mm_cmpeq_epi8(v, want[k]));
+      }
+      const uint32_t found = static_cast<uint32_t>(_mm_movemask_epi8(any));
+      if (found != 0) return j + static_cast<uint64_t>(__builtin_ctz(found));
+    }
+  }
+#endif
+  while (j < end && kTableMarks.mark[d[j]] == 0) j++;
+  return j;
+}
 
 // Records with the same number of fields on every record, with quoted fields that may hold the
 // delimiter, quotes and line breaks. A record is fed line by line: a quoted field carries on.
@@ -633,9 +679,7 @@ struct Table {
         const uint64_t stop = record_bytes > kTableRecordBytesMax
                                   ? i + 1
                                   : kTableRecordBytesMax - record_bytes + 2;
-        uint64_t j = i + 1;
-        while (j < raw && j < stop && !is_table_mark(d[j])) j++;
-        i = j - 1;
+        i = next_table_mark(d, i + 1, raw < stop ? raw : stop) - 1;
         if (record_bytes + i > kTableRecordBytesMax) return fail();
         if (fields == 1) first_empty = false;
         last_empty = false;
@@ -710,6 +754,30 @@ struct InlineMarks {
 // already found on the line is not looked for again), or n. Prose has few of them, so eight
 // bytes are looked at a time.
 uint64_t next_mark_byte(const uint8_t* p, uint64_t i, uint64_t n, bool brackets, bool stars) {
+#if defined(__SSE2__) || defined(_M_X64)
+  // Sixteen bytes at a time; a line of sixteen or more ends with its last sixteen bytes, those
+  // before i masked off.
+  constexpr uint64_t kBlock = 16;
+  if (n >= kBlock && i < n) {
+    const __m128i tick = _mm_set1_epi8('`');
+    const __m128i bracket = _mm_set1_epi8(brackets ? ']' : '`');
+    const __m128i star = _mm_set1_epi8(stars ? '*' : '`');
+    const auto marks = [&](uint64_t at) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      const __m128i either = _mm_or_si128(_mm_cmpeq_epi8(v, bracket), _mm_cmpeq_epi8(v, star));
+      const __m128i m = _mm_or_si128(_mm_cmpeq_epi8(v, tick), either);
+      return static_cast<uint32_t>(_mm_movemask_epi8(m));
+    };
+    for (; i + kBlock <= n; i += kBlock) {
+      const uint32_t found = marks(i);
+      if (found != 0) return i + static_cast<uint64_t>(__builtin_ctz(found));
+    }
+    if (i == n) return n;
+    const uint64_t at = n - kBlock;  // i > at: the loop above took every whole block
+    const uint32_t found = marks(at) & (~0u << (i - at));
+    return found != 0 ? at + static_cast<uint64_t>(__builtin_ctz(found)) : n;
+  }
+#endif
   constexpr uint64_t kOnes = 0x0101010101010101u;
   constexpr uint64_t kHighs = 0x8080808080808080u;
   const uint64_t b_fill = kOnes * (brackets ? ']' : '`');
@@ -730,6 +798,23 @@ uint64_t next_mark_byte(const uint8_t* p, uint64_t i, uint64_t n, bool brackets,
 #endif
     }
   }
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__BYTE_ORDER__) && \
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // The last bytes of a line of eight or more: its last eight bytes, those before i masked
+  // off. The test is exact here (no borrow runs from one byte into the next), as a mark below
+  // i would otherwise flag the byte above it.
+  if (i < n && n >= sizeof(uint64_t)) {
+    constexpr uint64_t kLows = 0x7F7F7F7F7F7F7F7Fu;
+    const uint64_t at = n - sizeof(uint64_t);
+    uint64_t w;
+    std::memcpy(&w, p + at, sizeof w);
+    const uint64_t a = w ^ (kOnes * '`'), b = w ^ b_fill, c = w ^ c_fill;
+    const auto zero = [](uint64_t x) { return ~(((x & kLows) + kLows) | x | kLows); };
+    uint64_t found = zero(a) | zero(b) | zero(c);
+    found &= ~uint64_t{0} << (8 * (i - at));  // i > at: the loop above took every whole word
+    return found != 0 ? at + static_cast<uint64_t>(__builtin_ctzll(found) / 8) : n;
+  }
+#endif
   while (i < n && p[i] != '`' && !(brackets && p[i] == ']') && !(stars && p[i] == '*')) i++;
   return i;
 }
@@ -962,7 +1047,7 @@ void walk_lines(const uint8_t* d, uint64_t len, Feed&& feed) {
       l.n--;
       l.cr = true;
     }
-    while (l.indent < l.n && is_blank(l.p[l.indent])) l.indent++;
+    l.indent = skip_blanks(l.p, 0, l.n);
     l.blank = l.indent == l.n;
     pos = l.complete ? e + 1 : e;
     if (!feed(static_cast<const WalkLine&>(l))) return;

@@ -185,6 +185,13 @@ TEST(ExtraText, ShortTextsByTheirShape) {
                                        "  0x06, 0x07, 0x08,\n",
        "text/plain"},
       {"two records only", "a,b\n1,2\n", "text/plain"},
+      {"fields longer than a block", "name,comment\n" + std::string(37, 'a') + "," +
+                                         std::string(21, 'b') + "\nx,y\nz,w\n",
+       "text/csv"},
+      {"a record at the byte bound", "id,text\n1," + std::string(4000, 'x') + "\n2,b\n3,c\n",
+       "text/csv"},
+      {"a record past the byte bound", "id,text\n1," + std::string(4100, 'x') + "\n2,b\n3,c\n",
+       "text/plain"},
       {"comment lines", "# made by hand\n# by me\nid,name\n1,a\n2,b\n", "text/csv"},
       {"C lines between commas", "// a, b\n// c, d\n#define X\nf(a, b)\ng(c, d)\n", "text/plain"},
       {"comment over ragged lines", "# notes\nfoo, bar\nbaz\nqux, quux, corge\n", "text/plain"},
@@ -414,6 +421,31 @@ TEST(ExtraText, MarksOfLanguagesWithoutAName) {
   EXPECT_EQ(name_of(sniff(bytes_of(cython), true).type), "text/plain");
 }
 
+// One walk gives both the unnamed marks and the fenced block: a mark found first must not end
+// the count of fences, nor two fences the search for marks; only unindented "```" lines fence.
+TEST(ExtraText, ProgramMarksFromOneWalk) {
+  struct WalkCase {
+    const char* text;
+    bool unnamed;
+    bool fenced;
+  };
+  const WalkCase cases[] = {
+      {"pub fn f() {}\n\n```\nx\n```\n", true, true},
+      {"```\nx\n```\n\ncmake_minimum_required(VERSION 3.8)\n", true, true},
+      {"```\nx\n```\n", false, true},
+      {"pub fn f() {}\n  ```\nx\n  ```\n", true, false},
+      {"~~~\npub fn f() {}\n~~~\n", false, false},
+      {"int main(void) {\n  return 0;\n}\n", false, false},
+  };
+  for (const WalkCase& c : cases) {
+    const std::string s = c.text;
+    const tarvok::ProgramMarks m = tarvok::read_program_marks(bytes_of(s).data(), s.size(), true);
+    EXPECT_EQ(m.unnamed, c.unnamed) << s;
+    EXPECT_EQ(m.fenced, c.fenced) << s;
+    EXPECT_EQ(tarvok::has_unnamed_language_marks(bytes_of(s).data(), s.size()), c.unnamed) << s;
+  }
+}
+
 // C is C++ by the syntax C lacks, and "namespace" in a comment is an English word.
 TEST(ExtraText, CppByItsSyntaxNotByItsWords) {
   const std::vector<uint8_t> c = fixture("rsa-sign.c");
@@ -432,6 +464,11 @@ TEST(ExtraText, CppByItsSyntaxNotByItsWords) {
   };
   for (const CppCase& k : cases) {
     EXPECT_EQ(name_of(sniff(bytes_of(k.lead + body), true).type), k.expected) << k.lead;
+  }
+  // A mark is found wherever it sits, also across the blocks the text is searched in.
+  for (size_t pad = 0; pad < 40; pad++) {
+    const std::string lead = "/*" + std::string(pad, 'x') + "*/ std::size_t n;\n";
+    EXPECT_EQ(name_of(sniff(bytes_of(lead + body), true).type), "text/x-c++") << pad;
   }
 }
 

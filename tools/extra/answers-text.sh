@@ -6,5 +6,5 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 cmake -S "$top" -B "$top/build/release" -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build "$top/build/release" --target tarvok_core -j 2 > /dev/null
 g++ -O2 -std=c++17 -I "$top/src" "$top/tools/extra/answers-text.cpp" \
-  "$top/build/release/libtarvok_core.a" -o "$top/build/release/answers-text"
+  "$top/build/release/libtarvok_core.a" -llzma -lbz2 -lz -o "$top/build/release/answers-text"
 exec "$top/build/release/answers-text" "$@"
