@@ -43,3 +43,18 @@ done < <(find src -name '*.cpp' | LC_ALL=C sort)
 
 if [ "$failed" -ne 0 ]; then exit 1; fi
 echo "portability: $count units compile for Windows ($CXX_WIN) without a warning"
+
+# Machines without SSE2 (ARM) take the scalar paths: the R-free core must build there under
+# the same warnings gate (compiled, not only parsed: an unused function is found late).
+CXX_HOST=${CXX:-g++}
+count=0
+while IFS= read -r unit; do
+  count=$((count + 1))
+  if ! "$CXX_HOST" -std=c++17 -c -O0 -o /dev/null -Wall -Wextra -Wpedantic -Werror -U__SSE2__ -Isrc \
+    "$unit"; then
+    echo "portability: $unit does not compile cleanly without SSE2" >&2
+    failed=1
+  fi
+done < <(find src -name '*.cpp' ! -path 'src/r/*' ! -name init.cpp | LC_ALL=C sort)
+if [ "$failed" -ne 0 ]; then exit 1; fi
+echo "portability: $count core units compile without SSE2 ($CXX_HOST -U__SSE2__) without a warning"

@@ -36,20 +36,6 @@ int lowest_bit(uint64_t x) {
 #endif
 }
 
-// Records the line feeds marked in `marks` (bit k: byte i + k), all of them bare but perhaps
-// the first byte's.
-void note_line_feeds(const uint8_t* data, uint64_t i, uint64_t marks, TextScan* scan) {
-  if (marks == 0) return;
-  if (marks & ~uint64_t{1}) scan->lf = true;
-  if (marks & 1) {
-    if (i > 0 && data[i - 1] == '\r') {
-      scan->crlf = true;
-    } else {
-      scan->lf = true;
-    }
-  }
-}
-
 constexpr uint64_t kWord = 8;
 constexpr uint64_t kOnes = 0x0101010101010101ull;
 constexpr uint64_t kHighBits = 0x8080808080808080ull;
@@ -73,6 +59,20 @@ uint64_t word_step(const uint8_t* data, uint64_t i, TextScan*) {
 }
 
 #ifdef TARVOK_TEXT_SSE2
+// Records the line feeds marked in `marks` (bit k: byte i + k), all of them bare but perhaps
+// the first byte's.
+void note_line_feeds(const uint8_t* data, uint64_t i, uint64_t marks, TextScan* scan) {
+  if (marks == 0) return;
+  if (marks & ~uint64_t{1}) scan->lf = true;
+  if (marks & 1) {
+    if (i > 0 && data[i - 1] == '\r') {
+      scan->crlf = true;
+    } else {
+      scan->lf = true;
+    }
+  }
+}
+
 constexpr uint64_t kVector = 16;
 
 // The SSE2 step over the 16 bytes at data + i: how many leading bytes are settled. Tabs, form
