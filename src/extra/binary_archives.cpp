@@ -116,7 +116,7 @@ TypeId read_cpio(const uint8_t* data, uint64_t n, int32_t* confidence) {
     if (!cpio_name_ends(data, n, kCpioBinaryHeader, name_size)) return kNoType;
     return reader_answer(confidence, t::application_x_cpio, true);
   }
-  if (n < kCpioOdcHeader || !same(data, 0, "07070", 5)) return kNoType;
+  if (n < kCpioOdcHeader || !same(data, n, 0, "07070", 5)) return kNoType;
   uint64_t name_size = 0;
   if (data[5] == '1' || data[5] == '2') {
     if (n < kCpioNewcHeader) return kNoType;
@@ -154,7 +154,7 @@ TypeId read_arj(const uint8_t* data, uint64_t n, int32_t* confidence) {
 }
 
 TypeId read_szdd(const uint8_t* data, uint64_t n, int32_t* confidence) {
-  if (n < kSzddHeaderSize || !same(data, 0, reinterpret_cast<const char*>(kSzddMagic), 8)) {
+  if (n < kSzddHeaderSize || !same(data, n, 0, reinterpret_cast<const char*>(kSzddMagic), 8)) {
     return kNoType;
   }
   if (data[kSzddModeOffset] != 'A') return kNoType;
@@ -162,13 +162,13 @@ TypeId read_szdd(const uint8_t* data, uint64_t n, int32_t* confidence) {
 }
 
 TypeId read_jmod(const uint8_t* data, uint64_t n, int32_t* confidence) {
-  if (n < 8 || !same(data, 0, reinterpret_cast<const char*>(kJmodMagic), 4)) return kNoType;
-  if (!same(data, 4, reinterpret_cast<const char*>(kZipLocal), 4)) return kNoType;
+  if (n < 8 || !same(data, n, 0, reinterpret_cast<const char*>(kJmodMagic), 4)) return kNoType;
+  if (!same(data, n, 4, reinterpret_cast<const char*>(kZipLocal), 4)) return kNoType;
   return reader_answer(confidence, t::application_x_java_jmod, true);
 }
 
 TypeId read_chm(const uint8_t* data, uint64_t n, int32_t* confidence) {
-  if (n < kItsfV2HeaderSize || !same(data, 0, "ITSF", 4)) return kNoType;
+  if (n < kItsfV2HeaderSize || !same(data, n, 0, "ITSF", 4)) return kNoType;
   const uint32_t version = load_le32(data + 4);
   const uint64_t header = load_le32(data + 8);
   if (!((version == 2 && header == kItsfV2HeaderSize) ||
@@ -191,7 +191,7 @@ TypeId read_chm(const uint8_t* data, uint64_t n, int32_t* confidence) {
   if (offset1 + kItspVersionOffset + 4 > n) {
     return reader_answer(confidence, t::application_vnd_ms_htmlhelp, false);
   }
-  if (!same(data, offset1, "ITSP", 4) || load_le32(data + offset1 + kItspVersionOffset) != 1) {
+  if (!same(data, n, offset1, "ITSP", 4) || load_le32(data + offset1 + kItspVersionOffset) != 1) {
     return kNoType;
   }
   return reader_answer(confidence, t::application_vnd_ms_htmlhelp, true);

@@ -338,7 +338,7 @@ TypeId read_openpgp_keys(const uint8_t* data, uint64_t n, int32_t* confidence) {
 TypeId read_keybox(const uint8_t* data, uint64_t n, int32_t* confidence) {
   if (n < kKeyboxHeaderMin) return kNoType;
   if (data[kKeyboxTypeOffset] != 1 || data[kKeyboxTypeOffset + 1] != 1) return kNoType;
-  if (!same(data, kKeyboxMarkOffset, "KBXf", 4)) return kNoType;
+  if (!same(data, n, kKeyboxMarkOffset, "KBXf", 4)) return kNoType;
   const uint32_t blob = load_be32(data);
   if (blob < kKeyboxHeaderMin) return kNoType;
   return reader_answer(confidence, t::application_x_gnupg_keyring, true);

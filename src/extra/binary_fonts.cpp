@@ -53,7 +53,7 @@ bool single_bit(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 }  // namespace
 
 TypeId read_pcf(const uint8_t* data, uint64_t n, int32_t* confidence) {
-  if (n < kPcfHeaderSize || !same(data, 0, "\x01" "fcp", 4)) return kNoType;
+  if (n < kPcfHeaderSize || !same(data, n, 0, "\x01" "fcp", 4)) return kNoType;
   const uint32_t count = load_le32(data + 4);
   if (count == 0 || count > kPcfTablesMax) return kNoType;
   const uint64_t toc_end = kPcfHeaderSize + uint64_t{count} * kPcfEntrySize;
@@ -75,7 +75,7 @@ TypeId read_psf(const uint8_t* data, uint64_t n, int32_t* confidence) {
     if ((data[2] & ~kPsf1ModeMask) != 0 || data[3] == 0) return kNoType;
     return reader_answer(confidence, t::application_x_font_linux_psf, false);
   }
-  if (n < kPsf2HeaderSize || !same(data, 0, reinterpret_cast<const char*>(kPsf2Magic), 4)) {
+  if (n < kPsf2HeaderSize || !same(data, n, 0, reinterpret_cast<const char*>(kPsf2Magic), 4)) {
     return kNoType;
   }
   const uint32_t version = load_le32(data + 4);
@@ -96,16 +96,16 @@ TypeId read_psf(const uint8_t* data, uint64_t n, int32_t* confidence) {
 
 TypeId read_pfb(const uint8_t* data, uint64_t n, int32_t* confidence) {
   // Without segments (".t1"): the clear text, then the encrypted part as raw bytes.
-  if (n >= kPfbClearTextMin && (same(data, 0, "%!PS-AdobeFont-1.", 17) ||
-                                same(data, 0, "%!FontType1", 11))) {
+  if (n >= kPfbClearTextMin && (same(data, n, 0, "%!PS-AdobeFont-1.", 17) ||
+                                same(data, n, 0, "%!FontType1", 11))) {
     return reader_answer(confidence, t::application_x_font_type1, false);
   }
   if (n < kPfbSegmentHeaderSize + kPfbClearTextMin || data[0] != 0x80 || data[1] != 0x01) {
     return kNoType;
   }
   if (load_le32(data + 2) < kPfbClearTextMin) return kNoType;
-  const bool font = same(data, kPfbSegmentHeaderSize, "%!PS-AdobeFont", 14) ||
-                    same(data, kPfbSegmentHeaderSize, "%!FontType1", 11);
+  const bool font = same(data, n, kPfbSegmentHeaderSize, "%!PS-AdobeFont", 14) ||
+                    same(data, n, kPfbSegmentHeaderSize, "%!FontType1", 11);
   return font ? reader_answer(confidence, t::application_x_font_type1, true) : kNoType;
 }
 

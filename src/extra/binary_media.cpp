@@ -156,7 +156,7 @@ TypeId read_mpeg_stream(const uint8_t* data, uint64_t n, int32_t* confidence) {
 
 TypeId read_asf(const uint8_t* data, uint64_t n, int32_t* confidence) {
   if (n < kAsfHeaderSize ||
-      !same(data, 0, reinterpret_cast<const char*>(kAsfHeaderGuid), sizeof kAsfHeaderGuid)) {
+      !same(data, n, 0, reinterpret_cast<const char*>(kAsfHeaderGuid), sizeof kAsfHeaderGuid)) {
     return kNoType;
   }
   const uint64_t size = load_le64(data + 16);
@@ -248,10 +248,10 @@ TypeId read_pcx(const uint8_t* data, uint64_t n, int32_t* confidence) {
 
 TypeId read_xcf(const uint8_t* data, uint64_t n, int32_t* confidence) {
   constexpr uint64_t kHeaderEnd = kXcfSizeOffset + 12;
-  if (n < kHeaderEnd || !same(data, 0, kXcfMagic, kXcfMagicSize)) return kNoType;
+  if (n < kHeaderEnd || !same(data, n, 0, kXcfMagic, kXcfMagicSize)) return kNoType;
   const uint8_t* tag = data + kXcfMagicSize;
   uint32_t version = 0;
-  if (same(tag, 0, "file", 4)) {
+  if (same(data, n, kXcfMagicSize, "file", 4)) {
     version = 0;
   } else if (tag[0] == 'v' && tag[1] >= '0' && tag[1] <= '9' && tag[2] >= '0' && tag[2] <= '9' &&
              tag[3] >= '0' && tag[3] <= '9') {

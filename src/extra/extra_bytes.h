@@ -6,9 +6,11 @@
 
 namespace tarvok {
 namespace extra_bytes {
-// The `len` bytes of `literal` are at data[at..] (which the caller knows to hold them).
-inline bool same(const uint8_t* data, uint64_t at, const char* literal, uint64_t len) {
-  return std::memcmp(data + at, literal, len) == 0;
+// The `len` bytes of `literal` are at data[at..], within the n bytes there are: a reader's own
+// length check before it cannot then be one byte short.
+inline bool same(const uint8_t* data, uint64_t n, uint64_t at, const char* literal,
+                 uint64_t len) {
+  return at <= n && len <= n - at && std::memcmp(data + at, literal, len) == 0;
 }
 }  // namespace extra_bytes
 }  // namespace tarvok

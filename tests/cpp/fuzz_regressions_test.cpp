@@ -38,3 +38,23 @@ TEST(FuzzRegressions, DeclaredCharsetHoldingANulByteIsNoName) {
                    .charset_name,
                "latin2");
 }
+
+TEST(FuzzRegressions, BinaryReadersCompareWithinTheBytes) {
+  // A Type 1 check compared 17 bytes once 16 were there: a head of exactly 16 bytes was read one
+  // byte past its end. Each case is its own allocation of exactly that length.
+  const char* heads[] = {
+      "%!PS-AdobeFont-1",                                         // text, the Type 1 mark cut
+      "\x80\x01\x10\x00\x00\x00%!PS-Adob",                        // a segment header, cut
+      "\x00\x40\x00\x01\x7f\x00\x6e\xf8\xa2\xbe\x5d\x56\xae\xf4\xee\xf8",  // binary
+  };
+  for (const char* h : heads) {
+    const test::Bytes head(h, h + 16);
+    for (int extra = 0; extra <= 1; extra++) {
+      SniffOptions o = tarvok::default_options();
+      o.extra = extra;
+      SniffResult r;
+      tarvok_sniff(head.data(), head.size(), &o, &r);
+      EXPECT_NE(r.type, tarvok_type_lookup("application/x-font-type1"));
+    }
+  }
+}
