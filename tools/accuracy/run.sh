@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # `make accuracy`: strict accuracy per family on the labelled real files of every
 # tools/accuracy/labels-*.tsv (columns path, type, family, also), for tarvok with the extra rules
-# (extra=TRUE), with the published rules alone (extra=FALSE) and for `file --mime-type`, side by
-# side from one run. An answer counts when it is the label's type or one of its `also` names.
+# (extra=TRUE), with the published rules alone (extra=FALSE), for `file --mime-type` and for
+# GLib's content-only guess, side by side from one run. An answer counts when it is the label's
+# type or one of its `also` names, after corpus-aliases.tsv has read other spellings of the same
+# format as tarvok's name (for every answerer alike).
 # BUILD (default build/accuracy) holds the sniffer, the answers and misses.tsv.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -31,31 +33,35 @@ done < "$build/labels.tsv"
 "$build/sniff_paths" < "$build/paths.txt" > "$build/tarvok.tsv"
 xargs -d '\n' -a "$build/paths.txt" file -L --mime-type -N -F $'\t' -- |
   sed 's/\t */\t/' > "$build/file.tsv"
+python_gi=${PYTHON_GI:-/usr/bin/python3}  # Debian's python3, the one python3-gi serves
+"$python_gi" "$here/glib_guess.py" < "$build/paths.txt" > "$build/glib.tsv"
 file --version | head -n 1
+echo "GLib: content-only guess on the first 64 KiB; other spellings of a format read through corpus-aliases.tsv for every answerer"
 
 awk -F'\t' -v missing="$missing" -v misses="$build/misses.tsv" '
-  FILENAME == ARGV[1] { on[$1] = $2; off[$1] = $3; next }
-  FILENAME == ARGV[2] { fm[$1] = $2; next }
+  FILENAME == ARGV[1] { if ($0 !~ /^#/) alias[$1] = $2; next }
+  FILENAME == ARGV[2] { on[$1] = $2; off[$1] = $3; next }
+  FILENAME == ARGV[3] { fm[$1] = $2; next }
+  FILENAME == ARGV[4] { gl[$1] = $2; next }
   !($1 in on) { next }
+  function name(t) { return (t in alias) ? alias[t] : t }
   {
     ok[$2] = 1; n = split($4, alt, ","); for (i = 1; i <= n; i++) ok[alt[i]] = 1
     fam = $3; files[fam]++; total++
-    if (on[$1] in ok) { a[fam]++; ta++ } else print fam "\t" $2 "\textra=TRUE\t" on[$1] "\t" $1 > misses
-    if (off[$1] in ok) { b[fam]++; tb++ }
-    if (fm[$1] in ok) { c[fam]++; tc++ } else print fam "\t" $2 "\tfile\t" fm[$1] "\t" $1 > misses
+    if (name(on[$1]) in ok) { a[fam]++; ta++ } else print fam "\t" $2 "\textra=TRUE\t" on[$1] "\t" $1 > misses
+    if (name(off[$1]) in ok) { b[fam]++; tb++ }
+    if (name(fm[$1]) in ok) { c[fam]++; tc++ } else print fam "\t" $2 "\tfile\t" fm[$1] "\t" $1 > misses
+    if (name(gl[$1]) in ok) { d[fam]++; td++ } else print fam "\t" $2 "\tGLib\t" gl[$1] "\t" $1 > misses
     delete ok
   }
   function pct(x, y) { return y ? sprintf("%6.1f%%", 100 * x / y) : "      -" }
   END {
-    printf "%-36s %6s  %10s  %11s  %8s\n", "family", "files", "extra=TRUE", "extra=FALSE", "file"
-    for (f in files) printf "%-36s %6d  %10s  %11s  %8s\n", f, files[f], pct(a[f], files[f]), pct(b[f], files[f]), pct(c[f], files[f])
-    printf "%-36s %6d  %10s  %11s  %8s\n", "all", total, pct(ta, total), pct(tb, total), pct(tc, total)
+    printf "%-36s %6s  %10s  %11s  %8s  %8s\n", "family", "files", "extra=TRUE", "extra=FALSE", "file", "GLib"
+    for (f in files) printf "%-36s %6d  %10s  %11s  %8s  %8s\n", f, files[f], pct(a[f], files[f]), pct(b[f], files[f]), pct(c[f], files[f]), pct(d[f], files[f])
+    printf "%-36s %6d  %10s  %11s  %8s  %8s\n", "all", total, pct(ta, total), pct(tb, total), pct(tc, total), pct(td, total)
     if (missing) printf "(%d labelled files are not on this machine and were skipped)\n", missing
-  }' "$build/tarvok.tsv" "$build/file.tsv" "$build/labels.tsv"
+  }' "$here/corpus-aliases.tsv" "$build/tarvok.tsv" "$build/file.tsv" "$build/glib.tsv" "$build/labels.tsv"
 echo "misses: $build/misses.tsv"
 
-echo
-echo "== formats beside GLib (labels-formats.tsv)"
-bash "$here/formats.sh" "$build"
 bash "$here/corpus.sh" "$build"
 bash "$here/charset.sh"
