@@ -41,6 +41,26 @@ enum Charset : int32_t {
   kCharsetNamed = 6,  // the name is in SniffResult::charset_name
 };
 
+namespace tarvok {
+// The canonical name of a charset the text analysis tells by itself (ISO-8859-1 is a label of
+// windows-1252); null for none and for kCharsetNamed, whose name is in the result.
+inline const char* charset_code_name(int32_t code) {
+  switch (code) {
+    case kCharsetUtf8:
+      return "UTF-8";
+    case kCharsetUtf16Be:
+      return "UTF-16BE";
+    case kCharsetUtf16Le:
+      return "UTF-16LE";
+    case kCharsetWindows1252:
+    case kCharsetIso88591:
+      return "windows-1252";
+    default:
+      return nullptr;
+  }
+}
+}  // namespace tarvok
+
 // How the charset was found.
 enum CharsetSource : int32_t {
   kCharsetFromNone = 0,

@@ -6,10 +6,6 @@
 
 namespace {
 constexpr const char* kConfidenceNames[] = {"none", "extension", "probable", "definite"};
-// The charsets the text analysis tells by itself, by their canonical names (ISO-8859-1 is a
-// label of windows-1252).
-constexpr const char* kCharsetNames[] = {nullptr, "UTF-8", "UTF-16BE", "UTF-16LE",
-                                         "windows-1252", "windows-1252"};
 constexpr const char* kCharsetSources[] = {nullptr, "bom", "declared", "valid-utf8", "guessed"};
 constexpr const char* kNewlineNames[] = {nullptr, "lf", "crlf", "cr", "mixed"};
 constexpr size_t kLongestLabel = 32;
@@ -50,8 +46,8 @@ extern "C" SEXP tarvok_confidence_charsxp(int32_t confidence) {
 }
 
 extern "C" SEXP tarvok_charset_charsxp(const SniffResult* result) {
-  int32_t kind = result->charset;
-  if (kind >= kCharsetUtf8 && kind <= kCharsetIso88591) return Rf_mkChar(kCharsetNames[kind]);
+  const int32_t kind = result->charset;
+  if (const char* fixed = tarvok::charset_code_name(kind)) return Rf_mkChar(fixed);
   if (kind != kCharsetNamed) return R_NaString;
   if (strnlen(result->charset_name, kCharsetNameSize) == kCharsetNameSize) return R_NaString;
   // A declared label that names no encoding is unknown.

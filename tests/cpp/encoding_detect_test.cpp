@@ -23,21 +23,8 @@ SniffResult sniff_with(const Bytes& b, bool extra, bool partial = false) {
 }
 
 std::string charset_of(const SniffResult& r) {
-  switch (r.charset) {
-    case kCharsetUtf8:
-      return "UTF-8";
-    case kCharsetUtf16Be:
-      return "UTF-16BE";
-    case kCharsetUtf16Le:
-      return "UTF-16LE";
-    case kCharsetWindows1252:
-    case kCharsetIso88591:
-      return "windows-1252";
-    case kCharsetNamed:
-      return r.charset_name;
-    default:
-      return "(none)";
-  }
+  if (const char* fixed = tarvok::charset_code_name(r.charset)) return fixed;
+  return r.charset == kCharsetNamed ? r.charset_name : "(none)";
 }
 
 Bytes wide(const std::string& s, int width, bool big) {

@@ -22,21 +22,8 @@ bool check_interrupt_guarded() { return true; }
 
 namespace {
 std::string charset_name(const SniffResult& r) {
-  switch (r.charset) {
-    case kCharsetUtf8:
-      return "UTF-8";
-    case kCharsetUtf16Be:
-      return "UTF-16BE";
-    case kCharsetUtf16Le:
-      return "UTF-16LE";
-    case kCharsetWindows1252:
-    case kCharsetIso88591:
-      return "windows-1252";
-    case kCharsetNamed:
-      return r.charset_name;
-    default:
-      return "NA";
-  }
+  if (const char* fixed = tarvok::charset_code_name(r.charset)) return fixed;
+  return r.charset == kCharsetNamed ? r.charset_name : "NA";
 }
 
 std::string sniff_one(const std::string& path, int32_t extra, bool charset,
