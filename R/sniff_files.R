@@ -41,6 +41,27 @@
 #' such text correctly; ISO-8859-8 text reads as windows-1255, which decodes its letters alike;
 #' ISO-8859-10, -14 and -15 are not named.
 #'
+#' @section What compressed data holds:
+#' For gzip, xz, bzip2, zstd and lz4 data (and R data saved with them), `inner_type` names the
+#' content: the first decoded bytes, sniffed with the same rules and `extra` setting, so a
+#' `.csv.gz` file says `"text/csv"` (with its `inner_charset`), a `.json.xz` file
+#' `"application/json"`, an `.rds` file compressed with zstd `"application/x-rds"`, and a
+#' `.tar.gz` file `"application/x-tar"`, with the type of the archive's first file in
+#' `inner_member_type`. It is always on and its cost is bounded: only the compressed bytes
+#' already read are decoded (the head of `max_bytes`, at most 1 MiB), and decoding stops at
+#' `max_bytes` or 64 KiB of output, whichever is less, so a gigabyte of compressed zeros costs
+#' what 64 KiB does. The decoders' memory (some 4 MiB for bzip2, up to 8 MiB for a zstd window)
+#' is taken once per thread and reused. A bzip2 file gives its first bytes only once its whole
+#' first block (up to 900 kB) is read, so with the default `max_bytes` a large `.bz2` file has
+#' `inner_type` `NA`: raise `max_bytes` to about 1 MiB to name it. The legacy lz4 format is
+#' read too; `compress`'s `.Z` format is not. The declared-type check of [has_type()] does not
+#' look inside compressed data.
+#'
+#' `complete = TRUE` decodes a gzip file whole, but within a budget: past 256 MiB plus 64
+#' times the file's size of decoded bytes (far beyond what real data expands to, well short of
+#' what a decompression bomb does) `complete` is `NA` and `error` says that the budget was
+#' spent. The decoding answers an interrupt within a fraction of a second whatever the ratio.
+#'
 #' @param path A character vector of file paths (`~` at the start is the home directory; an
 #'   `NA` element gives a row whose `error` is "missing path").
 #' @param type `NULL` (default) or the media type all the files were supplied with, as for

@@ -244,9 +244,18 @@ TypeId tarvok_read_text(const uint8_t* data, uint64_t len, TypeId type, int part
 // ---------------------------------------------------------------------------------------------
 constexpr size_t kFileMessageSize = 128;
 
+// What compressed data holds: the sniff of its first decoded bytes and, when they are a tar
+// archive, the type of its first file.
+struct InnerResult {
+  SniffResult sniff;  // sniff.type is -1 when the input is not compressed or nothing decoded
+  TypeId member;      // the first file with content of a tar archive inside, or -1
+  int32_t settled;    // more compressed bytes cannot change the answer
+};
+
 // The answer for one file named by path: the sniff result, then what reading the file told.
 struct FileSniffResult {
   SniffResult sniff;
+  InnerResult inner;
   int32_t complete;     // -1 not determined, 0 cut short, 1 complete
   int32_t failed;       // the file could not be examined; message says why
   int32_t interrupted;  // the user interrupted a long read; the caller must stop

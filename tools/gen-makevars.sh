@@ -13,7 +13,7 @@ tmp=$(mktemp)
   echo "CXX_STD = CXX17"
   echo "PKG_CPPFLAGS = -I."
   echo "PKG_CXXFLAGS = -pthread"
-  echo "PKG_LIBS = -pthread -llzma"
+  echo "PKG_LIBS = -pthread -llzma -lbz2 -lzstd -llz4"
   echo "OBJECTS = $objs"
 } > "$tmp"
 for f in Makevars Makevars.win; do

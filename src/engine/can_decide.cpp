@@ -9,6 +9,7 @@
 #include "engine/plan.h"
 #include "engine/refine.h"
 #include "extra/extra.h"
+#include "probes/compressed.h"
 
 namespace types = tarvok::types;
 using tarvok::kHeaderSize;
@@ -37,7 +38,10 @@ bool stream_sniff(const uint8_t* data, uint64_t filled, uint64_t total, bool fin
   options.partial = whole ? 0 : 1;
   tarvok_sniff(data, filled, &options, result);
   if (final) return true;
-  if (tarvok_can_decide(data, filled, total, &options, result) != 0) return true;
+  if (tarvok_can_decide(data, filled, total, &options, result) != 0) {
+    // Compressed data waits until what it holds is told (its inner type) or cannot be.
+    return inner_settled(data, filled, options, *result);
+  }
   const uint64_t limit = total != 0 ? total : kUnknownLimit;
   return filled >= kExtraReach && extra_reads_text(data, filled, options, *result) &&
          !registered_may_refine(filled, limit, types::text_plain, result->type);

@@ -9,6 +9,7 @@
 #include "extra/extra.h"
 #include "files/files.h"
 #include "files/platform.h"
+#include "probes/compressed.h"
 
 namespace types = tarvok::types;
 
@@ -173,6 +174,9 @@ int32_t sniff_file(const FileRequest& request, FileSniffResult* result) {
   result->complete = -1;
   result->sniff.encrypted = -1;
   result->size = -1;
+  result->inner.sniff.type = kNoType;
+  result->inner.sniff.encrypted = -1;
+  result->inner.member = kNoType;
 
   NativePath native;
   FileCloser file(-1);
@@ -213,6 +217,9 @@ int32_t sniff_file(const FileRequest& request, FileSniffResult* result) {
   }
   tarvok_sniff_finish(head, n, &working, &sniff);
   extra_refine(head, n, &working, &sniff);
+  // What compressed data holds, from the head read: at most as many decoded bytes as the caller
+  // reads of a file. The declared-type check (a pre-filter is set) reports no inner type.
+  if (request.predicate == nullptr) sniff_inner(head, n, request.limit, working, sniff, &result->inner);
 
   if (request.want_complete && sniff.type != kSuppliedStands) {
     result->complete = check_completeness(file.fd, size, head, n, &sniff, &result->interrupted);

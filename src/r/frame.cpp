@@ -11,11 +11,13 @@ namespace types = tarvok::types;
 namespace tarvok {
 namespace {
 constexpr const char* kColumnNames[kFrameColumns] = {
-    "path",      "type",     "confidence", "charset",  "charset_from", "newline", "interpreter",
-    "is_text",   "encrypted", "complete",  "size",     "declared",     "error"};
-constexpr SEXPTYPE kColumnTypes[kFrameColumns] = {STRSXP, STRSXP, INTSXP,  STRSXP, STRSXP,
-                                                  STRSXP, STRSXP, LGLSXP,  LGLSXP, LGLSXP,
-                                                  REALSXP, STRSXP, STRSXP};
+    "path",        "type",          "confidence",        "charset", "charset_from",
+    "newline",     "interpreter",   "is_text",           "encrypted", "complete",
+    "inner_type",  "inner_charset", "inner_member_type", "size",    "declared",
+    "error"};
+constexpr SEXPTYPE kColumnTypes[kFrameColumns] = {
+    STRSXP, STRSXP, INTSXP, STRSXP, STRSXP, STRSXP, STRSXP,  LGLSXP,
+    LGLSXP, LGLSXP, STRSXP, STRSXP, STRSXP, REALSXP, STRSXP, STRSXP};
 constexpr const char* kConfidenceLevels[] = {"none", "extension", "probable", "definite"};
 constexpr int kConfidenceLevelCount = 4;
 
@@ -100,6 +102,15 @@ void frame_put(const Frame& frame, R_xlen_t i, const SniffResult& result,
   LOGICAL(frame.cols[kColIsText])[i] = is_text ? TRUE : FALSE;
   LOGICAL(frame.cols[kColEncrypted])[i] = logical_of(result.encrypted);
   LOGICAL(frame.cols[kColComplete])[i] = logical_of(complete);
+}
+
+void frame_put_inner(const Frame& frame, R_xlen_t i, const InnerResult& inner) {
+  if (inner.sniff.type < 0) return;
+  SET_STRING_ELT(frame.cols[kColInnerType], i, tarvok_type_charsxp(inner.sniff.type));
+  SET_STRING_ELT(frame.cols[kColInnerCharset], i, tarvok_charset_charsxp(&inner.sniff));
+  if (inner.member >= 0) {
+    SET_STRING_ELT(frame.cols[kColInnerMember], i, tarvok_type_charsxp(inner.member));
+  }
 }
 
 void frame_put_size(const Frame& frame, R_xlen_t i, int64_t size) {

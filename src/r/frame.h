@@ -16,6 +16,9 @@ enum FrameColumn : int {
   kColIsText,
   kColEncrypted,
   kColComplete,
+  kColInnerType,
+  kColInnerCharset,
+  kColInnerMember,
   kColSize,
   kColDeclared,
   kColError,
@@ -33,6 +36,8 @@ Frame frame_new(R_xlen_t rows);
 // Row i from a sniff result; `complete` as in FileSniffResult (-1 when not determined).
 void frame_put(const Frame& frame, R_xlen_t i, const SniffResult& result,
                const SniffOptions& options, int32_t complete);
+// Row i's inner columns: what compressed data holds (NA when it is not compressed).
+void frame_put_inner(const Frame& frame, R_xlen_t i, const InnerResult& inner);
 // The size of row i's file in bytes (a negative size leaves NA).
 void frame_put_size(const Frame& frame, R_xlen_t i, int64_t size);
 // Row i of an input that could not be examined: confidence "none" and `message` in `error`.

@@ -14,6 +14,7 @@ void put_row(void* data, R_xlen_t i, tarvok::PathOutcome outcome, const FileSnif
     tarvok::frame_put_failed(rows->frame, i, result.message);
   } else {
     tarvok::frame_put(rows->frame, i, result.sniff, *rows->options, result.complete);
+    tarvok::frame_put_inner(rows->frame, i, result.inner);
     tarvok::frame_put_size(rows->frame, i, result.size);
   }
 }

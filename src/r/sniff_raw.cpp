@@ -1,6 +1,7 @@
 // Sniffing R raw vectors, one or a list of them, and the signature table as R vectors.
 #include <cstring>
 
+#include "probes/compressed.h"
 #include "r/frame.h"
 #include "r/routines.h"
 
@@ -8,7 +9,8 @@ namespace {
 // Bytes of buffers sniffed between two interrupt polls (nothing is held that could leak).
 constexpr uint64_t kPollBytes = 16 * 1024 * 1024;
 
-void sniff_buffer(SEXP bytes, uint64_t cap, const SniffOptions& base, SniffResult* result) {
+void sniff_buffer(SEXP bytes, uint64_t cap, const SniffOptions& base, SniffResult* result,
+                  InnerResult* inner = nullptr) {
   uint64_t n = static_cast<uint64_t>(XLENGTH(bytes));
   SniffOptions options = base;
   if (cap != 0 && cap < n) {
@@ -16,6 +18,7 @@ void sniff_buffer(SEXP bytes, uint64_t cap, const SniffOptions& base, SniffResul
     options.partial = 1;
   }
   tarvok_sniff(RAW(bytes), n, &options, result);
+  if (inner != nullptr) tarvok::sniff_inner(RAW(bytes), n, cap, options, *result, inner);
 }
 }  // namespace
 
@@ -27,10 +30,12 @@ extern "C" SEXP tarvok_sniff_raw(SEXP x, SEXP record) {
   const uint64_t cap = call.max_bytes;
   const SniffOptions& options = call.sniff;
   SniffResult result;
+  InnerResult inner;
   if (TYPEOF(x) == RAWSXP) {
     tarvok::Frame frame = tarvok::frame_new(1);
-    sniff_buffer(x, cap, options, &result);
+    sniff_buffer(x, cap, options, &result, &inner);
     tarvok::frame_put(frame, 0, result, options, -1);
+    tarvok::frame_put_inner(frame, 0, inner);
     SEXP out = tarvok::frame_finish(frame);
     UNPROTECT(1);
     return out;
@@ -48,8 +53,9 @@ extern "C" SEXP tarvok_sniff_raw(SEXP x, SEXP record) {
       tarvok::frame_put_failed(frame, i, "missing value");
       continue;
     }
-    sniff_buffer(element, cap, options, &result);
+    sniff_buffer(element, cap, options, &result, &inner);
     tarvok::frame_put(frame, i, result, options, -1);
+    tarvok::frame_put_inner(frame, i, inner);
     since_poll += static_cast<uint64_t>(XLENGTH(element));
     if (since_poll >= kPollBytes) {
       since_poll = 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/can_decide.h"
+#include "probes/compressed.h"
 #include "r/frame.h"
 #include "r/routines.h"
 
@@ -223,8 +224,13 @@ extern "C" SEXP tarvok_stream_push(SEXP stream, SEXP chunk, SEXP final, SEXP rec
     return R_NilValue;
   }
 
+  SniffOptions held = options;
+  held.partial = is_final || all_declared_in ? 0 : 1;
+  InnerResult inner;
+  tarvok::sniff_inner(data, filled, call.max_bytes, held, result, &inner);
   tarvok::Frame frame = tarvok::frame_new(1);
   tarvok::frame_put(frame, 0, result, options, -1);
+  tarvok::frame_put_inner(frame, 0, inner);
   SEXP answer = tarvok::frame_finish(frame);
   SET_VECTOR_ELT(fields, kResultField, answer);
   set_state(stream, is_final ? kStateClosed : kStateDecided);

@@ -1,7 +1,7 @@
 # The columns every sniffing function returns, in order.
 common_columns <- c("path", "type", "confidence", "charset", "charset_from", "newline",
-                    "interpreter", "is_text", "encrypted", "complete", "size", "declared",
-                    "error")
+                    "interpreter", "is_text", "encrypted", "complete", "inner_type",
+                    "inner_charset", "inner_member_type", "size", "declared", "error")
 
 # truth.tsv writes charsets as the files declare them; the charset column reports the
 # canonical name of the encoding a label stands for.
