@@ -1,12 +1,15 @@
 // Is a file whole or cut short? Tests for ZIP, PDF (which also tells encryption), Parquet and
 // gzip, chosen by the sniffed type.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "catalogue/type_ids.h"
 #include "files/files.h"
+#include "files/host.h"
 #include "files/platform.h"
+#include "probes/inflate.h"
 
 namespace types = tarvok::types;
 
@@ -104,11 +107,24 @@ int32_t parquet_complete(int fd, uint64_t size) {
   return std::memcmp(magic, "PAR1", kParquetMagicSize) == 0 ? 1 : 0;
 }
 
-int32_t gzip_complete(int fd, int32_t* interrupted) {
-  GzipFileSource source = {fd, 0, 0, 0};
-  int32_t answer = tarvok_gzip_complete(gzip_file_refill, &source);
-  *interrupted = source.interrupted ? 1 : 0;
-  return source.interrupted ? -1 : answer;
+struct GzipWork {
+  GzipFileSource* source;
+  uint64_t budget;
+  int32_t over_budget;
+};
+
+// The work poll of the gzip test: the budget, then the user's interrupt.
+bool gzip_work(void* user, uint64_t decoded) {
+  GzipWork* work = static_cast<GzipWork*>(user);
+  if (decoded > work->budget) {
+    work->over_budget = 1;
+    return false;
+  }
+  if (!keep_reading()) {
+    work->source->interrupted = 1;
+    return false;
+  }
+  return true;
 }
 
 bool is_gzip_family(TypeId type) {
@@ -117,14 +133,36 @@ bool is_gzip_family(TypeId type) {
 }
 }  // namespace
 
+uint64_t gzip_work_budget(uint64_t size) {
+  const uint64_t ratio_part =
+      size > (UINT64_MAX - kGzipBudgetBase) / kGzipBudgetRatio ? UINT64_MAX - kGzipBudgetBase
+                                                                : size * kGzipBudgetRatio;
+  return kGzipBudgetBase + ratio_part;
+}
+
+int32_t gzip_complete_within(int fd, uint64_t budget, int32_t* interrupted, char* note,
+                             uint64_t note_size) {
+  GzipFileSource source = {fd, 0, 0, 0};
+  GzipWork work = {&source, budget, 0};
+  int32_t answer = gzip_complete_polled(gzip_file_refill, &source, gzip_work, &work);
+  *interrupted = source.interrupted ? 1 : 0;
+  if (work.over_budget) {
+    std::snprintf(note, note_size, "completeness not checked: decodes to more than %.0f bytes",
+                  static_cast<double>(budget));
+  }
+  return source.interrupted || work.over_budget ? -1 : answer;
+}
+
+
 int32_t check_completeness(int fd, uint64_t size, const uint8_t* head, uint64_t head_len,
-                           SniffResult* result, int32_t* interrupted) {
+                           SniffResult* result, int32_t* interrupted, char* note,
+                           uint64_t note_size) {
   const TypeId type = result->type;
   if (tarvok_type_is(type, types::application_zip)) return zip_complete(fd, size);
   if (type == types::application_pdf) return pdf_complete(fd, size, result);
   if (type == types::application_vnd_apache_parquet) return parquet_complete(fd, size);
   if (head_len >= 2 && head[0] == 0x1F && head[1] == 0x8B && is_gzip_family(type)) {
-    return gzip_complete(fd, interrupted);
+    return gzip_complete_within(fd, gzip_work_budget(size), interrupted, note, note_size);
   }
   return -1;
 }

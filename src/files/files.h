@@ -105,10 +105,24 @@ uint8_t* read_zip_window(int fd, uint64_t size, uint64_t head_len, SniffOptions*
 TypeId read_zip_content_types(int fd, int64_t size, const uint8_t* head, uint64_t head_len,
                               const SniffOptions& options, TypeId current);
 
+// The work budget of the gzip test: decoding stops, with the answer undetermined, once more than
+// kGzipBudgetBase + kGzipBudgetRatio * (the file's size) bytes were decoded. Real data rarely
+// expands tenfold; a decompression bomb expands a thousandfold.
+constexpr uint64_t kGzipBudgetBase = uint64_t{256} << 20;
+constexpr uint64_t kGzipBudgetRatio = 64;
+uint64_t gzip_work_budget(uint64_t size);
+
+// The gzip test of an open file within `budget` decoded bytes: 1, 0, or -1 when interrupted
+// (`interrupted` set) or over budget (`note` then says so).
+int32_t gzip_complete_within(int fd, uint64_t budget, int32_t* interrupted, char* note,
+                             uint64_t note_size);
+
 // 1 complete, 0 cut short, -1 not determined, for ZIP, PDF, Parquet and gzip files. The PDF test
-// also writes `encrypted`; the gzip test reports an interrupt through `interrupted`.
+// also writes `encrypted`; the gzip test reports an interrupt through `interrupted`, and in
+// `note` why it could not tell (its work budget spent).
 int32_t check_completeness(int fd, uint64_t size, const uint8_t* head, uint64_t head_len,
-                           SniffResult* result, int32_t* interrupted);
+                           SniffResult* result, int32_t* interrupted, char* note,
+                           uint64_t note_size);
 
 // What to examine of one file, and how.
 struct FileRequest {

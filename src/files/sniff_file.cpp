@@ -222,7 +222,8 @@ int32_t sniff_file(const FileRequest& request, FileSniffResult* result) {
   if (request.predicate == nullptr) sniff_inner(head, n, request.limit, working, sniff, &result->inner);
 
   if (request.want_complete && sniff.type != kSuppliedStands) {
-    result->complete = check_completeness(file.fd, size, head, n, &sniff, &result->interrupted);
+    result->complete = check_completeness(file.fd, size, head, n, &sniff, &result->interrupted,
+                                          result->message, sizeof result->message);
   }
   return 0;
 }

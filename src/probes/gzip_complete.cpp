@@ -46,6 +46,7 @@ bool member_is_valid(InflateState* s, uint8_t first) {
 
   s->bit_buffer = 0;
   s->bit_count = 0;
+  s->output_before += s->output_count;
   s->output_count = 0;
   if (inflate_blocks(s) == 0) return false;
 
@@ -62,6 +63,11 @@ bool member_is_valid(InflateState* s, uint8_t first) {
 }  // namespace tarvok
 
 extern "C" int32_t tarvok_gzip_complete(RefillCallback refill, void* user) {
+  return tarvok::gzip_complete_polled(refill, user, nullptr, nullptr);
+}
+
+int32_t tarvok::gzip_complete_polled(RefillCallback refill, void* user, InflateWorkPoll poll,
+                                     void* poll_user) {
   using tarvok::InflateState;
   auto* s = static_cast<InflateState*>(std::calloc(1, sizeof(InflateState)));
   auto* buffer = static_cast<uint8_t*>(std::malloc(tarvok::kRefillCapacity));
@@ -74,6 +80,9 @@ extern "C" int32_t tarvok_gzip_complete(RefillCallback refill, void* user) {
   s->refill_user = user;
   s->refill_buffer = buffer;
   s->refill_capacity = tarvok::kRefillCapacity;
+  s->work_poll = poll;
+  s->work_user = poll_user;
+  s->work_next = kInflatePollBytes;
 
   int32_t result = 0;
   uint8_t byte = 0;

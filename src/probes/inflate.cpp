@@ -208,6 +208,23 @@ bool emit(InflateState* s, uint8_t byte) {
   return !s->full;
 }
 
+// Out of line: taken once every kInflatePollBytes decoded bytes.
+bool poll_work(InflateState* s) {
+  const uint64_t decoded = s->output_before + s->output_count;
+  s->work_next = decoded + kInflatePollBytes;
+  if (s->work_poll(s->work_user, decoded)) return true;
+  s->stopped = 1;
+  s->full = 1;
+  return false;
+}
+
+// False when the work poll, due after this much output, stops the decoding. Matches are where
+// output outruns input, so they are where the poll is taken.
+inline bool work_goes_on(InflateState* s) {
+  if (s->work_poll == nullptr || s->output_before + s->output_count < s->work_next) return true;
+  return poll_work(s);
+}
+
 // Copies a match of `length` bytes from `dist` back (dist already checked against the output).
 bool copy_match(InflateState* s, uint32_t dist, uint32_t length) {
   uint64_t n = length;
@@ -242,6 +259,7 @@ bool copy_match(InflateState* s, uint32_t dist, uint32_t length) {
     }
   }
   if (s->stop_at_capacity && s->output_count >= s->output_capacity) s->full = 1;
+  if (!work_goes_on(s)) return false;
   return !s->full;
 }
 

@@ -122,6 +122,10 @@ void frame_put_failed(const Frame& frame, R_xlen_t i, const char* message) {
   SET_STRING_ELT(frame.cols[kColError], i, Rf_mkChar(message));
 }
 
+void frame_put_note(const Frame& frame, R_xlen_t i, const char* message) {
+  SET_STRING_ELT(frame.cols[kColError], i, Rf_mkChar(message));
+}
+
 SEXP frame_finish(const Frame& frame) {
   const SharedAttributes& shared = shared_attributes();
   Rf_setAttrib(frame.list, R_NamesSymbol, shared.names);

@@ -42,6 +42,8 @@ void frame_put_inner(const Frame& frame, R_xlen_t i, const InnerResult& inner);
 void frame_put_size(const Frame& frame, R_xlen_t i, int64_t size);
 // Row i of an input that could not be examined: confidence "none" and `message` in `error`.
 void frame_put_failed(const Frame& frame, R_xlen_t i, const char* message);
+// A note on row i of an input that was examined, in `error`: what could not be told of it.
+void frame_put_note(const Frame& frame, R_xlen_t i, const char* message);
 // Names, class and compact row names; returns frame.list.
 SEXP frame_finish(const Frame& frame);
 

@@ -16,6 +16,8 @@ void put_row(void* data, R_xlen_t i, tarvok::PathOutcome outcome, const FileSnif
     tarvok::frame_put(rows->frame, i, result.sniff, *rows->options, result.complete);
     tarvok::frame_put_inner(rows->frame, i, result.inner);
     tarvok::frame_put_size(rows->frame, i, result.size);
+    // A file examined whose completeness could not be told within its budget says so.
+    if (result.message[0] != '\0') tarvok::frame_put_note(rows->frame, i, result.message);
   }
 }
 }  // namespace

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <string>
 
+#include "archive_builders.h"
 #include "catalogue/type_ids.h"
 #include "file_fixtures.h"
 #include "files/files.h"
 #include "host_stub.h"
+#include "probes/inflate.h"
 
 namespace types = tarvok::types;
 
@@ -29,8 +31,9 @@ Outcome completeness(const test::Bytes& bytes, TypeId type) {
   result.type = type;
   result.encrypted = -1;
   int32_t interrupted = 0;
+  char note[kFileMessageSize] = {};
   int32_t complete = tarvok::check_completeness(fd, bytes.size(), bytes.data(), bytes.size(),
-                                                &result, &interrupted);
+                                                &result, &interrupted, note, sizeof note);
   close(fd);
   return {complete, result.encrypted, interrupted};
 }
@@ -120,4 +123,62 @@ TEST(FilesCompleteness, GzipMembersAndInterrupt) {
   EXPECT_EQ(o.complete, 1);
   EXPECT_EQ(o.interrupted, 0);
   EXPECT_EQ(host_stub::polls(), 1);
+}
+
+namespace {
+// The gzip test of `bytes` written to a file, within `budget` decoded bytes.
+struct Budgeted {
+  int32_t complete;
+  int32_t interrupted;
+  std::string note;
+};
+Budgeted gzip_within(const test::Bytes& bytes, uint64_t budget) {
+  filetest::TempDir dir;
+  const std::string path = dir.file("f.gz");
+  if (!filetest::write_file(path, bytes)) return {-9, -9, ""};
+  int fd = open(path.c_str(), O_RDONLY);
+  char note[kFileMessageSize] = {};
+  int32_t interrupted = 0;
+  const int32_t complete = tarvok::gzip_complete_within(fd, budget, &interrupted, note, sizeof note);
+  close(fd);
+  return {complete, interrupted, note};
+}
+}  // namespace
+
+TEST(FilesCompleteness, GzipBombsPollByDecodedBytesAndStopAtTheBudget) {
+  // 32 MiB of zeros in a gzip of some 32 kB: its input alone would never reach a poll.
+  constexpr uint64_t kMiB = 1048576;
+  const test::Bytes bomb = test::gzip_member(test::Bytes(32 * kMiB, 0));
+  ASSERT_LT(bomb.size(), 64 * 1024u);
+  host_stub::interrupt_on_poll(0);
+  Budgeted b = gzip_within(bomb, UINT64_MAX);
+  EXPECT_EQ(b.complete, 1);
+  EXPECT_GE(host_stub::polls(), static_cast<long>(32 * kMiB / tarvok::kInflatePollBytes) - 1);
+
+  // An interrupt is answered at the poll it arrives on, after a bounded amount of decoding.
+  host_stub::interrupt_on_poll(2);
+  b = gzip_within(bomb, UINT64_MAX);
+  EXPECT_EQ(b.complete, -1);
+  EXPECT_EQ(b.interrupted, 1);
+  EXPECT_EQ(host_stub::polls(), 2);
+
+  // Past the budget the answer is undetermined and the note says why; members too small to
+  // reach a poll on their own count together.
+  host_stub::interrupt_on_poll(0);
+  b = gzip_within(bomb, 10 * kMiB);
+  EXPECT_EQ(b.complete, -1);
+  EXPECT_EQ(b.interrupted, 0);
+  EXPECT_EQ(b.note, "completeness not checked: decodes to more than 10485760 bytes");
+  EXPECT_LE(host_stub::polls(), 3);
+  test::Bytes members;
+  const test::Bytes member = test::gzip_member(test::Bytes(3 * kMiB, 0));
+  for (int i = 0; i < 8; i++) members = test::concat({members, member});
+  EXPECT_EQ(gzip_within(members, 10 * kMiB).complete, -1);
+  b = gzip_within(members, 30 * kMiB);
+  EXPECT_EQ(b.complete, 1);
+  EXPECT_EQ(b.note, "");
+
+  // The budget grows with the file and saturates instead of wrapping.
+  EXPECT_LT(tarvok::gzip_work_budget(2 * kMiB), 2048 * kMiB);
+  EXPECT_EQ(tarvok::gzip_work_budget(UINT64_MAX), UINT64_MAX);
 }
