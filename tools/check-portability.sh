@@ -20,12 +20,13 @@ fi
 r_include=$("$R" --no-echo --vanilla -e 'cat(R.home("include"))')
 # R's headers as R for Windows installs them, except Rconfig.h, which is the build machine's:
 # the declarations the package uses are the same on every platform.
-# liblzma's headers (Rtools ships the library) taken from this machine:
-# they are the same C declarations on every platform. A folder of their own, so that no other
-# header of the build machine reaches the Windows compile.
+# The compression libraries' headers (liblzma, libbz2, libzstd, liblz4: Rtools ships the
+# libraries) taken from this machine: they are the same C declarations on every platform. A
+# folder of their own, so that no other header of the build machine reaches the Windows compile.
 compression=$(mktemp -d)
 trap 'rm -rf "$compression"' EXIT
-for h in /usr/include/lzma.h /usr/include/lzma; do
+for h in /usr/include/lzma.h /usr/include/lzma /usr/include/bzlib.h /usr/include/zstd.h \
+  /usr/include/zstd_errors.h /usr/include/lz4.h /usr/include/lz4frame.h; do
   [ -e "$h" ] && ln -s "$h" "$compression/"
 done
 flags=(-std=gnu++17 -fsyntax-only -Wall -Wextra -Wpedantic -Werror -pthread -Isrc "-I$r_include"

@@ -20,7 +20,9 @@ command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-x8
 command -v python3 >/dev/null || missing+=(python3)
 command -v dpkg-deb >/dev/null && command -v apt-get >/dev/null || echo "no apt-get here: make generated-check cannot fetch the encoding detector's training text" >&2
 [ -e /usr/include/lzma.h ] || missing+=(liblzma-dev)  # R data saved with xz
-[ -e /usr/include/bzlib.h ] || missing+=(libbz2-dev)   # the tests' reference for bzip2
+[ -e /usr/include/bzlib.h ] || missing+=(libbz2-dev)   # what bzip2 data holds
+[ -e /usr/include/zstd.h ] || missing+=(libzstd-dev)   # what zstd data holds
+[ -e /usr/include/lz4frame.h ] || missing+=(liblz4-dev)  # what lz4 data holds
 if command -v Rscript >/dev/null; then
   Rscript -e 'quit(status = !requireNamespace("testthat", quietly = TRUE))' || missing+=(r-cran-testthat)
 fi
