@@ -117,6 +117,29 @@ such text correctly; ISO-8859-8 text reads as windows-1255, which decodes its le
 ISO-8859-10, -14 and -15 are not named.
 }
 
+\section{What compressed data holds}{
+
+For gzip, xz, bzip2, zstd and lz4 data (and R data saved with them), \code{inner_type} names the
+content: the first decoded bytes, sniffed with the same rules and \code{extra} setting, so a
+\code{.csv.gz} file says \code{"text/csv"} (with its \code{inner_charset}), a \code{.json.xz} file
+\code{"application/json"}, an \code{.rds} file compressed with zstd \code{"application/x-rds"}, and a
+\code{.tar.gz} file \code{"application/x-tar"}, with the type of the archive's first file in
+\code{inner_member_type}. It is always on and its cost is bounded: only the compressed bytes
+already read are decoded (the head of \code{max_bytes}, at most 1 MiB), and decoding stops at
+\code{max_bytes} or 64 KiB of output, whichever is less, so a gigabyte of compressed zeros costs
+what 64 KiB does. The decoders' memory (some 4 MiB for bzip2, up to 8 MiB for a zstd window)
+is taken once per thread and reused. A bzip2 file gives its first bytes only once its whole
+first block (up to 900 kB) is read, so with the default \code{max_bytes} a large \code{.bz2} file has
+\code{inner_type} \code{NA}: raise \code{max_bytes} to about 1 MiB to name it. The legacy lz4 format is
+read too; \code{compress}'s \code{.Z} format is not. The declared-type check of \code{\link[=has_type]{has_type()}} does not
+look inside compressed data.
+
+\code{complete = TRUE} decodes a gzip file whole, but within a budget: past 256 MiB plus 64
+times the file's size of decoded bytes (far beyond what real data expands to, well short of
+what a decompression bomb does) \code{complete} is \code{NA} and \code{error} says that the budget was
+spent. The decoding answers an interrupt within a fraction of a second whatever the ratio.
+}
+
 \examples{
 files <- list.files(system.file("extdata", package = "tarvok"), full.names = TRUE)
 res <- sniff_files(files, complete = TRUE)

@@ -89,6 +89,19 @@ that stands and is not in the catalogue: whether it starts with "text/").}
 \code{complete = TRUE}), whether it is encrypted; \code{NA} otherwise or when it cannot be told.}
 \item{\code{complete}}{logical: for files checked with \code{complete = TRUE}, whether the file is
 whole; \code{NA} otherwise.}
+\item{\code{inner_type}}{character: for gzip, xz, bzip2, zstd and lz4 data (R data files
+compressed with them included), the type of what it holds: its first decoded bytes
+sniffed as any bytes are, so a \code{.csv.gz} says \code{"text/csv"}, a \code{.tar.xz}
+\code{"application/x-tar"}. Decoding stops at \code{max_bytes} decoded bytes or 64 KiB, whichever
+is less, whatever the data would expand to, and reads only the compressed bytes in hand
+(the head of a file read, up to 1 MiB); \code{NA} for anything else, or when those bytes
+decode to nothing (a bzip2 block longer than the bytes read, a zstd frame whose window
+is over 8 MiB, damaged data). See "What compressed data holds" in \code{\link[=sniff_files]{sniff_files()}}.}
+\item{\code{inner_charset}}{character: the charset of that inner content when it is text, as in
+\code{charset}; \code{NA} otherwise.}
+\item{\code{inner_member_type}}{character: when the inner content is a tar archive, the type of
+its first file with content (directories, links and empty files are passed over), when
+it starts within the decoded bytes; \code{NA} otherwise.}
 \item{\code{size}}{numeric: for a regular file named by path, its size in bytes (so an empty
 file, which sniffs as text/plain, shows as 0); \code{NA} for bytes in memory, streams,
 directories, devices and files that could not be examined.}
