@@ -12,12 +12,15 @@
 #   micro  Google Benchmark micro-benchmarks
 #   extra  tarvok_sniff with the extra rules on against off over 4 KiB text heads of /usr, and the
 #          worst 64 KiB head
+#   inner  what compressed data holds (bench/inner.R): sniff_files() on a gzip of 1 GiB of zeros
+#          against one of 64 KiB, beside `file -z`, and complete = TRUE on the large one; it
+#          installs the package as files does
 #   charset the encoding detector: 4 KiB heads of legacy-encoded files against their UTF-8
 #          siblings (Vim's tutors; CHARSET_ROOT is where vim-runtime's files are, default /)
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/bench}
-bench=${BENCH:-alloc bytes extra charset files whole micro}
+bench=${BENCH:-alloc bytes extra charset files inner whole micro}
 results=$build/results
 mkdir -p "$results" "$build/data"
 status=0
@@ -40,6 +43,17 @@ for b in $bench; do
     charset) run charset "$build/bench_charset" --root="${CHARSET_ROOT:-/}" ;;
     whole) run whole "$build/bench_whole" --data="$build/data" ;;
     micro) run micro "$build/bench_micro" --benchmark_min_time=0.2 ;;
+    inner)
+      lib=$build/rlib
+      mkdir -p "$lib"
+      if R CMD INSTALL --preclean --no-multiarch --no-test-load --library="$lib" "$root" > "$build/rinstall.log" 2>&1; then
+        R_LIBS="$lib" run inner Rscript "$root/bench/inner.R" --data="$build/data"
+      else
+        cat "$build/rinstall.log"
+        echo "== inner FAILED: the package did not install"
+        status=1
+      fi
+      ;;
     files)
       # The package as users get it: R's own compiler flags (-O2), installed into a library of
       # the build folder, never into the system library.

@@ -35,7 +35,8 @@ constexpr uint64_t kWindowMask = kInflateWindowSize - 1;
 // Bytes the input block must still hold for the table path, which tops its bits up 8 bytes at a
 // time to 56 or more: enough for the longest length/distance pair, 15 + 5 + 15 + 13 bits.
 constexpr uint64_t kLookaheadBytes = 8;
-constexpr uint32_t kShortDistance = 16;  // below this a match is copied a byte at a time
+constexpr uint32_t kShortDistance = 16;  // below this a match is spelled out before it is copied
+constexpr uint32_t kMaxMatchLength = 258;
 // A dynamic block fills its lookups (some 2000 entries) only when this much output may follow:
 // for the first few bytes of a stream, decoding bit by bit is cheaper than the filling.
 constexpr uint64_t kLookupWorthwhile = 256;
@@ -233,14 +234,18 @@ bool copy_match(InflateState* s, uint32_t dist, uint32_t length) {
   }
   uint8_t* window = s->window;
   if (dist < kShortDistance) {
-    // Overlapping copies repeat the last bytes, so they go a byte at a time.
-    for (uint64_t i = 0; i < n; ++i) {
-      const uint64_t at = s->output_count & kWindowMask;
-      const uint8_t byte = window[(s->output_count - dist) & kWindowMask];
-      window[at] = byte;
-      if (s->output_count < s->output_capacity) s->output[s->output_count] = byte;
-      s->output_count++;
+    // Overlapping copies repeat the last `dist` bytes: the run is spelled out in a local buffer
+    // by doubling (a prefix of whole periods copied after itself stays periodic) and then taken
+    // whole, as runs of zeros or spaces are common, in real data and in decompression bombs.
+    uint8_t run[kShortDistance + kMaxMatchLength];
+    for (uint32_t i = 0; i < dist; ++i) run[i] = window[(s->output_count - dist + i) & kWindowMask];
+    const uint64_t want = dist + n;
+    for (uint64_t have = dist; have < want;) {
+      const uint64_t chunk = have < want - have ? have : want - have;
+      std::memcpy(run + have, run, chunk);
+      have += chunk;
     }
+    emit_bytes(s, run + dist, n);
   } else {
     while (n > 0) {
       // A chunk no longer than the distance reads only bytes already written.
