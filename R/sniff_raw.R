@@ -93,7 +93,9 @@
 #'   \item{`declared`}{character: for an HTTP response ([sniff()] on a response,
 #'     [sniff_url()]), the essence of the server's `Content-Type`; `NA` otherwise or when the
 #'     server sent none that parses.}
-#'   \item{`error`}{character: why an input could not be examined; `NA` when it was.}
+#'   \item{`error`}{character: why an input could not be examined, or, for a file examined,
+#'     what could not be told of it (with `complete = TRUE`, a gzip file whose test spent its
+#'     work budget: see [sniff_files()]); `NA` otherwise.}
 #'   }
 #'   For a named list, the names become the row names.
 #' @seealso [sniff_files()] for files by path (it reads only what it needs),

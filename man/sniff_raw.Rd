@@ -108,7 +108,9 @@ directories, devices and files that could not be examined.}
 \item{\code{declared}}{character: for an HTTP response (\code{\link[=sniff]{sniff()}} on a response,
 \code{\link[=sniff_url]{sniff_url()}}), the essence of the server's \code{Content-Type}; \code{NA} otherwise or when the
 server sent none that parses.}
-\item{\code{error}}{character: why an input could not be examined; \code{NA} when it was.}
+\item{\code{error}}{character: why an input could not be examined, or, for a file examined,
+what could not be told of it (with \code{complete = TRUE}, a gzip file whose test spent its
+work budget: see \code{\link[=sniff_files]{sniff_files()}}); \code{NA} otherwise.}
 }
 For a named list, the names become the row names.
 }
