@@ -52,9 +52,9 @@
 #' `max_bytes` or 64 KiB of output, whichever is less, so a gigabyte of compressed zeros costs
 #' what 64 KiB does. The decoders' memory (some 4 MiB for bzip2, up to 8 MiB for a zstd window)
 #' is taken once per thread and reused. A bzip2 file gives its first bytes only once its whole
-#' first block (up to 900 kB) is read, so with the default `max_bytes` a large `.bz2` file has
-#' `inner_type` `NA`: raise `max_bytes` to about 1 MiB to name it. The legacy lz4 format is
-#' read too; `compress`'s `.Z` format is not. The declared-type check of [has_type()] does not
+#' first block (up to 900 kB) is read, so when the head decodes to nothing, up to 1 MiB of a
+#' `.bz2` file is read for it. The legacy lz4 format is read too; `compress`'s `.Z` format is
+#' not. The declared-type check of [has_type()] does not
 #' look inside compressed data.
 #'
 #' `complete = TRUE` decodes a gzip file whole, but within a budget: past 256 MiB plus 64

@@ -129,9 +129,9 @@ already read are decoded (the head of \code{max_bytes}, at most 1 MiB), and deco
 \code{max_bytes} or 64 KiB of output, whichever is less, so a gigabyte of compressed zeros costs
 what 64 KiB does. The decoders' memory (some 4 MiB for bzip2, up to 8 MiB for a zstd window)
 is taken once per thread and reused. A bzip2 file gives its first bytes only once its whole
-first block (up to 900 kB) is read, so with the default \code{max_bytes} a large \code{.bz2} file has
-\code{inner_type} \code{NA}: raise \code{max_bytes} to about 1 MiB to name it. The legacy lz4 format is
-read too; \code{compress}'s \code{.Z} format is not. The declared-type check of \code{\link[=has_type]{has_type()}} does not
+first block (up to 900 kB) is read, so when the head decodes to nothing, up to 1 MiB of a
+\code{.bz2} file is read for it. The legacy lz4 format is read too; \code{compress}'s \code{.Z} format is
+not. The declared-type check of \code{\link[=has_type]{has_type()}} does not
 look inside compressed data.
 
 \code{complete = TRUE} decodes a gzip file whole, but within a budget: past 256 MiB plus 64

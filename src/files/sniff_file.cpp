@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "catalogue/type_ids.h"
@@ -167,6 +168,24 @@ void deep_reads(int fd, uint64_t size, const uint8_t* head, uint64_t n,
     sniff->encrypted = encrypted;
   }
 }
+// A bzip2 head that decoded to nothing: its first block is decoded only whole, and may be 900 kB
+// long. The inner sniff again over the first kInnerInputMax bytes of the file, in a buffer of
+// this call. (The other compressors decode from their first bytes: a caller's short head stays
+// short.)
+void inner_deep_read(int fd, uint64_t size, const uint8_t* head, uint64_t n, uint64_t limit,
+                     const SniffOptions& working, const SniffResult& sniff, InnerResult* inner) {
+  if (inner->sniff.type != kNoType || inner->settled || n >= kInnerInputMax || size <= n) return;
+  if (compression_of(head, n) != Compression::kBzip2) return;
+  const uint64_t want = size < kInnerInputMax ? size : kInnerInputMax;
+  HeapBuffer more;
+  more.data = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(want)));
+  if (more.data == nullptr) return;
+  const int64_t got = read_at(fd, 0, more.data, want);
+  if (got <= static_cast<int64_t>(n)) return;
+  SniffOptions options = working;
+  options.partial = static_cast<uint64_t>(got) < size ? 1 : 0;
+  sniff_inner(more.data, static_cast<uint64_t>(got), limit, options, sniff, inner);
+}
 }  // namespace
 
 int32_t sniff_file(const FileRequest& request, FileSniffResult* result) {
@@ -219,7 +238,10 @@ int32_t sniff_file(const FileRequest& request, FileSniffResult* result) {
   extra_refine(head, n, &working, &sniff);
   // What compressed data holds, from the head read: at most as many decoded bytes as the caller
   // reads of a file. The declared-type check (a pre-filter is set) reports no inner type.
-  if (request.predicate == nullptr) sniff_inner(head, n, request.limit, working, sniff, &result->inner);
+  if (request.predicate == nullptr) {
+    sniff_inner(head, n, request.limit, working, sniff, &result->inner);
+    inner_deep_read(file.fd, size, head, n, request.limit, working, sniff, &result->inner);
+  }
 
   if (request.want_complete && sniff.type != kSuppliedStands) {
     result->complete = check_completeness(file.fd, size, head, n, &sniff, &result->interrupted,

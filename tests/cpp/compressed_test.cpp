@@ -385,6 +385,21 @@ TEST(Compressed, AFileGivesTheInnerTypeOfItsHead) {
   tarvok::sniff_file(request, &result);
   EXPECT_EQ(result.inner.sniff.type, kNoType);
   EXPECT_EQ(result.inner.member, kNoType);
+  // A bzip2 block longer than the head is read from the file, up to its bound.
+  const Bytes text = test::concat({csv_text(20), noisy(600000)});
+  const Bytes bz = bzip2_of(text);
+  ASSERT_GT(bz.size(), 300000u);
+  ASSERT_TRUE(filetest::write_file(dir.file("c.bz2"), bz));
+  const std::string c = dir.file("c.bz2");
+  request.path = c.c_str();
+  tarvok::sniff_file(request, &result);
+  EXPECT_EQ(result.sniff.type, types::application_x_bzip2);
+  SniffOptions head_options = tarvok::default_options();
+  head_options.partial = 1;
+  const SniffResult head = test::sniff(Bytes(text.begin(), text.begin() + 65536), head_options);
+  EXPECT_NE(result.inner.sniff.type, kNoType);
+  EXPECT_EQ(result.inner.sniff.type, head.type);
+  EXPECT_EQ(result.inner.sniff.charset, head.charset);
   // A path that cannot be read has nothing inside either.
   const std::string missing = dir.file("missing.gz");
   request.path = missing.c_str();
