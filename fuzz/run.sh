@@ -41,12 +41,12 @@ wpt=""
 header_bytes() {
   case $1 in
     sniff) echo 16 ;; zip) echo 12 ;; inflate) echo 6 ;; gzip_complete) echo 8 ;;
-    json | can_decide) echo 4 ;; charset | text | media_type) echo 1 ;; *) echo 0 ;;
+    json | can_decide) echo 4 ;; charset | text | media_type | compressed) echo 1 ;; *) echo 0 ;;
   esac
 }
 max_len() {
   case $1 in
-    sniff | zip | ole2 | bmff | ebml | ogg | png | gzip_rdata | gzip_complete) echo 65536 ;;
+    sniff | zip | ole2 | bmff | ebml | ogg | png | gzip_rdata | gzip_complete | compressed) echo 65536 ;;
     charset | newline | text | json | xml) echo 16384 ;;
     inflate) echo 8192 ;; can_decide) echo 512 ;; media_type) echo 1024 ;; suffixes) echo 512 ;; *) echo 4096 ;;
   esac
