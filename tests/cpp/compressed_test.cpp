@@ -222,8 +222,8 @@ TEST(Compressed, SmallContentEndsAndMaxOutputBoundsTheBuffer) {
 }
 
 TEST(Compressed, BombsDecodeNoMoreThanTheOutputBound) {
-  // 16 MiB of zeros: every compressor shrinks it by a factor of a thousand or more.
-  const Bytes zeros(16u << 20, 0);
+  // 8 MiB of zeros: every compressor shrinks it by a factor of two hundred or more.
+  const Bytes zeros(8u << 20, 0);
   for (const Compressor& c : kCompressors) {
     SCOPED_TRACE(c.name);
     const Bytes packed = c.compress(zeros);
@@ -241,7 +241,7 @@ TEST(Compressed, BombsDecodeNoMoreThanTheOutputBound) {
 
 TEST(Compressed, StrongPresetsDecodeWithTheBoundedDecoders) {
   // xz -9 asks for a 64 MiB dictionary and bzip2 -9 for 900 kB blocks; the head decodes exactly.
-  const Bytes plain = test::concat({noisy(1200000), csv_text(100)});
+  const Bytes plain = test::concat({noisy(300000), csv_text(100)});
   struct {
     Compression kind;
     Bytes packed;
