@@ -1,7 +1,7 @@
 // Structure checks behind two short signatures that other data also starts with: 00 01 00 00
 // (a TrueType font, but also a GTK icon cache) and 00 00 01 00 (an icon, but also a JBIG image).
 #include "bytes.h"
-#include "extra/extra_binary.h"
+#include "extra/binary/binary.h"
 
 namespace tarvok {
 namespace {
