@@ -192,7 +192,10 @@ has_type <- function(x, types, max_bytes = 65536, ..., exclude = character(), ex
   n <- length(x)
   bar <- if (paths) progress_callback(progress, n, "Checking files", environment())
   out <- .Call(tarvok_check, x, list(sets$candidates), list(sets$accepted), options, bar)
-  if (is.double(out)) stop_arg(sprintf("x[[%.0f]]", out), "a raw vector or NULL", sys.call())
+  if (!is.logical(out)) {
+    if (is.double(out)) stop_arg(sprintf("x[[%.0f]]", out), "a raw vector or NULL", sys.call())
+    stop_refused(out, sys.call())
+  }
   if (!is.raw(x)) names(out) <- names(x)
   if (!is.null(attr(out, "interrupted"))) signal_interrupted(out, n, sys.call())
   out

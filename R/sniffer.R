@@ -148,7 +148,10 @@ sniffer_push <- function(s, chunk = NULL, final = FALSE) {
   check_sniffer(s)
   check_chunk(chunk)
   check_flag(final, "final")
-  .Call(tarvok_stream_push, s$stream, chunk, final, stream_options(s))
+  res <- .Call(tarvok_stream_push, s$stream, chunk, final, stream_options(s))
+  # A record altered in the object since sniffer() checked it is refused, naming the object.
+  if (inherits(res, "tarvok_error_options")) stop_refused(res, sys.call(), "s")
+  res
 }
 
 #' @rdname sniffer
@@ -214,6 +217,7 @@ sniff_bytewise <- function(x, total = NA, type = NULL, context = "extended", no_
   options <- sniff_options(type, Inf, context, no_sniff, check_apache_bug, extra, sys.call())
   options$total <- check_total(total)
   res <- .Call(tarvok_stream_bytewise, x, options)
+  if (inherits(res, "tarvok_error_options")) stop_refused(res, sys.call())
   answer <- res[[2]]
   if (is.na(answer) && !is.null(options$type)) answer <- options$type
   data.frame(type = answer, bytes = res[[1]], decided = res[[3]], stringsAsFactors = FALSE)

@@ -77,7 +77,9 @@ void put_answer(void* data, R_xlen_t i, tarvok::PathOutcome outcome,
 // 1-based position of the first such element.
 extern "C" SEXP tarvok_check(SEXP x, SEXP candidate_sets, SEXP accepted_sets, SEXP record,
                              SEXP progress) {
-  const tarvok::CallOptions call = tarvok::call_options(record);
+  tarvok::CallOptions call;
+  SEXP refused = tarvok::call_options(record, &call);
+  if (refused != R_NilValue) return refused;
   const uint64_t limit = call.max_bytes;
   const SniffOptions& options = call.sniff;
   CheckRun run = {set_list_of(candidate_sets), set_list_of(accepted_sets), call.min_confidence,

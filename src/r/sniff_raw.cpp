@@ -23,7 +23,9 @@ void sniff_buffer(SEXP bytes, uint64_t cap, const SniffOptions& base, SniffResul
 // For a list holding anything else, nothing is sniffed: the answer is the 1-based position of the
 // first such element.
 extern "C" SEXP tarvok_sniff_raw(SEXP x, SEXP record) {
-  const tarvok::CallOptions call = tarvok::call_options(record);
+  tarvok::CallOptions call;
+  SEXP refused = tarvok::call_options(record, &call);
+  if (refused != R_NilValue) return refused;
   const uint64_t cap = call.max_bytes;
   const SniffOptions& options = call.sniff;
   SniffResult result;
@@ -64,7 +66,9 @@ extern "C" SEXP tarvok_sniff_raw(SEXP x, SEXP record) {
 // The engine alone over a list of raw vectors, `times` times, for the benchmarks: no result is
 // kept, so this is the floor the R layer is measured against.
 extern "C" SEXP tarvok_sniff_only(SEXP x, SEXP record, SEXP times) {
-  const tarvok::CallOptions call = tarvok::call_options(record);
+  tarvok::CallOptions call;
+  SEXP refused = tarvok::call_options(record, &call);
+  if (refused != R_NilValue) return refused;
   const uint64_t cap = call.max_bytes;
   const SniffOptions& options = call.sniff;
   const double reps = tarvok::first_double(times, 1);

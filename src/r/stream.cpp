@@ -182,7 +182,9 @@ extern "C" SEXP tarvok_stream_push(SEXP stream, SEXP chunk, SEXP final, SEXP rec
     return VECTOR_ELT(fields, kResultField);
   }
 
-  const tarvok::CallOptions call = tarvok::call_options(record);
+  tarvok::CallOptions call;
+  SEXP refused = tarvok::call_options(record, &call);
+  if (refused != R_NilValue) return refused;
   const uint64_t t = call.total;
   // The byte cap: once that many bytes are held, the stream answers from them as if it had
   // ended (they are a prefix of the resource); a declared total below it makes it moot.
@@ -236,7 +238,9 @@ extern "C" SEXP tarvok_stream_bytewise(SEXP bytes, SEXP record) {
   if (TYPEOF(bytes) != RAWSXP) return R_NilValue;
   const uint8_t* data = RAW(bytes);
   const uint64_t n = static_cast<uint64_t>(XLENGTH(bytes));
-  const tarvok::CallOptions call = tarvok::call_options(record);
+  tarvok::CallOptions call;
+  SEXP refused = tarvok::call_options(record, &call);
+  if (refused != R_NilValue) return refused;
   const uint64_t t = call.total;
   const uint64_t end = t != 0 && t < n ? t : n;
   const SniffOptions& options = call.sniff;
