@@ -101,7 +101,7 @@ sniff_files <- function(path, type = NULL, max_bytes = 65536, ..., complete = FA
   n <- length(path)
   res <- .Call(tarvok_sniff_paths, path, options,
                progress_callback(progress, n, "Sniffing files", environment()))
-  if (!is.data.frame(res)) stop_refused(res, sys.call())
+  if (inherits(res, "tarvok_error_options")) stop_refused(res, sys.call())
   if (!is.null(attr(res, "interrupted"))) signal_interrupted(res, n, sys.call())
   res
 }

@@ -107,10 +107,8 @@ sniff_raw <- function(x, type = NULL, max_bytes = Inf, ..., context = "extended"
   options <- sniff_options(type, max_bytes, context, no_sniff, check_apache_bug, extra,
                            sys.call())
   res <- .Call(tarvok_sniff_raw, x, options)
-  if (!is.data.frame(res)) {
-    if (is.double(res)) stop_arg(sprintf("x[[%.0f]]", res), "a raw vector or NULL")
-    stop_refused(res, sys.call())
-  }
+  if (is.double(res)) stop_arg(sprintf("x[[%.0f]]", res), "a raw vector or NULL")
+  if (inherits(res, "tarvok_error_options")) stop_refused(res, sys.call())
   if (is.list(x)) keep_names(res, names(x)) else res
 }
 

@@ -225,7 +225,7 @@ SEXP call_options(SEXP record, CallOptions* out) {
     SEXP name = STRING_ELT(names, i);
     if (name == NA_STRING || R_CHAR(name)[0] == '\0') return refusal(nullptr, kRecord);
     const int field = field_of(R_CHAR(name));
-    if (field < 0) return refusal(R_CHAR(name), "left out: it is no option");
+    if (field < 0) return refusal(R_CHAR(name), "absent: no option has that name");
     if (seen & (1u << field)) return refusal(R_CHAR(name), "given once");
     seen |= 1u << field;
     SEXP value = VECTOR_ELT(record, i);
