@@ -17,7 +17,7 @@
 #
 # Adding an option: its argument and documentation in the functions that take it, a field here
 # and its check, its field in CallOptions (src/r/routines.h) and its row, a name and a reader, in
-# the field table of src/r/sniff_options.cpp.
+# the field table of src/r/sniff_options.cpp (a flag takes the shared flag reader).
 
 # Checks the options the sniffing functions share and returns the record. `call` is the call of
 # the exported function, named by the errors. The common values pass with a few primitive tests

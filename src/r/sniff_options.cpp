@@ -73,20 +73,15 @@ const char* read_context(SEXP x, CallOptions* out) {
   return nullptr;
 }
 
-const char* read_no_sniff(SEXP x, CallOptions* out) {
-  return read_flag(x, &out->sniff.no_sniff) ? nullptr : "TRUE or FALSE";
+// The readers of the flags: of the sniff's options, and of the routines' own.
+template <int32_t SniffOptions::*kFlag>
+const char* read_sniff_flag(SEXP x, CallOptions* out) {
+  return read_flag(x, &(out->sniff.*kFlag)) ? nullptr : "TRUE or FALSE";
 }
 
-const char* read_check_apache_bug(SEXP x, CallOptions* out) {
-  return read_flag(x, &out->sniff.check_apache_bug) ? nullptr : "TRUE or FALSE";
-}
-
-const char* read_extra(SEXP x, CallOptions* out) {
-  return read_flag(x, &out->sniff.extra) ? nullptr : "TRUE or FALSE";
-}
-
-const char* read_complete(SEXP x, CallOptions* out) {
-  return read_flag(x, &out->complete) ? nullptr : "TRUE or FALSE";
+template <int32_t CallOptions::*kFlag>
+const char* read_call_flag(SEXP x, CallOptions* out) {
+  return read_flag(x, &(out->*kFlag)) ? nullptr : "TRUE or FALSE";
 }
 
 static_assert(kMaxBatchThreads == 64, "the message of read_threads names the limit");
@@ -126,8 +121,8 @@ const char* read_hold(SEXP x, CallOptions* out) {
   return nullptr;
 }
 
-// The fields of the options record: adding an option is a row here, its reader above, its field
-// in CallOptions and its argument in R.
+// The fields of the options record: adding an option is a row here (with a reader above, unless
+// it is a flag), its field in CallOptions and its argument in R.
 struct Field {
   const char* name;
   FieldReader read;
@@ -136,10 +131,10 @@ constexpr Field kFields[] = {
     {"type", read_type},
     {"max_bytes", read_max_bytes},
     {"context", read_context},
-    {"no_sniff", read_no_sniff},
-    {"check_apache_bug", read_check_apache_bug},
-    {"extra", read_extra},
-    {"complete", read_complete},
+    {"no_sniff", read_sniff_flag<&SniffOptions::no_sniff>},
+    {"check_apache_bug", read_sniff_flag<&SniffOptions::check_apache_bug>},
+    {"extra", read_sniff_flag<&SniffOptions::extra>},
+    {"complete", read_call_flag<&CallOptions::complete>},
     {"threads", read_threads},
     {"min_confidence", read_min_confidence},
     {"total", read_total},
