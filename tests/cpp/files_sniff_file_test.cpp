@@ -15,6 +15,7 @@
 #include "archive_builders.h"
 #include "catalogue/type_ids.h"
 #include "file_fixtures.h"
+#include "engine/deep.h"
 #include "files/files.h"
 #include "host_stub.h"
 
@@ -327,14 +328,18 @@ TEST(FilesSniffFile, FarCentralDirectoryIsReadThroughItsWindow) {
     tarvok::FileCloser f(open(path.c_str(), O_RDONLY));
     ASSERT_GE(f.fd, 0);
     SniffOptions options = test::options_for(0);
-    std::unique_ptr<uint8_t, void (*)(void*)> window(
-        tarvok::read_zip_window(f.fd, size, 4096, &options), std::free);
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(options.window, window.get());
+    tarvok::FileSource file_source = {f.fd, static_cast<int64_t>(size)};
+    const ByteSource source = {tarvok::file_read_at, &file_source, size};
+    uint8_t head[4096];
+    ASSERT_EQ(pread(f.fd, head, sizeof head, 0), static_cast<ssize_t>(sizeof head));
+    tarvok::DeepWindow window;
+    ASSERT_TRUE(tarvok::read_zip_window(source, head, sizeof head, &options, &window));
+    ASSERT_NE(window.data, nullptr);
+    EXPECT_EQ(options.window, window.data);
     EXPECT_EQ(options.window_offset, c.window_offset);
     ASSERT_EQ(options.window_len, c.window_len);
     if (c.window_offset == c.cd_offset) {
-      EXPECT_EQ(std::memcmp(window.get(), parts.central.data(), parts.central.size()), 0);
+      EXPECT_EQ(std::memcmp(window.data, parts.central.data(), parts.central.size()), 0);
     }
 
     Sniffed s = sniff_path(path, 4096, 0, 1);
