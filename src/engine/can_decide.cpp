@@ -202,7 +202,8 @@ extern "C" StreamDecision tarvok_stream_decide(const uint8_t* data, uint64_t fil
     return out;
   }
   // A held answer waits for the end; so does one at the reach of the extra rules.
-  const bool held_at_reach = look.until != tarvok::kStreamEnd && look.until <= filled;
+  const bool held_at_reach =
+      look.until != 0 && look.until != tarvok::kStreamEnd && look.until <= filled;
   if (look.report || held_at_reach) {
     state->wait_until = tarvok::kStreamEnd;
   } else if (look.until != 0) {

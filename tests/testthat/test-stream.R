@@ -269,7 +269,9 @@ test_that("a stream holds at most max_bytes and then answers from them", {
   s <- sniffer(max_bytes = 1000)
   expect_null(sniffer_push(s, charToRaw(strrep("y\n", 300))))
   res <- sniffer_push(s, charToRaw(strrep("y\n", 300)))
-  expect_identical(res, sniff_raw(charToRaw(strrep("y\n", 500)), max_bytes = 1000))
+  # The answer of the first 1000 bytes of more, which the rest could change: it says so.
+  expect_identical(res, sniff_raw(charToRaw(strrep("y\n", 600)), max_bytes = 1000))
+  expect_identical(res$decided_at, 1000)
   expect_identical(sniffer_state(s), data.frame(state = "decided", bytes = 1000))
   s <- sniffer(max_bytes = 10000, capacity = 16)
   for (i in 1:20) sniffer_push(s, charToRaw(strrep("y\n", 500)))
