@@ -325,3 +325,31 @@ test_that("a non-blocking connection is waited for, not taken as ended", {
   res <- sniff_connection(con, chunk_size = 4)
   expect_identical(res$type, "image/png")
 })
+
+test_that("with its total declared a text stream answers as the whole, without one it says so", {
+  # Bytes after the 64 KiB the extra rules read change both answers: a Latin-1 letter makes the
+  # text windows-1252, junk at the end makes the array no JSON.
+  latin <- rep(charToRaw("a"), 72006)
+  latin[seq(80L, length(latin), by = 80L)] <- charToRaw("\n")
+  latin[65536L + 101L] <- as.raw(0xE9)
+  item <- charToRaw("{\"id\": 12345, \"name\": \"entry\"},\n")
+  json <- c(charToRaw("["), rep(item, ceiling(70000 / length(item))))
+  json <- c(json[seq_len(70000)], charToRaw("junk!"))
+  expect_length(json, 70005)
+  for (b in list(latin, json)) {
+    whole <- sniff_raw(b)
+    prefix <- sniff_raw(b, max_bytes = 65536)
+    expect_false(identical(prefix[c("type", "charset")], whole[c("type", "charset")]))
+    expect_identical(prefix$decided_at, 65536)
+    expect_identical(push_in_chunks(b, 8192L, total = length(b))$first, whole)
+    con <- rawConnection(b)
+    expect_identical(sniff_connection(con, total = length(b)), whole)
+    close(con)
+    # Without a total the stream answers at the reach of the extra rules: the answer of that
+    # prefix, and the row says how many bytes it was made from.
+    con <- rawConnection(b)
+    expect_identical(sniff_connection(con), prefix)
+    close(con)
+    expect_identical(push_in_chunks(b, 8192L)$first, prefix)
+  }
+})
