@@ -84,9 +84,10 @@ struct FileBytes {
 // min(size, limit) bytes, into a buffer sized once (by size_head_buffer when limited, exactly
 // otherwise). A file that measures 0 bytes, as those of /proc do, is read to its end: the buffer
 // doubles as it fills, never past the limit. With `note_misses` the first read also tells
-// whether its bytes were in the system's file cache.
+// whether its bytes were in the system's file cache. With `from` (at most what the buffer holds
+// from an earlier call) the first `from` bytes are kept and the read goes on from there.
 FileRead read_file(int fd, uint64_t size, uint64_t limit, ReadBuffer* buffer, FileBytes* out,
-                   bool note_misses = false);
+                   bool note_misses = false, uint64_t from = 0);
 
 // The file-backed ReadAtCallback over a FileSource.
 const uint8_t* file_read_at(void* source, uint64_t offset, uint64_t length, uint8_t* destination);
@@ -103,7 +104,7 @@ int32_t check_completeness(int fd, uint64_t size, const uint8_t* head, uint64_t 
 struct FileRequest {
   const char* path = nullptr;
   const SniffOptions* options = nullptr;  // only the caller's supplied type, flags and context
-  uint64_t limit = 0;                     // 0 reads the file whole
+  uint64_t limit = 0;  // 0: no limit, read as far as more bytes could change the answer
   int32_t want_complete = 0;              // run the completeness check
   // The call's reusable buffer: the head (at most `limit` bytes) or the whole file goes into it.
   ReadBuffer* buffer = nullptr;

@@ -13,6 +13,9 @@ namespace types = tarvok::types;
 
 namespace tarvok {
 namespace {
+// With no limit, a file is read this far first, then twice as far each time until more bytes
+// cannot change the answer (or the file ends).
+constexpr uint64_t kFirstGrowingRead = 65536;
 void fail(FileSniffResult* result, const char* message) {
   result->failed = 1;
   std::snprintf(result->message, sizeof result->message, "%s", message);
@@ -76,12 +79,13 @@ bool measure(const FileRequest& request, NativePath* native, FileCloser* file, u
   return true;
 }
 
-// The head, or with no limit the whole file, into the call's buffer. False with result failed
-// or interrupted.
-bool read_head(const FileRequest& request, int fd, uint64_t size, const uint8_t** head,
-               FileBytes* got, FileSniffResult* result) {
-  const bool note_misses = request.cache_missed != nullptr;
-  const FileRead outcome = read_file(fd, size, request.limit, request.buffer, got, note_misses);
+// The first `limit` bytes into the call's buffer, of which the first `from` are in it already.
+// False with result failed or interrupted.
+bool read_head(const FileRequest& request, int fd, uint64_t size, uint64_t limit, uint64_t from,
+               const uint8_t** head, FileBytes* got, FileSniffResult* result) {
+  const bool note_misses = request.cache_missed != nullptr && from == 0;
+  const FileRead outcome =
+      read_file(fd, size, limit, request.buffer, got, note_misses, from);
   if (note_misses && got->missed) *request.cache_missed = 1;
   switch (outcome) {
     case kFileReadNoMemory: {
@@ -118,32 +122,43 @@ int32_t sniff_file(const FileRequest& request, FileSniffResult* result) {
   uint64_t size = 0;
   if (!measure(request, &native, &file, &size, result)) return 0;
 
+  // "No limit" reads no further than the answer needs: a head, grown while the stream decision
+  // says more bytes could still change the answer.
+  const bool growing = request.limit == 0;
+  uint64_t limit = growing ? kFirstGrowingRead : request.limit;
   const uint8_t* head = nullptr;
   FileBytes got;
-  if (!read_head(request, file.fd, size, &head, &got, result)) return 0;
-  const uint64_t n = got.count;
-  // A file that measures 0 bytes (as those of /proc do) holds what a read to its end found.
-  if (size > 0 || got.reached_end) result->size = static_cast<int64_t>(size > 0 ? size : n);
-
-  SniffOptions working = *request.options;
-  // A file that measured 0 bytes is cut short when its read stopped before its end.
-  working.partial = (size > 0 ? n < size : !got.reached_end) ? 1 : 0;
-
-  if (request.predicate != nullptr) {
-    // The quick answer: signatures only, no probes, no text classification, no charset.
-    tarvok_sniff_signatures(head, n, &working, &result->sniff);
-    if (request.predicate(request.predicate_context, result->sniff.type) == 0) return 1;
-  }
+  if (!read_head(request, file.fd, size, limit, 0, &head, &got, result)) return 0;
 
   // What the head cannot tell is read from the file where it lies.
   FileSource file_source = {file.fd, static_cast<int64_t>(size)};
   const ByteSource source = {file_read_at, &file_source, size};
+  SniffOptions working = *request.options;
   SniffResult& sniff = result->sniff;
-  tarvok_sniff(head, n, &working, &sniff, &source);
-  if (working.partial && tarvok_can_decide(head, n, size, &working, &sniff, &source) == 0) {
-    result->decided_at = static_cast<int64_t>(n);
+  for (bool first = true;; first = false) {
+    const uint64_t n = got.count;
+    // A file that measures 0 bytes (as those of /proc do) holds what a read to its end found.
+    if (size > 0 || got.reached_end) result->size = static_cast<int64_t>(size > 0 ? size : n);
+    // A file that measured 0 bytes is cut short when its read stopped before its end.
+    working.partial = (size > 0 ? n < size : !got.reached_end) ? 1 : 0;
+    if (first && request.predicate != nullptr) {
+      // The quick answer: signatures only, no probes, no text classification, no charset.
+      tarvok_sniff_signatures(head, n, &working, &sniff);
+      if (request.predicate(request.predicate_context, sniff.type) == 0) return 1;
+    }
+    tarvok_sniff(head, n, &working, &sniff, &source);
+    if (!working.partial || tarvok_can_decide(head, n, size, &working, &sniff, &source) != 0) {
+      break;
+    }
+    if (!growing || n < limit) {
+      // The answer of a prefix the rest could still change.
+      result->decided_at = static_cast<int64_t>(n);
+      break;
+    }
+    limit = limit <= UINT64_MAX / 2 ? limit * 2 : UINT64_MAX;
+    if (!read_head(request, file.fd, size, limit, n, &head, &got, result)) return 0;
   }
-
+  const uint64_t n = got.count;
   if (request.want_complete && sniff.type != kSuppliedStands) {
     result->complete = check_completeness(file.fd, size, head, n, &sniff, &result->interrupted);
   }

@@ -157,8 +157,14 @@ TEST(FilesSniffFile, AHeadThatCannotBeAllocatedFailsItsFileOnly) {
     request.buffer = &buffer;
     request.path = big.c_str();
     tarvok::sniff_file(request, &r);
-    EXPECT_EQ(r.failed, 1);
-    EXPECT_EQ(std::string(r.message), "cannot allocate 8796093022208 bytes");
+    if (limit == 0) {
+      // No limit reads only what the answer needs: its first bytes decide.
+      EXPECT_EQ(r.failed, 0);
+      EXPECT_EQ(r.sniff.type, types::application_octet_stream);
+    } else {
+      EXPECT_EQ(r.failed, 1);
+      EXPECT_EQ(std::string(r.message), "cannot allocate 8796093022208 bytes");
+    }
     const std::string small = dir.file("small");
     request.path = small.c_str();
     tarvok::sniff_file(request, &r);
@@ -283,7 +289,8 @@ TEST(FilesSniffFile, PredicateSeesTheQuickAnswer) {
 TEST(FilesSniffFile, InterruptDuringWholeReadStopsWithoutFailure) {
   filetest::TempDir dir;
   const std::string path = dir.file("big");
-  ASSERT_TRUE(filetest::write_sparse(path, 12 * kMiB, {}));
+  // Text, whose answer depends on every byte: the read grows to the end.
+  ASSERT_TRUE(filetest::write_file(path, test::Bytes(12 * kMiB, 'a')));
   host_stub::interrupt_on_poll(3);
   Sniffed s = sniff_path(path, 0);
   EXPECT_EQ(s.r.interrupted, 1);
@@ -292,7 +299,7 @@ TEST(FilesSniffFile, InterruptDuringWholeReadStopsWithoutFailure) {
   host_stub::interrupt_on_poll(0);
   s = sniff_path(path, 0);
   EXPECT_EQ(s.r.interrupted, 0);
-  EXPECT_EQ(s.r.sniff.type, types::application_octet_stream);
+  EXPECT_EQ(s.r.sniff.type, types::text_plain);
   EXPECT_EQ(host_stub::polls(), 3);
   // With a limit nothing is polled.
   s = sniff_path(path, 4096);
