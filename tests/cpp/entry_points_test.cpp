@@ -57,17 +57,19 @@ bool same_answer(const SniffResult& a, const SniffResult& b) {
 TEST(EntryPoints, EveryEntryGivesTheAnswerOfTheBytes) {
   const TypeId python = tarvok_type_lookup("text/x-python");
   ASSERT_GE(python, 0);
-  const char* shebang = "#!/usr/bin/env python3";
+  // Python the published rules call text/plain and the extra rules text/x-python; the type
+  // registered under that answer matches its first two lines.
+  const char* first_lines = "import sys\nimport os";
   const TypeId snake = tarvok_reg_add("text/x-tv-snake", python, 1, 0,
-                                      reinterpret_cast<const uint8_t*>(shebang), nullptr,
-                                      static_cast<uint32_t>(std::strlen(shebang)));
+                                      reinterpret_cast<const uint8_t*>(first_lines), nullptr,
+                                      static_cast<uint32_t>(std::strlen(first_lines)));
   ASSERT_GE(snake, tarvok::kCatalogueSize);
   SniffOptions extra = test::options_for(0);
   extra.extra = 1;
   SniffOptions no_sniff = test::options_for(0, "text/plain");
   no_sniff.no_sniff = 1;
   const Bytes script = test::bytes(
-      "#!/usr/bin/env python3\nimport os\nimport sys\n\n\ndef main(argv):\n"
+      "import sys\nimport os\n\n\ndef main(argv):\n"
       "    for name in sorted(os.listdir(argv[1])):\n        print(name)\n    return 0\n\n\n"
       "if __name__ == \"__main__\":\n    sys.exit(main(sys.argv))\n");
   const Bytes ole2 = test::build_ole2(
@@ -105,6 +107,7 @@ TEST(EntryPoints, EveryEntryGivesTheAnswerOfTheBytes) {
         << c.what << " by stream";
     EXPECT_EQ(decided_at, 0u) << c.what;
   }
+  EXPECT_EQ(test::sniff(script, test::options_for(0)).type, types::text_plain);
   EXPECT_EQ(test::sniff(cases[1].data, extra).encrypted, 1);
   EXPECT_EQ(test::sniff(cases[2].data, extra).newline, kNewlineCrlf);
   tarvok_reg_remove(snake);

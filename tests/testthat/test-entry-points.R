@@ -10,10 +10,11 @@ entry_cases <- function() {
                              "        print(name)\n    return 0\n\n\n",
                              "if __name__ == \"__main__\":\n    sys.exit(main(sys.argv))\n"))
   cases <- list(
+    # The published rules call it text/plain; the extra rules text/x-python, under which a type
+    # is registered whose pattern is its first two lines.
     list(what = "a type registered under an answer of the extra rules",
-         bytes = charToRaw(paste0("#!/usr/bin/env python3\nimport os\n\ndef main():\n",
-                                  "    print(os.getcwd())\n\nmain()\n")),
-         args = list(), expect = "text/x-tv-snake"),
+         bytes = c(charToRaw("import sys\n"), python), args = list(),
+         expect = "text/x-tv-snake"),
     list(what = "the extra rules on", bytes = python, args = list(), expect = "text/x-python"),
     list(what = "the extra rules off", bytes = python, args = list(extra = FALSE),
          expect = "text/plain"),
@@ -72,7 +73,7 @@ check_entry_points <- function(case) {
 }
 
 test_that("every entry point gives the answer of the bytes in memory", {
-  register_type("text/x-tv-snake", "text/x-python", pattern = charToRaw("#!/usr/bin/env python3"))
+  register_type("text/x-tv-snake", "text/x-python", pattern = charToRaw("import sys\nimport os"))
   on.exit(unregister_type("text/x-tv-snake"))
   for (case in entry_cases()) check_entry_points(case)
 })
