@@ -641,3 +641,34 @@ TEST(CanDecideCorpus, ChunkedStreamMatchesWholeSniff) {
   }
   std::printf("[ figures  ] %zu stream runs, %zu looks\n", runs, looks);
 }
+
+// Corpus text grown past the reach of the extra rules, then given a Latin-1 letter and junk at
+// its end: the bytes after the reach change the answer, and a stream with the total declared
+// must still answer as the whole does.
+TEST(CanDecideCorpus, TextChangedAfterTheReachKeepsThePromise) {
+  TARVOK_REQUIRE_CORPUS();
+  const SniffOptions extra = with_extra(0);
+  size_t mutants = 0, changed = 0;
+  for (const test::TruthRow& row : test::truth_rows()) {
+    const Bytes b = test::read_file(test::corpus_dir() + "/" + row.file);
+    if (b.empty() || !tarvok_type_is(test::sniff(b, extra).type, types::text_plain)) continue;
+    Bytes mutant;
+    while (mutant.size() <= tarvok::kExtraReach) mutant.insert(mutant.end(), b.begin(), b.end());
+    const Bytes tail = test::lit("\xE9}!");
+    mutant.insert(mutant.end(), tail.begin(), tail.end());
+    const SniffResult whole = test::sniff(mutant, extra);
+    mutants++;
+    if (!same_answer(as_prefix(mutant, tarvok::kExtraReach, extra), whole)) changed++;
+    for (uint64_t total : {uint64_t{0}, static_cast<uint64_t>(mutant.size())}) {
+      const StreamLimits limits = {total, 0, nullptr, 0};
+      const StreamRun run = run_stream(mutant, 4096, limits, extra);
+      ASSERT_TRUE(run.answered) << row.file;
+      EXPECT_TRUE(same_answer(run.answer, as_prefix(mutant, run.decided_at, extra)))
+          << row.file << " total " << total << ": " << describe(run.answer);
+      EXPECT_EQ(run.decided_at, total != 0 ? 0u : tarvok::kExtraReach) << row.file;
+    }
+  }
+  EXPECT_GT(changed, 0u);
+  std::printf("[ figures  ] %zu mutated text files, %zu whose prefix answer differs\n", mutants,
+              changed);
+}
