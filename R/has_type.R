@@ -127,7 +127,8 @@ check_types <- function(types, arg = "types", call = sys.call(-1)) {
 #'   and probe matches count, so text files are not accepted (their confidence is at most
 #'   `"probable"`) unless they start with a byte order mark.
 #' @param max_bytes Read at most this many bytes from the start of each file: a whole number
-#'   of bytes (default 65536, as in [sniff_files()]), or `Inf` for all of them. As in
+#'   of bytes (default 65536, as in [sniff_files()]), or `Inf` for no limit (files are then
+#'   read only as far as more bytes could change the answer). As in
 #'   [sniff_files()], files are read further only where the format needs it (the ZIP central
 #'   directory, the OLE2 directory). Bytes in memory are looked at whole unless `max_bytes` is
 #'   given, as [sniff_raw()] does: they are read already, and a limit there would hide such a

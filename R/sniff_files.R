@@ -46,7 +46,11 @@
 #' @param type `NULL` (default) or the media type all the files were supplied with, as for
 #'   [sniff_raw()].
 #' @param max_bytes Read at most this many bytes from the start of each file: a whole number of
-#'   bytes (default 65536), or `Inf` to read every file whole.
+#'   bytes (default 65536), or `Inf` for no limit. No limit is not "read everything": a file is
+#'   read in growing steps from 64 KiB, and reading stops once more bytes cannot change the
+#'   answer (a GIF of 1 GiB costs 64 KiB; text, whose charset depends on every byte, is read
+#'   whole). The row's `decided_at` is then always `NA`; with a number it holds the bytes read
+#'   when the rest of the file could still change the answer.
 #' @inheritParams sniff_raw
 #' @param complete `TRUE` to also tell whether each ZIP, PDF, Parquet or gzip file is complete
 #'   or cut short (and whether a PDF file is encrypted); this reads the end of those files (and

@@ -77,6 +77,14 @@
 #'   \item{`size`}{numeric: for a regular file named by path, its size in bytes (so an empty
 #'     file, which sniffs as text/plain, shows as 0); `NA` for bytes in memory, streams,
 #'     directories, devices and files that could not be examined.}
+#'   \item{`decided_at`}{numeric: when the answer was made from the first bytes of the content
+#'     and the bytes after them could still change it, how many bytes it was made from; `NA`
+#'     when the answer is that of the whole content (every byte was looked at, or more bytes
+#'     could not change it). [sniff_raw()] and [sniff_files()] give it when `max_bytes` stopped
+#'     them short of the end (for text, whose charset and newline style are then those of the
+#'     bytes read; the reads a file's answer needs wherever they lie, such as the directory of
+#'     a ZIP or OLE2 file, count as whole), a stream (see [sniffer()]) when it answers at its
+#'     byte cap or, without a declared `total`, answers text at the reach of the extra rules.}
 #'   \item{`declared`}{character: for an HTTP response ([sniff()] on a response,
 #'     [sniff_url()]), the essence of the server's `Content-Type`; `NA` otherwise or when the
 #'     server sent none that parses.}

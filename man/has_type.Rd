@@ -28,7 +28,8 @@ under a top-level type (\code{"image/*"}) or every type (\code{"*/*"}). A name t
 is an error.}
 
 \item{max_bytes}{Read at most this many bytes from the start of each file: a whole number
-of bytes (default 65536, as in \code{\link[=sniff_files]{sniff_files()}}), or \code{Inf} for all of them. As in
+of bytes (default 65536, as in \code{\link[=sniff_files]{sniff_files()}}), or \code{Inf} for no limit (files are then
+read only as far as more bytes could change the answer). As in
 \code{\link[=sniff_files]{sniff_files()}}, files are read further only where the format needs it (the ZIP central
 directory, the OLE2 directory). Bytes in memory are looked at whole unless \code{max_bytes} is
 given, as \code{\link[=sniff_raw]{sniff_raw()}} does: they are read already, and a limit there would hide such a

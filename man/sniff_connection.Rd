@@ -76,7 +76,10 @@ The answer as a one-row data frame with the columns of \code{\link[=sniff_raw]{s
 \description{
 Reads \code{con} in chunks into a stream object (see \code{\link[=sniffer]{sniffer()}}) and stops reading as soon as
 more bytes cannot change the answer. Text and containers whose answer depends on every byte
-(ZIP, OLE2, Matroska, gzip) are read to their end, or until \code{max_bytes} bytes are in.
+(ZIP, OLE2, Matroska, gzip) are read to their end, or until \code{max_bytes} bytes are in. With
+the extra rules and no declared \code{total}, text is answered once 64 KiB are in; the row's
+\code{decided_at} then holds the bytes the answer was made from (likewise at \code{max_bytes}), and is
+\code{NA} when the answer is the whole content's.
 }
 \details{
 A connection the caller opened must be in binary mode; it is read from its current position

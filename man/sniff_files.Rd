@@ -26,7 +26,11 @@ sniff_files(
 \code{\link[=sniff_raw]{sniff_raw()}}.}
 
 \item{max_bytes}{Read at most this many bytes from the start of each file: a whole number of
-bytes (default 65536), or \code{Inf} to read every file whole.}
+bytes (default 65536), or \code{Inf} for no limit. No limit is not "read everything": a file is
+read in growing steps from 64 KiB, and reading stops once more bytes cannot change the
+answer (a GIF of 1 GiB costs 64 KiB; text, whose charset depends on every byte, is read
+whole). The row's \code{decided_at} is then always \code{NA}; with a number it holds the bytes read
+when the rest of the file could still change the answer.}
 
 \item{...}{Must be empty: the options after it are given by name.}
 

@@ -92,6 +92,14 @@ whole; \code{NA} otherwise.}
 \item{\code{size}}{numeric: for a regular file named by path, its size in bytes (so an empty
 file, which sniffs as text/plain, shows as 0); \code{NA} for bytes in memory, streams,
 directories, devices and files that could not be examined.}
+\item{\code{decided_at}}{numeric: when the answer was made from the first bytes of the content
+and the bytes after them could still change it, how many bytes it was made from; \code{NA}
+when the answer is that of the whole content (every byte was looked at, or more bytes
+could not change it). \code{\link[=sniff_raw]{sniff_raw()}} and \code{\link[=sniff_files]{sniff_files()}} give it when \code{max_bytes} stopped
+them short of the end (for text, whose charset and newline style are then those of the
+bytes read; the reads a file's answer needs wherever they lie, such as the directory of
+a ZIP or OLE2 file, count as whole), a stream (see \code{\link[=sniffer]{sniffer()}}) when it answers at its
+byte cap or, without a declared \code{total}, answers text at the reach of the extra rules.}
 \item{\code{declared}}{character: for an HTTP response (\code{\link[=sniff]{sniff()}} on a response,
 \code{\link[=sniff_url]{sniff_url()}}), the essence of the server's \code{Content-Type}; \code{NA} otherwise or when the
 server sent none that parses.}

@@ -81,8 +81,7 @@ bool extra_applies(const SniffOptions& options) {
   // With a supplied type the answer is that type, one of its family, or the text/plain-or-binary
   // choice of the apache-bug check, which a guess from the content must not overturn (a page
   // served as text/plain is never to be read as HTML).
-  return options.extra && options.context == 0 && !options.skip_refine &&
-         content_decides(options);
+  return options.extra && options.context == 0 && content_decides(options);
 }
 
 void extra_refine(const uint8_t* data, uint64_t len, const SniffOptions* options,

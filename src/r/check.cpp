@@ -48,10 +48,8 @@ int check_buffer(SEXP x, uint64_t limit, const SniffOptions& options, CheckRun* 
     full.partial = 1;
     n = limit;
   }
-  SniffOptions quick = full;
-  quick.skip_refine = 1;
   SniffResult result;
-  tarvok_sniff(RAW(x), n, &quick, &result);
+  tarvok_sniff_signatures(RAW(x), n, &full, &result);
   if (!tarvok::any_set_contains(&run->candidates, result.type)) return FALSE;
   tarvok::work_counters.full_checks += 1;
   tarvok_sniff(RAW(x), n, &full, &result);

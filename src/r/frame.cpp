@@ -11,11 +11,12 @@ namespace types = tarvok::types;
 namespace tarvok {
 namespace {
 constexpr const char* kColumnNames[kFrameColumns] = {
-    "path",      "type",     "confidence", "charset",  "charset_from", "newline", "interpreter",
-    "is_text",   "encrypted", "complete",  "size",     "declared",     "error"};
-constexpr SEXPTYPE kColumnTypes[kFrameColumns] = {STRSXP, STRSXP, INTSXP,  STRSXP, STRSXP,
-                                                  STRSXP, STRSXP, LGLSXP,  LGLSXP, LGLSXP,
-                                                  REALSXP, STRSXP, STRSXP};
+    "path",      "type",      "confidence", "charset", "charset_from", "newline",
+    "interpreter", "is_text", "encrypted",  "complete", "size",        "decided_at",
+    "declared",  "error"};
+constexpr SEXPTYPE kColumnTypes[kFrameColumns] = {STRSXP, STRSXP, INTSXP,  STRSXP,  STRSXP,
+                                                  STRSXP, STRSXP, LGLSXP,  LGLSXP,  LGLSXP,
+                                                  REALSXP, REALSXP, STRSXP, STRSXP};
 constexpr const char* kConfidenceLevels[] = {"none", "extension", "probable", "definite"};
 constexpr int kConfidenceLevelCount = 4;
 
@@ -104,6 +105,10 @@ void frame_put(const Frame& frame, R_xlen_t i, const SniffResult& result,
 
 void frame_put_size(const Frame& frame, R_xlen_t i, int64_t size) {
   REAL(frame.cols[kColSize])[i] = size < 0 ? NA_REAL : static_cast<double>(size);
+}
+
+void frame_put_decided_at(const Frame& frame, R_xlen_t i, int64_t bytes) {
+  REAL(frame.cols[kColDecidedAt])[i] = bytes < 0 ? NA_REAL : static_cast<double>(bytes);
 }
 
 void frame_put_failed(const Frame& frame, R_xlen_t i, const char* message) {

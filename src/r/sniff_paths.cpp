@@ -15,6 +15,7 @@ void put_row(void* data, R_xlen_t i, tarvok::PathOutcome outcome, const FileSnif
   } else {
     tarvok::frame_put(rows->frame, i, result.sniff, *rows->options, result.complete);
     tarvok::frame_put_size(rows->frame, i, result.size);
+    tarvok::frame_put_decided_at(rows->frame, i, result.decided_at);
   }
 }
 }  // namespace
