@@ -73,12 +73,18 @@ text labelled or guessed as Latin-1) or the encoding a declared label names
 (\code{"shift_jis"} is reported as \code{"Shift_JIS"}); with \code{extra = TRUE} also the encoding the
 extra rules tell from the bytes (\code{"Shift_JIS"}, \code{"KOI8-R"}, ..., see "Encodings" in
 \code{\link[=sniff_files]{sniff_files()}}) and \code{"UTF-32LE"} or \code{"UTF-32BE"}, which the Standard does not name; \code{NA}
-for binary content, or for a declared label that names no encoding.}
+for binary content. A declared label that names no encoding (\code{"ttf-8"}) is skipped, as a
+browser skips it: a later meta element, or else the bytes, decide. To read the text in R,
+pass the charset through \code{\link[=charset_for_r]{charset_for_r()}}.}
 \item{\code{charset_from}}{character: how the charset was found: \code{"bom"} (a byte order mark),
-\code{"declared"} (an XML declaration or HTML meta element), \code{"valid-utf8"} (every byte
-sequence is valid UTF-8) or \code{"guessed"} (told from the bytes alone: a single-byte
-charset, or with \code{extra = TRUE} any encoding the detector names); \code{NA} when there is no
-charset.}
+\code{"declared"} (an XML declaration or HTML meta element naming an encoding),
+\code{"valid-utf8"} (every byte sequence is valid UTF-8) or \code{"guessed"} (told from the bytes
+alone: a single-byte charset, or with \code{extra = TRUE} any encoding the detector names);
+\code{NA} when there is no charset.}
+\item{\code{declared_charset}}{character: the label an XML declaration or HTML meta element
+gave, as written (\code{"ISO-8859-1"}, \code{"ttf-8"}), whether or not it names an encoding; \code{NA}
+when the text declares none. When it names none, \code{charset_from} says where the charset
+came from instead.}
 \item{\code{newline}}{character: for text, \code{"lf"}, \code{"crlf"}, \code{"cr"} or \code{"mixed"}; \code{NA} when
 there is no line break or the content is not text.}
 \item{\code{interpreter}}{character: the program named on a "#!" first line (\code{"python3"} for
