@@ -426,6 +426,15 @@ uint64_t encoded_text_view(const uint8_t* data, uint64_t n, const SniffResult& r
 }
 
 void refine_charset(const uint8_t* data, uint64_t n, bool partial, SniffResult* result) {
+  // Text whose later bytes hold a control byte (a minified script with a raw 01 in a string)
+  // gets no charset from the published rules, yet its characters have an encoding. A zero byte
+  // keeps it out: that is data appended to text, not text.
+  if (result->charset == kCharsetUnknown && result->type >= 0 &&
+      tarvok_type_is(result->type, types::text_plain) && std::memchr(data, 0, n) == nullptr) {
+    tarvok_charset(data, n, partial ? 1 : 0, tarvok_type_is(result->type, types::application_xml),
+                   tarvok_type_is(result->type, types::text_html), result);
+    result->newline = tarvok_newline_style(data, n);
+  }
   if (result->type == types::application_octet_stream ||
       (result->charset == kCharsetUtf16Le && result->charset_from == kCharsetFromBom)) {
     const WideText kind = wide_text_kind(data, n, partial);

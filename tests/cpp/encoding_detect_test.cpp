@@ -117,6 +117,34 @@ TEST(EncodingDetect, NamesTheLegacyEncodingOfProse) {
   }
 }
 
+// Text whose first bytes are clean but whose later bytes hold a control byte is text/plain
+// without a charset by the published rules; the extra rules name its encoding, unless a zero
+// byte says data follows.
+TEST(EncodingDetect, TextWithALaterControlByteGetsItsCharset) {
+  struct Case {
+    const char* what;
+    std::string tail;
+    std::string charset;  // with the extra rules
+  };
+  const std::string head(2000, 'x');
+  const Case cases[] = {
+      {"ascii and a control byte", "var s=\"\x01\";\n", "UTF-8"},
+      {"utf-8 and a control byte", "caf\xC3\xA9\x02\n", "UTF-8"},
+      {"latin-1 and a control byte", "caf\xE9\x02\n", "windows-1252"},
+      {"a zero byte", std::string("x\x00\x01\n", 4), "(none)"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = head + c.tail;
+    const Bytes b(text.begin(), text.end());
+    const SniffResult published = sniff_with(b, false);
+    EXPECT_EQ(published.type, types::text_plain) << c.what;
+    EXPECT_EQ(charset_of(published), "(none)") << c.what;
+    const SniffResult extra = sniff_with(b, true);
+    EXPECT_EQ(charset_of(extra), c.charset) << c.what;
+    EXPECT_EQ(extra.newline, c.charset == "(none)" ? kNewlineUnknown : kNewlineLf) << c.what;
+  }
+}
+
 TEST(EncodingDetect, WeakEvidenceKeepsTheWindows1252Guess) {
   const Bytes cases[] = {
       test::bytes("caf\xE9\n"),                    // one accented letter
