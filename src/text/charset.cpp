@@ -9,8 +9,6 @@
 
 namespace tarvok {
 namespace {
-constexpr uint64_t kHighBits = 0x8080808080808080ull;
-
 bool has_bom(const uint8_t* data, uint64_t len, uint8_t a, uint8_t b) {
   return len >= 2 && data[0] == a && data[1] == b;
 }
@@ -21,13 +19,9 @@ bool is_utf8(const uint8_t* data, uint64_t len, bool partial) {
   uint64_t i = 0;
   while (i < len) {
     // Text is mostly ASCII: step over eight ASCII bytes at once.
-    if (len - i >= 8) {
-      uint64_t word;
-      std::memcpy(&word, data + i, 8);
-      if ((word & kHighBits) == 0) {
-        i += 8;
-        continue;
-      }
+    if (len - i >= kAsciiRun && is_ascii_run(data + i)) {
+      i += kAsciiRun;
+      continue;
     }
     uint8_t b = data[i];
     if (b < 0x80) {

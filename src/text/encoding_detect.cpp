@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "catalogue/type_ids.h"
+#include "text/ascii.h"
 #include "text/charset.h"
 
 namespace tarvok {
@@ -130,10 +131,19 @@ struct MultiScore {
   bool four;        // a gb18030 four-byte character
 };
 
-MultiScore score_multi(const MultiByteModel& m, const uint8_t* d, uint64_t end, bool partial) {
+// The readings of the characters in d[start, end): `start` is a character boundary (the text
+// before it is ASCII). ASCII is one character in every structure, so runs of it are stepped over.
+MultiScore score_multi(const MultiByteModel& m, const uint8_t* d, uint64_t start, uint64_t end,
+                       bool partial, EncodingGuess* work) {
   MultiScore s = {0, 0, 0, false};
-  uint64_t i = 0;
+  uint64_t i = start;
   while (i < end) {
+    if (d[i] < kFirstHigh && end - i >= kAsciiRun && is_ascii_run(d + i)) {
+      i += kAsciiRun;
+      work->ascii_runs++;
+      continue;
+    }
+    work->bytes_visited++;
     uint32_t code;
     const int step = mb_char(m.structure, d, i, end, &code, &s.four);
     if (step < 0) {
@@ -272,19 +282,38 @@ uint64_t view_iso2022jp(const uint8_t* d, uint64_t n, uint8_t* out) {
 }  // namespace
 
 EncodingGuess guess_legacy_encoding(const uint8_t* data, uint64_t n, bool partial) {
-  // The byte pairs that carry evidence: those with a byte from 80 up.
+  EncodingGuess guess = {nullptr, LegacyKind::kNone, 0, 0};
+  // The byte pairs that carry evidence: those with a byte from 80 up. ASCII text is stepped
+  // over eight bytes at a time (seven pairs, the eighth byte starting the next), so a stray byte
+  // in a long ASCII text costs about a pass over it, not a detection over all of it.
   uint32_t pairs[kEncodingEvidenceMax];
   uint64_t count = 0, end = n;
-  for (uint64_t i = 0; i + 1 < n; i++) {
-    if (data[i] < kFirstHigh && data[i + 1] < kFirstHigh) continue;
+  bool capped = false;  // the evidence went on beyond the pairs weighed
+  for (uint64_t i = 0; i + 1 < n;) {
+    if (n - i >= kAsciiRun && is_ascii_run(data + i)) {
+      i += kAsciiRun - 1;
+      guess.ascii_runs++;
+      continue;
+    }
+    guess.bytes_visited++;
+    if (data[i] < kFirstHigh && data[i + 1] < kFirstHigh) {
+      i++;
+      continue;
+    }
     if (count == kEncodingEvidenceMax) {
       end = i;
+      capped = true;
       break;
     }
     pairs[count++] = static_cast<uint32_t>(i);
+    i++;
   }
-  const EncodingGuess none = {nullptr, LegacyKind::kNone};
-  if (count < kEncodingEvidenceMin) return none;
+  // Too few pairs cannot move the answer from the windows-1252 guess: nothing more to read.
+  if (count < kEncodingEvidenceMin) return guess;
+  // Everything before the first pair and after the last is ASCII, so the multi-byte readings
+  // look only between them (the last pair holds the last character's trail byte).
+  const uint64_t start = pairs[0];
+  if (end == n && pairs[count - 1] + 2 < n) end = pairs[count - 1] + 2;
 
   // Multi-byte readings: the one whose characters are most often frequent ones. It is taken
   // when most of its characters are frequent, or, for a long run without a stray byte (a list
@@ -292,7 +321,8 @@ EncodingGuess guess_legacy_encoding(const uint8_t* data, uint64_t n, bool partia
   int best_multi = -1;
   MultiScore top = {0, 0, 0, false}, second = {0, 0, 0, false};
   for (int m = 0; m < kMultiModelCount; m++) {
-    const MultiScore s = score_multi(kMultiModels[m], data, end, partial || end < n);
+    const MultiScore s = score_multi(kMultiModels[m], data, start, end, partial || capped,
+                                     &guess);
     if (s.chars < kMultiCharsMin || s.errors * kMultiCharsPerError > s.chars) continue;
     if (best_multi < 0 || s.hits * top.chars > top.hits * s.chars) {
       second = top;
@@ -310,7 +340,9 @@ EncodingGuess guess_legacy_encoding(const uint8_t* data, uint64_t n, bool partia
                            second.hits * top.chars * kMultiLeadNum;
     if (most || clear) {
       const MultiByteModel& m = kMultiModels[best_multi];
-      return {m.structure == kGbk && top.four ? "gb18030" : m.name, LegacyKind::kMultiByte};
+      guess.name = m.structure == kGbk && top.four ? "gb18030" : m.name;
+      guess.kind = LegacyKind::kMultiByte;
+      return guess;
     }
   }
 
@@ -338,8 +370,9 @@ EncodingGuess guess_legacy_encoding(const uint8_t* data, uint64_t n, bool partia
       best_cost = cost;
     }
   }
-  if (western <= best_cost + kWesternMargin * count) return {kWestern, LegacyKind::kSingleByte};
-  return {kSingleModels[best].name, LegacyKind::kSingleByte};
+  guess.kind = LegacyKind::kSingleByte;
+  guess.name = western <= best_cost + kWesternMargin * count ? kWestern : kSingleModels[best].name;
+  return guess;
 }
 
 bool is_iso2022jp(const uint8_t* data, uint64_t n) {

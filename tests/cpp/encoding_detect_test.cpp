@@ -2,6 +2,7 @@
 // and the legacy encodings of unmarked text that is not UTF-8.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -142,6 +143,58 @@ TEST(EncodingDetect, TextWithALaterControlByteGetsItsCharset) {
     const SniffResult extra = sniff_with(b, true);
     EXPECT_EQ(charset_of(extra), c.charset) << c.what;
     EXPECT_EQ(extra.newline, c.charset == "(none)" ? kNewlineUnknown : kNewlineLf) << c.what;
+  }
+}
+
+// The detector's work, counted: ASCII is stepped over in runs (at most one per seven bytes), and
+// the bytes it looks at one by one depend on the evidence, not on the length of the text.
+TEST(EncodingDetect, WorkIsBoundedByTheEvidence) {
+  const std::string koi8 = kProse[5].bytes;
+  ASSERT_STREQ(kProse[5].encoding, "KOI8-R");
+  auto padded = [](const std::string& evidence, size_t n, bool repeat) {
+    std::string text;
+    while (text.size() + evidence.size() <= n) {
+      text += evidence;
+      if (!repeat) break;
+    }
+    text.resize(n, 'x');
+    return Bytes(text.begin(), text.end());
+  };
+  struct Case {
+    const char* what;
+    std::string evidence;
+    bool repeat;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"one stray byte in ascii", "caf\xE9 ", false, nullptr},
+      {"a sentence of KOI8-R, then ascii", koi8, false, "KOI8-R"},
+      {"KOI8-R throughout", koi8, true, "KOI8-R"},
+  };
+  // The ends of the runs (the last bytes of the text, once per reading) may add a few bytes.
+  constexpr uint64_t kTails = 64;
+  for (const Case& c : cases) {
+    uint64_t visited = 0, extra_runs = 0;
+    for (size_t n : {size_t{16} << 10, size_t{32} << 10, size_t{64} << 10}) {
+      const Bytes b = padded(c.evidence, n, c.repeat);
+      const tarvok::EncodingGuess g = tarvok::guess_legacy_encoding(b.data(), b.size(), false);
+      EXPECT_STREQ(g.name == nullptr ? "(none)" : g.name, c.name == nullptr ? "(none)" : c.name)
+          << c.what << " " << n;
+      // One pass finds the evidence; what comes after it does not grow with the text.
+      const uint64_t pass = n / 7 + 1;
+      if (visited == 0) {
+        visited = g.bytes_visited;
+        extra_runs = g.ascii_runs > pass ? g.ascii_runs - pass : 0;
+      }
+      EXPECT_LE(g.bytes_visited, visited + kTails) << c.what << ": grew with the text at " << n;
+      EXPECT_LE(g.ascii_runs, pass + extra_runs + kTails) << c.what << ": grew at " << n;
+      std::printf("[ figures  ] %s, %zu bytes: %llu bytes visited, %llu ascii runs\n", c.what, n,
+                  static_cast<unsigned long long>(g.bytes_visited),
+                  static_cast<unsigned long long>(g.ascii_runs));
+    }
+    if (c.name == nullptr) {
+      EXPECT_LE(visited, 16u);
+    }
   }
 }
 
