@@ -49,6 +49,17 @@ constexpr const char* kWestern = "windows-1252";
 constexpr uint64_t kPrunePairs = 64;
 constexpr uint64_t kPruneMargin = 2 * kCostScale;
 
+// Single-byte encodings whose weighed pairs cost within this many units a pair of the best one
+// are near ties (a windows code page and the ISO-8859 part that place the letters of the text
+// alike): the bytes further on decide between them. At most kNearTiesMax are followed.
+constexpr uint64_t kNearTieMargin = kCostScale / 8;
+constexpr int kNearTiesMax = 8;
+// The walk that settles near ties looks at no more than this many bytes one by one.
+constexpr uint64_t kNearTieVisitsMax = 16384;
+// The trainer's last two classes: a byte that is no letter, and an unassigned byte.
+constexpr uint8_t kClassSymbol = kClassCount - 2;
+constexpr uint8_t kClassUnassigned = kClassCount - 1;
+
 enum Structure { kShiftJis = 0, kEucJp = 1, kGbk = 2, kBig5 = 3, kEucKr = 4 };
 
 bool in(uint8_t b, uint8_t lo, uint8_t hi) { return b >= lo && b <= hi; }
@@ -164,6 +175,42 @@ MultiScore score_multi(const MultiByteModel& m, const uint8_t* d, uint64_t start
     i += static_cast<uint64_t>(step);
   }
   return s;
+}
+
+// How a single-byte encoding reads a byte from 80 up: 0 a letter, 1 a symbol, 2 unassigned.
+int reading(const SingleByteModel& m, uint8_t b) {
+  const uint8_t c = m.classes[b];
+  return c == kClassUnassigned ? 2 : c == kClassSymbol ? 1 : 0;
+}
+
+// Of the near ties (`alive`, the best first), the one the text reads best by: walking the bytes
+// beyond ASCII in d[start, end), at each that they read differently, those that read it worse
+// (a symbol where another reads a letter, an unassigned byte where another reads either) drop
+// out. The first left (the best, when it stays) is the answer.
+int settle_near_ties(const uint8_t* d, uint64_t start, uint64_t end, int* alive, int count,
+                     EncodingGuess* work) {
+  for (uint64_t i = start, visits = 0; i < end && count > 1 && visits < kNearTieVisitsMax;) {
+    if (end - i >= kAsciiRun && is_ascii_run(d + i)) {
+      i += kAsciiRun;
+      work->ascii_runs++;
+      continue;
+    }
+    work->bytes_visited++;
+    visits++;
+    const uint8_t b = d[i++];
+    if (b < kFirstHigh) continue;
+    int lowest = 2;
+    for (int k = 0; k < count; k++) {
+      const int r = reading(kSingleModels[alive[k]], b);
+      if (r < lowest) lowest = r;
+    }
+    int kept = 0;
+    for (int k = 0; k < count; k++) {
+      if (reading(kSingleModels[alive[k]], b) == lowest) alive[kept++] = alive[k];
+    }
+    count = kept;
+  }
+  return alive[0];
 }
 
 uint32_t load_unit(const uint8_t* u, uint64_t width, bool big) {
@@ -359,16 +406,31 @@ EncodingGuess guess_legacy_encoding(const uint8_t* data, uint64_t n, bool partia
   }
   int best = 0;
   uint64_t best_cost = ~uint64_t{0}, western = ~uint64_t{0};
+  bool weighed[kSingleModelCount] = {};
   for (int m = 0; m < kSingleModelCount; m++) {
     if (costs[m] > lead + kPruneMargin * first) continue;
     const SingleByteModel& model = kSingleModels[m];
-    const uint64_t cost = costs[m] + static_cast<uint64_t>(model.penalty) * (count - first) +
-                          pair_costs(model, data, pairs, first, count);
-    if (std::strcmp(model.name, kWestern) == 0 && cost < western) western = cost;
-    if (cost < best_cost) {
+    costs[m] += static_cast<uint64_t>(model.penalty) * (count - first) +
+                pair_costs(model, data, pairs, first, count);
+    weighed[m] = true;
+    if (std::strcmp(model.name, kWestern) == 0 && costs[m] < western) western = costs[m];
+    if (costs[m] < best_cost) {
       best = m;
-      best_cost = cost;
+      best_cost = costs[m];
     }
+  }
+  // Near ties of another name, the best first: the rest of the text may tell them apart.
+  int alive[kNearTiesMax];
+  int ties = 0;
+  alive[ties++] = best;
+  for (int m = 0; m < kSingleModelCount && ties < kNearTiesMax; m++) {
+    if (!weighed[m] || m == best || costs[m] > best_cost + kNearTieMargin * count) continue;
+    if (std::strcmp(kSingleModels[m].name, kSingleModels[best].name) == 0) continue;
+    alive[ties++] = m;
+  }
+  if (ties > 1) {
+    best = settle_near_ties(data, start, n, alive, ties, &guess);
+    best_cost = costs[best];
   }
   guess.kind = LegacyKind::kSingleByte;
   guess.name = western <= best_cost + kWesternMargin * count ? kWestern : kSingleModels[best].name;

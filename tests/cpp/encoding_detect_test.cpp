@@ -198,6 +198,25 @@ TEST(EncodingDetect, WorkIsBoundedByTheEvidence) {
   }
 }
 
+// Greek text reads the same in ISO-8859-7 and windows-1253 until a byte they place differently:
+// one far beyond the pairs weighed (within the walk's reach) still decides. Alpha with tonos is
+// B6 in the one and A2 in the other, where the first has a quotation mark, the second a pilcrow.
+TEST(EncodingDetect, NearTiesAreSettledByALaterByte) {
+  ASSERT_STREQ(kProse[7].encoding, "ISO-8859-7");
+  std::string greek;
+  while (greek.size() < (size_t{12} << 10)) greek += kProse[7].bytes;
+  const struct {
+    const char* word;
+    const char* encoding;
+  } cases[] = {{"\xB6\xF1\xE1 ", "ISO-8859-7"}, {"\xA2\xF1\xE1 ", "windows-1253"}};
+  for (const auto& c : cases) {
+    const std::string text = greek + c.word + kProse[7].bytes;
+    const Bytes b(text.begin(), text.end());
+    const tarvok::EncodingGuess g = tarvok::guess_legacy_encoding(b.data(), b.size(), false);
+    EXPECT_STREQ(g.name, c.encoding);
+  }
+}
+
 TEST(EncodingDetect, WeakEvidenceKeepsTheWindows1252Guess) {
   const Bytes cases[] = {
       test::bytes("caf\xE9\n"),                    // one accented letter
