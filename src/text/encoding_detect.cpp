@@ -54,6 +54,8 @@ constexpr uint64_t kPruneMargin = 2 * kCostScale;
 // alike): the bytes further on decide between them. At most kNearTiesMax are followed.
 constexpr uint64_t kNearTieMargin = kCostScale / 8;
 constexpr int kNearTiesMax = 8;
+// windows-1252 drops out of a near tie only at this many bytes it reads worse than another.
+constexpr uint64_t kWesternLossesMax = 3;
 // The walk that settles near ties looks at no more than this many bytes one by one.
 constexpr uint64_t kNearTieVisitsMax = 16384;
 // The trainer's last two classes: a byte that is no letter, and an unassigned byte.
@@ -186,30 +188,46 @@ int reading(const SingleByteModel& m, uint8_t b) {
 // Of the near ties (`alive`, the best first), the one the text reads best by: walking the bytes
 // beyond ASCII in d[start, end), at each that they read differently, those that read it worse
 // (a symbol where another reads a letter, an unassigned byte where another reads either) drop
-// out. The first left (the best, when it stays) is the answer.
+// out. The first left (the best, when it stays) is the answer; *dropped_western is set when
+// windows-1252 was among them and dropped out.
 int settle_near_ties(const uint8_t* d, uint64_t start, uint64_t end, int* alive, int count,
-                     EncodingGuess* work) {
-  for (uint64_t i = start, visits = 0; i < end && count > 1 && visits < kNearTieVisitsMax;) {
+                     bool* dropped_western, EncodingGuess* work) {
+  bool western = false;
+  uint64_t western_losses = 0;
+  for (int k = 0; k < count; k++) {
+    western |= std::strcmp(kSingleModels[alive[k]].name, kWestern) == 0;
+  }
+  for (uint64_t i = start, visits = 0; i < end && count > 1 && visits < kNearTieVisitsMax; i++) {
     if (end - i >= kAsciiRun && is_ascii_run(d + i)) {
-      i += kAsciiRun;
+      i += kAsciiRun - 1;
       work->ascii_runs++;
       continue;
     }
     work->bytes_visited++;
     visits++;
-    const uint8_t b = d[i++];
-    if (b < kFirstHigh) continue;
-    int lowest = 2;
+    if (d[i] < kFirstHigh) continue;
+    int lowest = 2, highest = 0;
     for (int k = 0; k < count; k++) {
-      const int r = reading(kSingleModels[alive[k]], b);
-      if (r < lowest) lowest = r;
+      const int r = reading(kSingleModels[alive[k]], d[i]);
+      lowest = r < lowest ? r : lowest;
+      highest = r > highest ? r : highest;
     }
+    if (lowest == highest) continue;
     int kept = 0;
     for (int k = 0; k < count; k++) {
-      if (reading(kSingleModels[alive[k]], b) == lowest) alive[kept++] = alive[k];
+      const bool worse = reading(kSingleModels[alive[k]], d[i]) != lowest;
+      // windows-1252, the web's default, gives way only to several such bytes.
+      const bool is_western = std::strcmp(kSingleModels[alive[k]].name, kWestern) == 0;
+      if (worse && is_western) western_losses++;
+      if (!worse || (is_western && western_losses < kWesternLossesMax)) alive[kept++] = alive[k];
     }
     count = kept;
   }
+  bool western_left = false;
+  for (int k = 0; k < count; k++) {
+    western_left |= std::strcmp(kSingleModels[alive[k]].name, kWestern) == 0;
+  }
+  *dropped_western = western && !western_left;
   return alive[0];
 }
 
@@ -428,12 +446,16 @@ EncodingGuess guess_legacy_encoding(const uint8_t* data, uint64_t n, bool partia
     if (std::strcmp(kSingleModels[m].name, kSingleModels[best].name) == 0) continue;
     alive[ties++] = m;
   }
+  // A windows-1252 reading the text itself has ruled out no longer wins a near tie.
+  bool dropped_western = false;
   if (ties > 1) {
-    best = settle_near_ties(data, start, n, alive, ties, &guess);
+    best = settle_near_ties(data, start, n, alive, ties, &dropped_western, &guess);
     best_cost = costs[best];
   }
   guess.kind = LegacyKind::kSingleByte;
-  guess.name = western <= best_cost + kWesternMargin * count ? kWestern : kSingleModels[best].name;
+  guess.name = !dropped_western && western <= best_cost + kWesternMargin * count
+                   ? kWestern
+                   : kSingleModels[best].name;
   return guess;
 }
 
