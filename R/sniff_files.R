@@ -40,7 +40,8 @@
 #' letters alike (windows-1250 and ISO-8859-2, windows-1253 and ISO-8859-7) are told apart by the
 #' first byte further on that one reads as a letter and the other not, and where the text holds
 #' none, either reads it correctly; ISO-8859-8 text reads as windows-1255, which decodes its
-#' letters alike; ISO-8859-10 and -14 are named only where their own letters occur.
+#' letters alike; ISO-8859-10 and -14 (Nordic and Celtic letters) are named only where the text
+#' fits them clearly better than windows-1252.
 #'
 #' @param path A character vector of file paths (`~` at the start is the home directory; an
 #'   `NA` element gives a row whose `error` is "missing path").
