@@ -217,6 +217,33 @@ TEST(EncodingDetect, NearTiesAreSettledByALaterByte) {
   }
 }
 
+// Estonian reads the same in windows-1252 and ISO-8859-15 but for s and z with caron (written
+// for these tests). Several of them settle on ISO-8859-15; one alone leaves windows-1252, whose
+// symbol there may be meant.
+TEST(EncodingDetect, Windows1252GivesWayOnlyToSeveralBytes) {
+  const std::string plain =
+      "K\xF5ik l\xE4ksid \xF5htul koju, sest ilm oli k\xFClm ja m\xE4rg. \xD6\xF6sel sadas lund "
+      "ning hommikul oli \xF5ues valge ja vaikne.\n";
+  std::string text;
+  for (int k = 0; k < 20; k++) text += plain;
+  const struct {
+    const char* tail;
+    const char* encoding;
+  } cases[] = {
+      {"\xA6okolaadi ja \xB8\xFCrii \xFCle arutati \xF5htul pikalt. \xA6" "ampus ja \xA8okolaad olid "
+       "laual, \xB8\xFCrii s\xF5i ja j\xF5i.\n",
+       "ISO-8859-15"},
+      {"\xA6okolaad.\n", "windows-1252"},
+      {"", "windows-1252"},
+  };
+  for (const auto& c : cases) {
+    const std::string all = text + c.tail;
+    const Bytes b(all.begin(), all.end());
+    EXPECT_STREQ(tarvok::guess_legacy_encoding(b.data(), b.size(), false).name, c.encoding)
+        << c.tail;
+  }
+}
+
 TEST(EncodingDetect, WeakEvidenceKeepsTheWindows1252Guess) {
   const Bytes cases[] = {
       test::bytes("caf\xE9\n"),                    // one accented letter

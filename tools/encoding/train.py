@@ -49,7 +49,7 @@ SINGLE = (
         # Greenlandic letters).
         # windows-1252 keeps a near tie, so these need no penalty of their own.
         ("ISO-8859-15", "iso8859_15", "fr", 0),
-        ("ISO-8859-15", "iso8859_15", "fi et", 0),
+        ("ISO-8859-15", "iso8859_15", "et", 0),
         ("ISO-8859-14", "iso8859_14", "cy ga", 8),
         ("ISO-8859-10", "iso8859_10", "is kl", 8),
         ("ISO-8859-16", "iso8859_16", "ro", 4),
