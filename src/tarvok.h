@@ -117,6 +117,9 @@ struct SniffResult {
   int32_t charset;
   char charset_name[kCharsetNameSize];
   int32_t charset_from;  // a CharsetSource
+  // The label an XML declaration or a meta element gave, as written (empty when none), kept
+  // whether or not it names an encoding: the charset comes from it only when it does.
+  char declared_charset[kCharsetNameSize];
   int32_t newline;
   int32_t encrypted;  // -1 not determined, 0 no, 1 yes
   char interpreter[kInterpreterSize];

@@ -11,6 +11,7 @@ enum FrameColumn : int {
   kColConfidence,
   kColCharset,
   kColCharsetFrom,
+  kColDeclaredCharset,
   kColNewline,
   kColInterpreter,
   kColIsText,
