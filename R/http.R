@@ -270,6 +270,12 @@ sniffer_callback <- function(s, abort = FALSE) {
 #' `Content-Type` is the supplied type and `nosniff` counts), and `Content-Length` gives the
 #' stream its `total` unless the body has a content coding.
 #'
+#' With that total (within the stream's `max_bytes`), an answer given before the end of the body
+#' is the answer of the whole body. Without one (a content coding, a server that sends no
+#' length), text is answered with the extra rules once 64 KiB are in: the row's `decided_at`
+#' then holds the bytes the answer was made from (likewise at `max_bytes`); it is `NA` when the
+#' answer is the whole body's.
+#'
 #' @param url A single URL.
 #' @param handle `NULL` (default) or a curl handle made by `curl::new_handle()`, for options and
 #'   request headers.

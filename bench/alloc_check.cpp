@@ -1,4 +1,5 @@
-// Checks that tarvok_sniff over bytes in memory allocates nothing. The heap functions of this
+// Checks that tarvok_sniff over bytes in memory allocates nothing (after a first pass that
+// lets the inner step take its per-thread scratch). The heap functions of this
 // executable are replaced by counting versions (glibc lets a program interpose malloc; operator
 // new is routed through it here), and every corpus file, whole and as a 4 KiB prefix, is sniffed
 // in every context while the counter is armed. Exits 1 when any sniff allocated, or when the
@@ -175,6 +176,19 @@ int main() {
       std::printf("alloc check: %s is not read as R data; the check is broken\n",
                   files[k].name.c_str());
       return 1;
+    }
+  }
+
+  // The inner step's decoders take their scratch once per thread, on its first compressed input
+  // (ARCHITECTURE.md, Decisions): one pass over every input first, unarmed, so that what is
+  // counted is every sniff after that.
+  for (const bench::CorpusFile& f : files) {
+    SniffOptions options = tarvok::default_options();
+    SniffResult result;
+    if (!f.bytes.empty()) tarvok_sniff(f.bytes.data(), f.bytes.size(), &options, &result);
+    if (f.bytes.size() > kPrefix) {
+      options.partial = 1;
+      tarvok_sniff(f.bytes.data(), kPrefix, &options, &result);
     }
   }
 

@@ -17,13 +17,31 @@
 #          installs the package as files does
 #   charset the encoding detector: 4 KiB heads of legacy-encoded files against their UTF-8
 #          siblings (Vim's tutors; CHARSET_ROOT is where vim-runtime's files are, default /)
+#   readr  sniff_files() against readr::guess_encoding() on the labelled legacy-encoded files of
+#          tools/accuracy/charset-labels.tsv found under CHARSET_ROOT (bench/charset_readr.R)
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/bench}
-bench=${BENCH:-alloc bytes extra charset files inner whole micro}
+bench=${BENCH:-alloc bytes extra charset files readr inner whole micro}
 results=$build/results
 mkdir -p "$results" "$build/data"
 status=0
+
+# The package as users get it: R's own compiler flags (-O2), installed once into a library of the
+# build folder, never into the system library. Fails when it does not install.
+lib=$build/rlib
+installed=
+install_package() {
+  [ -n "$installed" ] && return "$installed"
+  mkdir -p "$lib"
+  if R CMD INSTALL --preclean --no-multiarch --no-test-load --library="$lib" "$root" > "$build/rinstall.log" 2>&1; then
+    installed=0
+  else
+    cat "$build/rinstall.log"
+    installed=1
+  fi
+  return "$installed"
+}
 
 run() {  # name command...
   local name=$1
@@ -44,28 +62,28 @@ for b in $bench; do
     whole) run whole "$build/bench_whole" --data="$build/data" ;;
     micro) run micro "$build/bench_micro" --benchmark_min_time=0.2 ;;
     inner)
-      lib=$build/rlib
-      mkdir -p "$lib"
-      if R CMD INSTALL --preclean --no-multiarch --no-test-load --library="$lib" "$root" > "$build/rinstall.log" 2>&1; then
+      if install_package; then
         R_LIBS="$lib" run inner Rscript "$root/bench/inner.R" --data="$build/data"
       else
-        cat "$build/rinstall.log"
         echo "== inner FAILED: the package did not install"
         status=1
       fi
       ;;
     files)
-      # The package as users get it: R's own compiler flags (-O2), installed into a library of
-      # the build folder, never into the system library.
-      lib=$build/rlib
-      mkdir -p "$lib"
-      if R CMD INSTALL --preclean --no-multiarch --no-test-load --library="$lib" "$root" > "$build/rinstall.log" 2>&1; then
+      if install_package; then
         run floor_test Rscript "$root/bench/floor_test.R" --floor-lib="$build/io_floor_r.so"
         R_LIBS="$lib" run files Rscript "$root/bench/files.R" --floor-lib="$build/io_floor_r.so" --direct="$build/files_direct"
         R_LIBS="$lib" run rlayer Rscript "$root/bench/r_layer.R" --floor-lib="$build/io_floor_r.so"
       else
-        cat "$build/rinstall.log"
         echo "== files FAILED: the package did not install"
+        status=1
+      fi
+      ;;
+    readr)
+      if install_package; then
+        R_LIBS="$lib" run readr Rscript "$root/bench/charset_readr.R" --root="${CHARSET_ROOT:-/}"
+      else
+        echo "== readr FAILED: the package did not install"
         status=1
       fi
       ;;

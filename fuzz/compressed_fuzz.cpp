@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   outer.type = tarvok::types::application_octet_stream;
   InnerResult inner;
   tarvok::sniff_inner(input.get(), size - 1, 0, options, outer, &inner);
-  FUZZ_CHECK(fuzz::valid_type(inner.sniff.type), "inner type out of range");
+  FUZZ_CHECK(fuzz::valid_type(inner.type), "inner type out of range");
   FUZZ_CHECK(fuzz::valid_type(inner.member), "member type out of range");
   const TypeId member = tarvok::tar_first_member(input.get(), size - 1, false, options);
   FUZZ_CHECK(fuzz::valid_type(member), "tar member type out of range");

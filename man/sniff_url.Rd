@@ -40,6 +40,13 @@ as soon as more bytes cannot change the answer. The response headers are read as
 \code{Content-Type} is the supplied type and \code{nosniff} counts), and \code{Content-Length} gives the
 stream its \code{total} unless the body has a content coding.
 }
+\details{
+With that total (within the stream's \code{max_bytes}), an answer given before the end of the body
+is the answer of the whole body. Without one (a content coding, a server that sends no
+length), text is answered with the extra rules once 64 KiB are in: the row's \code{decided_at}
+then holds the bytes the answer was made from (likewise at \code{max_bytes}); it is \code{NA} when the
+answer is the whole body's.
+}
 \examples{
 \dontrun{
 sniff_url("https://www.r-project.org/logo/Rlogo.png")

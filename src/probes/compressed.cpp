@@ -20,6 +20,7 @@
 
 #include "bytes.h"
 #include "catalogue/type_ids.h"
+#include "engine/plan.h"
 #include "probes/inflate.h"
 #include "probes/rdata.h"
 
@@ -330,6 +331,13 @@ SniffOptions inner_options(const SniffOptions& options, bool partial) {
   inner.partial = partial ? 1 : 0;
   return inner;
 }
+
+// The sniff of decoded bytes. They lie in this thread's one output buffer, so what they hold in
+// turn is not decoded (a gzip inside a gzip is named, not opened).
+void sniff_decoded(const uint8_t* data, uint64_t len, const SniffOptions& options,
+                   SniffResult* result) {
+  walk_plan(decoded_plan(&options), data, len, &options, nullptr, result);
+}
 }  // namespace
 
 Compression compression_of(const uint8_t* data, uint64_t len) {
@@ -392,7 +400,7 @@ TypeId tar_first_member(const uint8_t* data, uint64_t len, bool whole,
       const uint64_t n = size < have ? size : have;
       SniffOptions member_options = inner_options(options, !(n == size || whole));
       SniffResult member;
-      tarvok_sniff(data + start, n, &member_options, &member);
+      sniff_decoded(data + start, n, member_options, &member);
       return member.type;
     }
     const uint64_t span = (size + kTarBlock - 1) / kTarBlock * kTarBlock;
@@ -405,8 +413,7 @@ TypeId tar_first_member(const uint8_t* data, uint64_t len, bool whole,
 void sniff_inner(const uint8_t* data, uint64_t len, uint64_t max_output,
                  const SniffOptions& options, const SniffResult& outer, InnerResult* inner) {
   std::memset(inner, 0, sizeof *inner);
-  inner->sniff.type = kNoType;
-  inner->sniff.encrypted = -1;
+  inner->type = kNoType;
   inner->member = kNoType;
   inner->settled = 1;
   if (options.context != 0 || outer.type < 0 || !may_hold_inner(outer.type)) return;
@@ -422,15 +429,14 @@ void sniff_inner(const uint8_t* data, uint64_t len, uint64_t max_output,
   inner->settled = n >= cap || ended || !options.partial || len >= kInnerInputMax ? 1 : 0;
   if (n == 0 && !ended) return;
   SniffOptions inner_opts = inner_options(options, !ended);
-  tarvok_sniff(out, n, &inner_opts, &inner->sniff);
-  if (tarvok_type_is(inner->sniff.type, types::application_x_tar)) {
+  SniffResult decoded;
+  sniff_decoded(out, n, inner_opts, &decoded);
+  inner->type = decoded.type;
+  inner->charset = decoded.charset;
+  std::memcpy(inner->charset_name, decoded.charset_name, sizeof inner->charset_name);
+  inner->newline = decoded.newline;
+  if (tarvok_type_is(decoded.type, types::application_x_tar)) {
     inner->member = tar_first_member(out, n, ended, options);
   }
-}
-bool inner_settled(const uint8_t* data, uint64_t len, const SniffOptions& options,
-                   const SniffResult& outer) {
-  InnerResult inner;
-  sniff_inner(data, len, 0, options, outer, &inner);
-  return inner.settled != 0;
 }
 }  // namespace tarvok

@@ -29,18 +29,15 @@ Compression compression_of(const uint8_t* data, uint64_t len);
 uint64_t decompress_head(Compression kind, const uint8_t* data, uint64_t len, uint8_t* out,
                          uint64_t cap, bool* ended);
 
-// Sniffs what the compressed data `data` (the bytes in hand, a prefix when options.partial)
-// holds, with at most min(max_output, kInnerOutputMax) decoded bytes (0: kInnerOutputMax). Only
-// in the extended context, for data sniffed (`outer`) as compressed data or R data, or left
-// unnamed with a compressor's framing; otherwise inner->sniff.type is kNoType. The inner sniff
-// uses the caller's extra rules and no supplied type.
+// The plan's inner step (src/engine/sniff.cpp): sniffs what the compressed data `data` (the
+// bytes in hand, a prefix when options.partial) holds, with at most min(max_output,
+// kInnerOutputMax) decoded bytes (0: kInnerOutputMax). Only in the extended context, for data
+// sniffed (`outer`) as compressed data or R data, or left unnamed with a compressor's framing;
+// otherwise inner->type is kNoType. The inner sniff uses the caller's extra rules and no
+// supplied type. inner->settled tells the stream decision whether more compressed bytes could
+// change the answer.
 void sniff_inner(const uint8_t* data, uint64_t len, uint64_t max_output,
                  const SniffOptions& options, const SniffResult& outer, InnerResult* inner);
-
-// Whether more bytes of a stream whose first `len` bytes are `data` cannot change its inner
-// answer (always, for anything but compressed data).
-bool inner_settled(const uint8_t* data, uint64_t len, const SniffOptions& options,
-                   const SniffResult& outer);
 
 // The type of the first regular file with content in the tar archive `data` (a decoded head,
 // `whole` when it is all of the archive), or kNoType when it lies beyond the bytes in hand.

@@ -11,13 +11,14 @@ namespace types = tarvok::types;
 namespace tarvok {
 namespace {
 constexpr const char* kColumnNames[kFrameColumns] = {
-    "path",        "type",          "confidence",        "charset", "charset_from",
-    "newline",     "interpreter",   "is_text",           "encrypted", "complete",
-    "inner_type",  "inner_charset", "inner_member_type", "size",    "declared",
+    "path",          "type",          "confidence",        "charset",   "charset_from",
+    "declared_charset",               "newline",           "interpreter", "is_text",
+    "encrypted",     "complete",      "inner_type",        "inner_charset",
+    "inner_member_type",              "size",              "decided_at", "declared",
     "error"};
 constexpr SEXPTYPE kColumnTypes[kFrameColumns] = {
-    STRSXP, STRSXP, INTSXP, STRSXP, STRSXP, STRSXP, STRSXP,  LGLSXP,
-    LGLSXP, LGLSXP, STRSXP, STRSXP, STRSXP, REALSXP, STRSXP, STRSXP};
+    STRSXP, STRSXP, INTSXP, STRSXP, STRSXP, STRSXP, STRSXP,  STRSXP, LGLSXP,
+    LGLSXP, LGLSXP, STRSXP, STRSXP, STRSXP, REALSXP, REALSXP, STRSXP, STRSXP};
 constexpr const char* kConfidenceLevels[] = {"none", "extension", "probable", "definite"};
 constexpr int kConfidenceLevelCount = 4;
 
@@ -83,6 +84,28 @@ SEXP interpreter_charsxp(const SniffResult& result) {
   return len == 0 || len == kInterpreterSize ? R_NaString : Rf_mkChar(result.interpreter);
 }
 
+// The label a declaration gave, as written: any bytes, so marked neither UTF-8 nor native.
+SEXP declared_charset_charsxp(const SniffResult& result) {
+  const size_t len = strnlen(result.declared_charset, kCharsetNameSize);
+  if (len == 0 || len == kCharsetNameSize) return R_NaString;
+  return Rf_mkCharLenCE(result.declared_charset, static_cast<int>(len), CE_BYTES);
+}
+
+namespace {
+// The inner columns: what compressed data holds (left NA when it is not compressed data).
+void put_inner(const Frame& frame, R_xlen_t i, const InnerResult& inner) {
+  if (inner.type < 0) return;
+  SET_STRING_ELT(frame.cols[kColInnerType], i, tarvok_type_charsxp(inner.type));
+  SniffResult decoded{};
+  decoded.charset = inner.charset;
+  std::memcpy(decoded.charset_name, inner.charset_name, sizeof decoded.charset_name);
+  SET_STRING_ELT(frame.cols[kColInnerCharset], i, tarvok_charset_charsxp(&decoded));
+  if (inner.member >= 0) {
+    SET_STRING_ELT(frame.cols[kColInnerMember], i, tarvok_type_charsxp(inner.member));
+  }
+}
+}  // namespace
+
 void frame_put(const Frame& frame, R_xlen_t i, const SniffResult& result,
                const SniffOptions& options, int32_t complete) {
   const bool stands = result.type == kSuppliedStands;
@@ -95,6 +118,7 @@ void frame_put(const Frame& frame, R_xlen_t i, const SniffResult& result,
                                                                           : NA_INTEGER;
   SET_STRING_ELT(frame.cols[kColCharset], i, tarvok_charset_charsxp(&result));
   SET_STRING_ELT(frame.cols[kColCharsetFrom], i, tarvok_charset_from_charsxp(&result));
+  SET_STRING_ELT(frame.cols[kColDeclaredCharset], i, declared_charset_charsxp(result));
   SET_STRING_ELT(frame.cols[kColNewline], i, tarvok_newline_charsxp(result.newline));
   SET_STRING_ELT(frame.cols[kColInterpreter], i, interpreter_charsxp(result));
   const bool is_text =
@@ -102,19 +126,15 @@ void frame_put(const Frame& frame, R_xlen_t i, const SniffResult& result,
   LOGICAL(frame.cols[kColIsText])[i] = is_text ? TRUE : FALSE;
   LOGICAL(frame.cols[kColEncrypted])[i] = logical_of(result.encrypted);
   LOGICAL(frame.cols[kColComplete])[i] = logical_of(complete);
-}
-
-void frame_put_inner(const Frame& frame, R_xlen_t i, const InnerResult& inner) {
-  if (inner.sniff.type < 0) return;
-  SET_STRING_ELT(frame.cols[kColInnerType], i, tarvok_type_charsxp(inner.sniff.type));
-  SET_STRING_ELT(frame.cols[kColInnerCharset], i, tarvok_charset_charsxp(&inner.sniff));
-  if (inner.member >= 0) {
-    SET_STRING_ELT(frame.cols[kColInnerMember], i, tarvok_type_charsxp(inner.member));
-  }
+  put_inner(frame, i, result.inner);
 }
 
 void frame_put_size(const Frame& frame, R_xlen_t i, int64_t size) {
   REAL(frame.cols[kColSize])[i] = size < 0 ? NA_REAL : static_cast<double>(size);
+}
+
+void frame_put_decided_at(const Frame& frame, R_xlen_t i, int64_t bytes) {
+  REAL(frame.cols[kColDecidedAt])[i] = bytes < 0 ? NA_REAL : static_cast<double>(bytes);
 }
 
 void frame_put_failed(const Frame& frame, R_xlen_t i, const char* message) {

@@ -11,6 +11,7 @@ enum FrameColumn : int {
   kColConfidence,
   kColCharset,
   kColCharsetFrom,
+  kColDeclaredCharset,
   kColNewline,
   kColInterpreter,
   kColIsText,
@@ -20,6 +21,7 @@ enum FrameColumn : int {
   kColInnerCharset,
   kColInnerMember,
   kColSize,
+  kColDecidedAt,
   kColDeclared,
   kColError,
   kFrameColumns,
@@ -33,13 +35,15 @@ struct Frame {
 
 // A frame of `rows` rows, every row missing (no path, type or confidence).
 Frame frame_new(R_xlen_t rows);
-// Row i from a sniff result; `complete` as in FileSniffResult (-1 when not determined).
+// Row i from a sniff result, its inner columns too; `complete` as in FileSniffResult (-1 when
+// not determined).
 void frame_put(const Frame& frame, R_xlen_t i, const SniffResult& result,
                const SniffOptions& options, int32_t complete);
-// Row i's inner columns: what compressed data holds (NA when it is not compressed).
-void frame_put_inner(const Frame& frame, R_xlen_t i, const InnerResult& inner);
 // The size of row i's file in bytes (a negative size leaves NA).
 void frame_put_size(const Frame& frame, R_xlen_t i, int64_t size);
+// The bytes row i's answer was made from when that was a prefix more bytes could still change
+// (a negative count leaves NA: the answer is the whole content's).
+void frame_put_decided_at(const Frame& frame, R_xlen_t i, int64_t bytes);
 // Row i of an input that could not be examined: confidence "none" and `message` in `error`.
 void frame_put_failed(const Frame& frame, R_xlen_t i, const char* message);
 // A note on row i of an input that was examined, in `error`: what could not be told of it.

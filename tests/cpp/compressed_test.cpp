@@ -164,10 +164,10 @@ TEST(Compressed, EachCompressorNamesWhatTheSniffNamesUncompressed) {
       EXPECT_TRUE(tarvok_type_is(test::sniff(packed).type, c.outer) ||
                   test::sniff(packed).type == types::application_x_rds);
       const InnerResult inner = inner_of(packed, c.outer);
-      EXPECT_EQ(inner.sniff.type, content.expected);
+      EXPECT_EQ(inner.type, content.expected);
       const SniffResult plain = test::sniff(content.plain, tarvok::default_options());
-      EXPECT_EQ(inner.sniff.type, plain.type);
-      EXPECT_EQ(inner.sniff.charset, plain.charset);
+      EXPECT_EQ(inner.type, plain.type);
+      EXPECT_EQ(inner.charset, plain.charset);
       EXPECT_EQ(inner.member, kNoType);
       EXPECT_EQ(inner.settled, 1);
     }
@@ -216,8 +216,8 @@ TEST(Compressed, SmallContentEndsAndMaxOutputBoundsTheBuffer) {
     partial.partial = 1;
     const SniffResult prefix = test::sniff(Bytes(plain.begin(), plain.begin() + 100), partial);
     const InnerResult limited = inner_of(packed, c.outer, false, 100);
-    EXPECT_EQ(limited.sniff.type, prefix.type);
-    EXPECT_EQ(limited.sniff.newline, prefix.newline);
+    EXPECT_EQ(limited.type, prefix.type);
+    EXPECT_EQ(limited.newline, prefix.newline);
   }
 }
 
@@ -277,7 +277,7 @@ TEST(Compressed, TarInsideGivesTheFirstFileWithContent) {
     for (const Compressor& c : kCompressors) {
       SCOPED_TRACE(c.name);
       const InnerResult inner = inner_of(c.compress(k.tar), c.outer);
-      EXPECT_EQ(inner.sniff.type, types::application_x_tar);
+      EXPECT_EQ(inner.type, types::application_x_tar);
       EXPECT_EQ(inner.member, k.member);
     }
   }
@@ -317,7 +317,7 @@ TEST(Compressed, NothingInsideWhatIsNotCompressedData) {
     options.context = k.context;
     outer.type = k.outer;
     tarvok::sniff_inner(k.bytes.data(), k.bytes.size(), 0, options, outer, &inner);
-    EXPECT_EQ(inner.sniff.type, kNoType) << k.what;
+    EXPECT_EQ(inner.type, kNoType) << k.what;
     EXPECT_EQ(inner.member, kNoType) << k.what;
   }
 }
@@ -378,13 +378,13 @@ TEST(Compressed, AFileGivesTheInnerTypeOfItsHead) {
   request.path = a.c_str();
   tarvok::sniff_file(request, &result);
   EXPECT_EQ(result.sniff.type, types::application_x_xz);
-  EXPECT_EQ(result.inner.sniff.type, types::application_x_tar);
-  EXPECT_EQ(result.inner.member, types::text_csv);
+  EXPECT_EQ(result.sniff.inner.type, types::application_x_tar);
+  EXPECT_EQ(result.sniff.inner.member, types::text_csv);
   const std::string b = dir.file("b.csv");
   request.path = b.c_str();
   tarvok::sniff_file(request, &result);
-  EXPECT_EQ(result.inner.sniff.type, kNoType);
-  EXPECT_EQ(result.inner.member, kNoType);
+  EXPECT_EQ(result.sniff.inner.type, kNoType);
+  EXPECT_EQ(result.sniff.inner.member, kNoType);
   // A bzip2 block longer than the head is read from the file, up to its bound.
   const Bytes text = test::concat({csv_text(20), noisy(600000)});
   const Bytes bz = bzip2_of(text);
@@ -397,13 +397,13 @@ TEST(Compressed, AFileGivesTheInnerTypeOfItsHead) {
   SniffOptions head_options = tarvok::default_options();
   head_options.partial = 1;
   const SniffResult head = test::sniff(Bytes(text.begin(), text.begin() + 65536), head_options);
-  EXPECT_NE(result.inner.sniff.type, kNoType);
-  EXPECT_EQ(result.inner.sniff.type, head.type);
-  EXPECT_EQ(result.inner.sniff.charset, head.charset);
+  EXPECT_NE(result.sniff.inner.type, kNoType);
+  EXPECT_EQ(result.sniff.inner.type, head.type);
+  EXPECT_EQ(result.sniff.inner.charset, head.charset);
   // A path that cannot be read has nothing inside either.
   const std::string missing = dir.file("missing.gz");
   request.path = missing.c_str();
   tarvok::sniff_file(request, &result);
   EXPECT_EQ(result.failed, 1);
-  EXPECT_EQ(result.inner.sniff.type, kNoType);
+  EXPECT_EQ(result.sniff.inner.type, kNoType);
 }

@@ -1,7 +1,8 @@
 # The columns every sniffing function returns, in order.
-common_columns <- c("path", "type", "confidence", "charset", "charset_from", "newline",
-                    "interpreter", "is_text", "encrypted", "complete", "inner_type",
-                    "inner_charset", "inner_member_type", "size", "declared", "error")
+common_columns <- c("path", "type", "confidence", "charset", "charset_from",
+                    "declared_charset", "newline", "interpreter", "is_text", "encrypted",
+                    "complete", "inner_type", "inner_charset", "inner_member_type", "size",
+                    "decided_at", "declared", "error")
 
 # truth.tsv writes charsets as the files declare them; the charset column reports the
 # canonical name of the encoding a label stands for.
