@@ -2,13 +2,17 @@
 # connection, a stream and has_type(). Each must give the answer the bytes in memory give.
 
 answer_columns <- c("type", "confidence", "charset", "charset_from", "newline", "interpreter",
-                    "is_text", "encrypted")
+                    "is_text", "encrypted", "inner_type", "inner_charset", "inner_member_type")
 
 entry_cases <- function() {
   python <- charToRaw(paste0("import os\nimport sys\n\n\ndef main(argv):\n",
                              "    for name in sorted(os.listdir(argv[1])):\n",
                              "        print(name)\n    return 0\n\n\n",
                              "if __name__ == \"__main__\":\n    sys.exit(main(sys.argv))\n"))
+  rows <- seq_len(200)
+  csv <- charToRaw(paste0("id,name,score\n",
+                          paste0(rows, ",name ", rows %% 13, ",", (rows * 31) %% 1000, "\n",
+                                 collapse = "")))
   cases <- list(
     # The published rules call it text/plain; the extra rules text/x-python, under which a type
     # is registered whose pattern is its first two lines.
@@ -21,7 +25,9 @@ entry_cases <- function() {
     list(what = "CRLF at byte 0", bytes = charToRaw("\r\nfirst line\r\nsecond line\r\n"),
          args = list(), expect = "text/plain"),
     list(what = "no-sniff keeps the supplied type", bytes = charToRaw("<html><p>hi</p></html>"),
-         args = list(type = "text/plain", no_sniff = TRUE), expect = "text/plain")
+         args = list(type = "text/plain", no_sniff = TRUE), expect = "text/plain"),
+    list(what = "CSV in xz", bytes = memCompress(csv, "xz"), args = list(),
+         expect = "application/x-xz", inner = "text/csv")
   )
   cases
 }
@@ -37,6 +43,7 @@ check_entry_points <- function(case) {
   head <- if (is.null(case$head)) 65536 else case$head
   whole <- do.call(sniff_raw, c(list(b), case$args))
   expect_identical(whole$type, case$expect, label = case$what)
+  if (!is.null(case$inner)) expect_identical(whole$inner_type, case$inner, label = case$what)
   push <- function(total) {
     s <- do.call(sniffer, c(list(total = total), case$args))
     for (from in seq(1L, length(b), by = 100L)) {
