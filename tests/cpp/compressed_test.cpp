@@ -7,6 +7,7 @@
 #include <lzma.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -336,6 +337,29 @@ TEST(Compressed, AStreamWaitsUntilTheInnerAnswerIsSettled) {
     EXPECT_EQ(inner_of(packed, c.outer, true).settled, 1);
     EXPECT_EQ(inner_of(prefix, c.outer, false).settled, 1);
   }
+}
+
+// The stream decision of the core holds a stream until the inner answer is settled. xz's own
+// answer is final after its header; letters that barely compress fill the 64 KiB decoded only
+// after some 40 kB of input, so the answer comes then, before the end.
+TEST(Compressed, AStreamDecisionWaitsForWhatTheDataHolds) {
+  const Bytes packed = xz_of(test::concat({csv_text(100), noisy(100000)}));
+  const SniffOptions options = tarvok::default_options();
+  const StreamLimits limits = {0, 0, nullptr, 0};
+  StreamState state{};
+  SniffResult result{};
+  uint64_t filled = 0;
+  StreamDecision d{0, 0};
+  while (d.answered == 0 && filled < packed.size()) {
+    filled = std::min<uint64_t>(packed.size(), filled + 100);
+    d = tarvok_stream_decide(packed.data(), filled, 0, &limits, &options, &state, &result);
+  }
+  ASSERT_EQ(d.answered, 1);
+  EXPECT_GT(filled, 16384u);
+  EXPECT_LT(filled, packed.size());
+  EXPECT_EQ(d.decided_at, 0u);
+  EXPECT_EQ(result.type, types::application_x_xz);
+  EXPECT_NE(tarvok_type_is(result.inner.type, types::text_plain), 0);
 }
 
 TEST(Compressed, DamagedInputNeverReadsOrWritesOutOfBounds) {
