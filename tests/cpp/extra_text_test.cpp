@@ -159,6 +159,72 @@ TEST(ExtraText, NamesTextFormatsFiledOutsideTextPlain) {
   }
 }
 
+// Shapes that were taken for another format: an HTML page behind a comment read as XML, a CI
+// file whose items are blocks of shell lines read as a shell script, YAML with capitalised keys
+// left plain. Each with its near miss.
+TEST(ExtraText, DocumentsKeepTheirOwnFormat) {
+  const Case cases[] = {
+      {"<!--\n  Licensed under the MIT licence.\n-->\n<!DOCTYPE html>\n<html lang=\"en\">\n"
+       "<head><title>t</title></head>\n<body><p>x</p></body>\n</html>\n",
+       "text/html"},
+      {"<!--x--><!doctype HTML><html><body></body></html>", "text/html"},
+      // the doctype names another root: a document of its own vocabulary
+      {"<!--x-->\n<!DOCTYPE htmlhelp>\n<htmlhelp><toc/></htmlhelp>\n", "application/xml"},
+      {"language: r\ncache: packages\nr:\n  - release\nbefore_install:\n  - |\n"
+       "    if [ \"$TRAVIS_OS_NAME\" = osx ]; then\n      brew install gdal;\n    fi\n"
+       "script:\n  - R CMD build .\n  - R CMD check *tar.gz\n",
+       "application/yaml"},
+      {"name: CI\non: [push]\njobs:\n  check:\n    runs-on: ubuntu-latest\n    steps:\n"
+       "      - uses: actions/checkout@v3\n      - run: >-\n          cargo build;\n"
+       "          cargo test;\n",
+       "application/yaml"},
+      {"Title: \"A demo\"\nAuthors: [\"Ann\", \"Bob\"]\nVersion: 1.0\n", "application/yaml"},
+      {"Default:\n  Host: localhost\n  Port: 8080\nProduction:\n  Host: example.org\n",
+       "application/yaml"},
+      // one quoted value is a header's, not YAML's
+      {"From: a@example.org\nSubject: \"hello\"\nTo: b@example.org\n", "text/plain"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(name_of(sniff(bytes_of(c.fixture), true).type), c.expected) << c.fixture;
+  }
+}
+
+// A binary netpbm image whose pixels hold no control byte passes for text with the published
+// rules; its header and a raster of the length it gives make it the image, without a charset.
+TEST(ExtraText, RawNetpbmImagesThatLookLikeText) {
+  const std::vector<uint8_t> logo = fixture("logo.ppm");  // the GIMP's export, 101 x 77
+  ASSERT_FALSE(logo.empty());
+  struct Raw {
+    std::vector<uint8_t> bytes;
+    const char* expected;
+  };
+  const Raw cases[] = {
+      {logo, "image/x-portable-pixmap"},
+      {bytes_of("P5\n# made by hand\n3 2\n255\nABCDEF"), "image/x-portable-graymap"},
+      {bytes_of("P4\n16 2\nABCD"), "image/x-portable-bitmap"},
+      {bytes_of("P5\n2 2\n65535\nABCDEFGH"), "image/x-portable-graymap"},  // two-byte samples
+      // a raster shorter than its header says, no size, a value out of range: text
+      {bytes_of("P5\n3 2\n255\nABCDE"), "text/plain"},
+      {bytes_of("P5\n0 2\n255\nAB"), "text/plain"},
+      {bytes_of("P6\n1 1\n70000\nABCDEF"), "text/plain"},
+      {bytes_of("P5 is the name of the fifth plan.\n"), "text/plain"},
+  };
+  for (const Raw& c : cases) {
+    const SniffResult r = sniff(c.bytes, true);
+    const std::string head(c.bytes.begin(), c.bytes.begin() + 12);
+    EXPECT_EQ(name_of(r.type), c.expected) << head;
+    if (r.type != types::text_plain) {
+      EXPECT_EQ(sniff(c.bytes, false).type, types::text_plain) << head;
+      EXPECT_EQ(r.charset, kCharsetUnknown) << head;
+      EXPECT_EQ(r.newline, kNewlineUnknown) << head;
+    }
+  }
+  // A head cut inside the raster (a large image read in part) is still the image.
+  std::vector<uint8_t> big = bytes_of("P5\n1000 1000\n255\n");
+  big.resize(tarvok::kExtraReach, 'A');
+  EXPECT_EQ(name_of(sniff(big, true).type), "image/x-portable-graymap");
+}
+
 TEST(ExtraText, ShortTextsByTheirShape) {
   struct Inline {
     const char* what;

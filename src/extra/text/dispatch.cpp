@@ -137,6 +137,16 @@ TypeId extra_text_candidate(const uint8_t* data, uint64_t len, TypeId published)
   return answer;
 }
 
+bool extra_text_is_raster(const uint8_t* data, uint64_t len, TypeId type) {
+  if (data == nullptr || (type != t::image_x_portable_bitmap &&
+                          type != t::image_x_portable_graymap &&
+                          type != t::image_x_portable_pixmap)) {
+    return false;
+  }
+  if (len > kExtraReach) len = kExtraReach;
+  return raw_netpbm_kind(data, len, len >= kExtraReach) != kTextNone;
+}
+
 TypeId extra_text_type(const uint8_t* data, uint64_t len, TypeId published, int32_t* confidence) {
   TypeId answer = extra_text_candidate(data, len, published);
   if (!extra_may_answer(answer, published)) return kNoType;

@@ -4,11 +4,13 @@
 #include <cstring>
 
 #include "extra/text/text.h"
+#include "extra/extra.h"
 #include "extra/text/features.h"
 
 namespace tarvok {
 namespace {
 constexpr uint64_t kNumberDigitsMax = 9;
+constexpr uint64_t kRawNetpbmMaxValue = 65535;  // samples are one or two bytes
 
 bool is_digit(uint8_t b) { return b >= '0' && b <= '9'; }
 bool is_letter(uint8_t b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
@@ -77,6 +79,49 @@ TextKind plain_netpbm(const uint8_t* d, uint64_t len) {
   return d[1] == '1' ? kTextPbm : d[1] == '2' ? kTextPgm : kTextPpm;
 }
 
+// Reads a header number of a raw netpbm image at *at (after blanks and "#" comments); false when
+// there is none or it has more than kNumberDigitsMax digits.
+bool netpbm_number(const uint8_t* d, uint64_t len, uint64_t* at, uint64_t* value) {
+  uint64_t i = *at;
+  for (;;) {
+    while (i < len && is_space(d[i])) i++;
+    if (i < len && d[i] == '#') {
+      while (i < len && d[i] != '\n' && d[i] != '\r') i++;
+      continue;
+    }
+    break;
+  }
+  uint64_t v = 0;
+  const uint64_t s = i;
+  while (i < len && is_digit(d[i]) && i - s < kNumberDigitsMax) v = v * 10 + (d[i++] - '0');
+  if (i == s || i >= len || !is_space(d[i])) return false;
+  *at = i;
+  *value = v;
+  return true;
+}
+}  // namespace
+
+TextKind raw_netpbm_kind(const uint8_t* d, uint64_t len, bool cut) {
+  if (len < 3 || d[0] != 'P' || d[1] < '4' || d[1] > '6' || !is_space(d[2])) return kTextNone;
+  uint64_t at = 2, width = 0, height = 0, max = 1;
+  if (!netpbm_number(d, len, &at, &width) || !netpbm_number(d, len, &at, &height)) {
+    return kTextNone;
+  }
+  if (d[1] != '4' && (!netpbm_number(d, len, &at, &max) || max > kRawNetpbmMaxValue)) {
+    return kTextNone;
+  }
+  if (width == 0 || height == 0 || max == 0) return kTextNone;
+  // One white space byte ends the header; the raster follows, as long as the header says.
+  const uint64_t raster = at + 1;
+  const uint64_t sample_bytes = max > 255 ? 2 : 1;
+  const uint64_t row = d[1] == '4' ? (width + 7) / 8 : width * sample_bytes * (d[1] == '6' ? 3 : 1);
+  const uint64_t want = row * height;  // at most 10^9 * 6 * 10^9: no overflow
+  const uint64_t have = len - raster;
+  if (have < want && !cut) return kTextNone;
+  return d[1] == '4' ? kTextPbm : d[1] == '5' ? kTextPgm : kTextPpm;
+}
+
+namespace {
 
 // ---- marks of languages without a name
 
@@ -303,6 +348,7 @@ TextKind classify_marked_text(const uint8_t* d, uint64_t len, const LineKinds& l
   if (starts_with(d, len, "%YAML ")) return kTextYaml;
   if (is_xbm(d, len)) return kTextXbm;
   TextKind pnm = plain_netpbm(d, len);
+  if (pnm == kTextNone) pnm = raw_netpbm_kind(d, len, len >= kExtraReach);
   if (pnm != kTextNone) return pnm;
   return lines.marked;
 }

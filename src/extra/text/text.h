@@ -24,6 +24,10 @@ bool looks_like_noise(const uint8_t* data, uint64_t len);
 // Text that announces its format in its first bytes ("<?php", images drawn in text ...), then
 // the marked kind of its lines, or kTextNone.
 TextKind classify_marked_text(const uint8_t* data, uint64_t len, const LineKinds& lines);
+// A raw (binary) netpbm image: "P4" to "P6", its header, and a raster as long as the header
+// says, or cut short by the end of the bytes in hand when `cut`; or kTextNone. Its pixels may
+// hold no byte that marks binary data, so the published rules can take it for text.
+TextKind raw_netpbm_kind(const uint8_t* data, uint64_t len, bool cut);
 // Text that names its format in its first line or header block (PostScript with a bare "%!",
 // Type 1 fonts, BDF, mail, BinHex, DIF), or kNoType. `published` is text/plain or, for a Type 1
 // font, application/postscript.
