@@ -57,6 +57,10 @@ TextKind program_kind(const uint8_t* d, uint64_t len, bool legacy_ok) {
   const ProgramMarks marks = read_program_marks(d, len, true);
   if (marks.fenced && classify_shaped_text(d, len) == kTextMarkdown) return kTextMarkdown;
   if (marks.unnamed) return kTextProgramOther;
+  // Prose that speaks of code (a README, NEWS, a copyright file): the model weighs its words.
+  // A "#!" line makes it a program, whatever its comments say.
+  const bool script = len >= 2 && d[0] == '#' && d[1] == '!';
+  if (!script && reads_as_prose(d, len)) return kTextProse;
   return k;
 }
 

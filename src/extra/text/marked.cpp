@@ -16,6 +16,14 @@ bool is_digit(uint8_t b) { return b >= '0' && b <= '9'; }
 bool is_letter(uint8_t b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
 bool is_space(uint8_t b) { return b == ' ' || b == '\t' || b == '\n' || b == '\r' || b == '\f'; }
 
+bool contains_text(const uint8_t* p, uint64_t n, const char* lit) {
+  const uint64_t k = std::strlen(lit);
+  for (uint64_t i = 0; i + k <= n; i++) {
+    if (std::memcmp(p + i, lit, k) == 0) return true;
+  }
+  return false;
+}
+
 // "#define NAME_width 16": the first line of an X bitmap, after the comment some editors put
 // first ("/* Created with The GIMP */"). Names are file names, so they may hold "-" and ".".
 bool is_xbm(const uint8_t* d, uint64_t len) {
@@ -123,6 +131,118 @@ TextKind raw_netpbm_kind(const uint8_t* d, uint64_t len, bool cut) {
 
 namespace {
 
+// ---- prose: lines that read as sentences
+
+// The lines looked at: as far as the language model reads.
+constexpr uint64_t kProseScanBytes = kFeatureScanBytes;
+constexpr uint32_t kProseScanLines = kFeatureScanLines;
+// A sentence line holds at least this many words of letters, and most of its bytes are letters
+// and blanks.
+constexpr uint32_t kSentenceWordsMin = 5;
+constexpr uint32_t kSentenceLetterPercent = 75;
+// Prose: sentence lines are at least this share of the lines, and code lines at most that one.
+constexpr uint32_t kProseSentencePercent = 50;
+constexpr uint32_t kProseCodePercent = 10;
+constexpr uint32_t kProseLinesMin = 3;
+constexpr uint64_t kListNumberDigitsMax = 3;  // "12." numbers a list item; "2021." does not
+
+struct LineShape {
+  bool sentence;
+  bool code;
+};
+
+// A line of code ends a statement or a block, opens one, or assigns; a sentence line is words
+// with the punctuation of sentences, outside a comment of any language.
+LineShape line_shape(const uint8_t* p, uint64_t n) {
+  LineShape out{false, false};
+  // A list item's bullet or number, then its words.
+  uint64_t b = 0;
+  while (b < n && b < kListNumberDigitsMax && is_digit(p[b])) b++;
+  if (b > 0 && b < n && (p[b] == '.' || p[b] == ')')) {
+    b++;
+  } else if (b == 0 && n > 1 && (p[0] == '-' || p[0] == '*' || p[0] == '+' || p[0] == 'o')) {
+    b = 1;
+  } else {
+    b = 0;
+  }
+  if (b > 0 && b < n && p[b] == ' ') {
+    b = skip_blanks(p, b, n);
+    p += b;
+    n -= b;
+  }
+  const uint8_t last = p[n - 1];
+  if (last == ';' || last == '{' || last == '}' || last == ')' || last == '(' || last == ',' ||
+      last == '\\') {
+    out.code = last != ',' || n < 2 || p[n - 2] == ')' || p[n - 2] == '"' || p[n - 2] == '\'';
+  }
+  // A preprocessor line, or a line that is no sentence with an assignment, a call without
+  // arguments, a scope or an arrow (prose names calls and scopes in its sentences).
+  const bool code_marks = (p[0] == '#' && n > 1 && is_letter(p[1])) ||
+                          contains_text(p, n, " = ") || contains_text(p, n, "()") ||
+                          contains_text(p, n, "::") || contains_text(p, n, "->");
+  out.code = out.code || (code_marks && p[0] == '#');
+  if (!is_letter(p[0]) && p[0] != '(' && p[0] != '"' && p[0] != '\'') {
+    out.code = out.code || code_marks;
+    return out;
+  }
+  uint32_t words = 0, letters = 0, symbols = 0;
+  bool in_word = false;
+  for (uint64_t i = 0; i < n; i++) {
+    const uint8_t b = p[i];
+    if (is_letter(b) || b >= 0x80) {
+      letters++;
+      if (!in_word) words++;
+      in_word = true;
+      continue;
+    }
+    in_word = in_word && (b == '\'' || b == '-');
+    if (b == ' ' || b == '\t') {
+      letters++;
+    } else if (b == '{' || b == '}' || b == ';' || b == '=' || b == '$' || b == '<' ||
+               b == '>' || b == '[' || b == ']' || b == '@' || b == '_' || b == '|' ||
+               b == '&' || b == '*' || b == '#') {
+      symbols++;
+    }
+  }
+  out.sentence = symbols <= 1 && words >= kSentenceWordsMin &&
+                 uint64_t{letters} * 100 >= n * kSentenceLetterPercent;
+  out.code = out.code || (code_marks && !out.sentence);
+  if (!out.sentence) return out;
+  if (out.sentence && p[0] != '(' && n >= 2 && p[n - 2] != ')' && out.code && last == ',') {
+    out.code = false;
+  }
+  return out;
+}
+}  // namespace
+
+bool reads_as_prose(const uint8_t* d, uint64_t len) {
+  if (len > kProseScanBytes) len = kProseScanBytes;
+  uint32_t lines = 0, sentences = 0, code = 0;
+  LineReader r{d, len, 0};
+  Line line;
+  bool in_comment = false;  // a block comment of C's family: a licence over a program
+  while (lines < kProseScanLines && next_line(&r, &line)) {
+    const uint64_t i = skip_blanks(line.p, 0, line.n);
+    uint64_t n = line.n - i;
+    while (n > 0 && (line.p[i + n - 1] == ' ' || line.p[i + n - 1] == '\t')) n--;
+    if (n == 0) continue;
+    lines++;
+    const uint8_t* p = line.p + i;
+    if (!in_comment && starts_with(p, n, "/*")) in_comment = true;
+    if (in_comment) {
+      in_comment = !contains_text(p, n, "*/");
+      continue;
+    }
+    const LineShape shape = line_shape(p, n);
+    sentences += shape.sentence;
+    code += shape.code;
+  }
+  return lines >= kProseLinesMin && sentences * 100 >= lines * kProseSentencePercent &&
+         code * 100 <= lines * kProseCodePercent;
+}
+
+namespace {
+
 // ---- marks of languages without a name
 
 // The lines looked at: as far as the language model reads.
@@ -204,13 +324,6 @@ constexpr UnnamedLeads make_unnamed_leads() {
 }
 constexpr UnnamedLeads kUnnamedLeads = make_unnamed_leads();
 
-bool contains_text(const uint8_t* p, uint64_t n, const char* lit) {
-  const uint64_t k = std::strlen(lit);
-  for (uint64_t i = 0; i + k <= n; i++) {
-    if (std::memcmp(p + i, lit, k) == 0) return true;
-  }
-  return false;
-}
 
 bool is_name_byte(uint8_t b) { return is_letter(b) || is_digit(b) || b == '_'; }
 

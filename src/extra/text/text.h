@@ -45,6 +45,9 @@ TextKind classify_program_text(const uint8_t* data, uint64_t len, bool legacy_ok
 // Cython, OCaml, D, Vim script, gnuplot, font metrics) at the start of its lines: marks that
 // no named language shows, so a name the model or the markup rules give it is a false one.
 bool has_unnamed_language_marks(const uint8_t* data, uint64_t len);
+// Whether most lines of a text read as sentences (words and the punctuation of sentences,
+// outside comments) and few as code: prose, whatever words of a language it quotes.
+bool reads_as_prose(const uint8_t* data, uint64_t len);
 // Both line marks the model's answer is checked against, from one walk over the lines:
 // `unnamed` as has_unnamed_language_marks(); `fenced` (counted only when `want_fences`) when the
 // text has a fenced block ("```" lines at the start of a line, opened and closed), a document's
