@@ -48,8 +48,6 @@ constexpr const char* kWestern = "windows-1252";
 constexpr uint64_t kPrunePairs = 64;
 constexpr uint64_t kPruneMargin = 2 * kCostScale;
 
-enum Structure { kShiftJis = 0, kEucJp = 1, kGbk = 2, kBig5 = 3, kEucKr = 4 };
-
 bool in(uint8_t b, uint8_t lo, uint8_t hi) { return b >= lo && b <= hi; }
 
 // One character of a multi-byte encoding at d[i..end): its length (0 for a byte that cannot
