@@ -48,6 +48,7 @@ struct Case {
 // needs to be right 98% of the time.
 const Case kNamed[] = {
     {"rsa-sign.c", "text/x-c"},
+    {"licensed.h", "text/x-c"},  // a licence in a comment over a few lines of C
     {"algo_type.hpp", "text/x-c++"},
     {"test_exceptions.py", "text/x-python"},
     {"gridBase.R", "text/x-r"},
@@ -86,8 +87,9 @@ const Case kNamed[] = {
 
 // Real text that must stay text/plain: a licence, an INI file, a Debian copyright file in free
 // form, an R DESCRIPTION file, plain release notes with underlined headings and lists.
+// NEWS items that name functions and arguments stay prose too.
 const char* const kPlain[] = {"plain-license", "plain-settings.ini", "plain-copyright",
-                              "plain-DESCRIPTION", "plain-release-notes.txt"};
+                              "plain-DESCRIPTION", "plain-release-notes.txt", "plain-NEWS"};
 
 // Found by the rules; their catalogue types lie outside text/plain, one of the named exceptions to
 // answering only descendants of the published type (SQL and TeX by their catalogue names).
@@ -223,6 +225,44 @@ TEST(ExtraText, RawNetpbmImagesThatLookLikeText) {
   std::vector<uint8_t> big = bytes_of("P5\n1000 1000\n255\n");
   big.resize(tarvok::kExtraReach, 'A');
   EXPECT_EQ(name_of(sniff(big, true).type), "image/x-portable-graymap");
+}
+
+// Lines that read as sentences make prose; code lines, a licence in a block comment or a "#!"
+// line keep a program a program.
+TEST(ExtraText, ProseByItsSentences) {
+  struct ProseCase {
+    const char* what;
+    const char* text;
+    bool prose;
+  };
+  const ProseCase cases[] = {
+      {"items naming calls",
+       "Changes in this release.\n\n- fit() now accepts weights for each of the groups.\n"
+       "- The plot method draws the origin as a small cross.\n"
+       "- summary() reports the number of missing values it dropped.\n",
+       true},
+      {"numbered steps", "1. Unpack the archive into a folder of your own.\n"
+                         "2. Run the configure script with the options you need.\n"
+                         "3) Install the result as root, or with sudo.\n",
+       true},
+      {"code with sentences in comments",
+       "# Reads the file and counts the lines in it.\nn <- 0\nfor (l in readLines(f)) {\n"
+       "  n <- n + 1\n}\nprint(n)\n",
+       false},
+      {"a licence over C",
+       "/*\n * Permission is granted to use, copy and modify this software for any purpose.\n"
+       " * The software is provided as is, without warranty of any kind.\n */\n"
+       "#define LIMIT 10\nint limit(void) { return LIMIT; }\n",
+       false},
+      {"sentences with assignments", "The default value is set below.\nx = 1\ny = 2\n"
+                                     "z = x + y\nThe sum is then printed for the user.\n",
+       false},
+      {"two lines", "This is a short note about the package.\nSee the manual.\n", false},
+  };
+  for (const ProseCase& c : cases) {
+    const std::vector<uint8_t> b = bytes_of(c.text);
+    EXPECT_EQ(tarvok::reads_as_prose(b.data(), b.size()), c.prose) << c.what;
+  }
 }
 
 TEST(ExtraText, ShortTextsByTheirShape) {

@@ -255,6 +255,11 @@ constexpr uint32_t kGnuplotSetWords = 3;
 enum UnnamedLanguage : uint8_t {
   kRust, kCython, kOcaml, kDlang, kVim, kGnuplot, kCmake, kIni, kSexp, kAfm, kUnnamedCount
 };
+// The kind each of them is named, in the order above: the model names some of them now.
+constexpr TextKind kMarkKinds[kUnnamedCount] = {
+    kTextRust,         kTextProgramOther, kTextOcaml,        kTextProgramOther,
+    kTextProgramOther, kTextProgramOther, kTextCmake,        kTextProgramOther,
+    kTextProgramOther, kTextProgramOther};
 
 struct UnnamedMark {
   const char* text;
@@ -359,6 +364,18 @@ bool is_gnuplot_set_line(const uint8_t* p, uint64_t n) {
   return false;
 }
 
+// ".. name::" at the start of a line: a reStructuredText directive, as documents bring in their
+// code samples.
+bool is_rst_directive(const uint8_t* p, uint64_t n) {
+  if (!starts_with(p, n, ".. ")) return false;
+  uint64_t i = 3;
+  while (i < n &&
+         (is_name_byte(p[i]) || p[i] == '-' || (p[i] == ':' && i + 1 < n && p[i + 1] != ':'))) {
+    i++;
+  }
+  return i > 3 && starts_with(p + i, n - i, "::");
+}
+
 // What may begin a line (after its indent) that the walk below looks at: a fence, a mark, or
 // one of the lines read word by word. Every other line is passed over at its first byte.
 constexpr uint8_t kLeadFence = 1, kLeadMark = 2, kLeadOther = 4;
@@ -372,6 +389,7 @@ constexpr UnnamedLineLeads make_unnamed_line_leads() {
   }
   t.flags[static_cast<uint8_t>('`')] |= kLeadFence;
   t.flags[static_cast<uint8_t>('~')] |= kLeadFence;
+  t.flags[static_cast<uint8_t>('.')] |= kLeadFence;
   constexpr char kOthers[] = "frms";  // from, reset, module, set
   for (size_t k = 0; kOthers[k] != '\0'; k++) {
     t.flags[static_cast<uint8_t>(kOthers[k])] |= kLeadOther;
@@ -383,7 +401,8 @@ constexpr UnnamedLineLeads kUnnamedLineLeads = make_unnamed_line_leads();
 
 ProgramMarks read_program_marks(const uint8_t* d, uint64_t len, bool want_fences) {
   if (len > kUnnamedScanBytes) len = kUnnamedScanBytes;
-  ProgramMarks found{false, false};
+  ProgramMarks found{false, false, kTextNone};
+  UnnamedLanguage language = kUnnamedCount;
   uint32_t fences = 0;
   uint64_t seen[kMarkWords] = {};
   uint32_t weak[kUnnamedCount] = {};
@@ -398,8 +417,10 @@ ProgramMarks read_program_marks(const uint8_t* d, uint64_t len, bool want_fences
     const uint8_t lead = kUnnamedLineLeads.flags[p[0]];
     if (lead == 0) continue;  // most lines: nothing can begin here
     if ((lead & kLeadFence) != 0) {
-      // A fenced block counts by its "```" lines at the very start of a line.
-      if (want_fences && i == 0 && starts_with(p, n, "```") && ++fences == 2) {
+      // A fenced block counts by its "```" lines at the very start of a line; a
+      // reStructuredText directive (".. code-block:: python") by its one line.
+      if (want_fences && i == 0 &&
+          ((starts_with(p, n, "```") && ++fences == 2) || is_rst_directive(p, n))) {
         found.fenced = true;
         if (found.unnamed) return found;
         want_fences = false;
@@ -420,29 +441,37 @@ ProgramMarks read_program_marks(const uint8_t* d, uint64_t len, bool want_fences
         seen[w] |= uint64_t{1} << bit;
         if (m.strong || ++weak[m.language] >= kUnnamedWeakMarks) {
           hit = true;
+          language = m.language;
           break;
         }
       }
     }
     if (!hit && (lead & kLeadOther) != 0) {
       // "from a.b cimport c": Cython's import of C declarations.
-      if (starts_with(p, n, "from ") && contains_text(p, n, " cimport ")) hit = true;
+      if (starts_with(p, n, "from ") && contains_text(p, n, " cimport ")) {
+        hit = true;
+        language = kCython;
+      }
       // "reset" alone: gnuplot's fresh start between plots.
       if (!hit && !reset && n == 5 && starts_with(p, n, "reset")) {
         reset = true;
         hit = ++weak[kGnuplot] >= kUnnamedWeakMarks;
+        if (hit) language = kGnuplot;
       }
       if (!hit && !d_module && is_d_module_line(p, n)) {
         d_module = true;
         hit = ++weak[kDlang] >= kUnnamedWeakMarks;
+        if (hit) language = kDlang;
       }
       if (!hit && !gnuplot_set && is_gnuplot_set_line(p, n)) {
         gnuplot_set = true;
         hit = ++weak[kGnuplot] >= kUnnamedWeakMarks;
+        if (hit) language = kGnuplot;
       }
     }
     if (hit) {
       found.unnamed = true;
+      found.language = language < kUnnamedCount ? kMarkKinds[language] : kTextProgramOther;
       if (!want_fences) return found;
     }
   }

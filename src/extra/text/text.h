@@ -41,7 +41,7 @@ TextKind classify_declared_xml(const uint8_t* data, uint64_t len);
 // or configuration text in a language without a name of its own), or kTextNone when unsure.
 // Text with bytes that are not valid UTF-8 gets kTextNone unless `legacy_ok`.
 TextKind classify_program_text(const uint8_t* data, uint64_t len, bool legacy_ok);
-// Whether a text shows the marks of a language or format without a name of its own (Rust,
+// Whether a text shows the marks of a language or format the model does not name alone (Rust,
 // Cython, OCaml, D, Vim script, gnuplot, font metrics) at the start of its lines: marks that
 // no named language shows, so a name the model or the markup rules give it is a false one.
 bool has_unnamed_language_marks(const uint8_t* data, uint64_t len);
@@ -50,11 +50,15 @@ bool has_unnamed_language_marks(const uint8_t* data, uint64_t len);
 bool reads_as_prose(const uint8_t* data, uint64_t len);
 // Both line marks the model's answer is checked against, from one walk over the lines:
 // `unnamed` as has_unnamed_language_marks(); `fenced` (counted only when `want_fences`) when the
-// text has a fenced block ("```" lines at the start of a line, opened and closed), a document's
+// text has a fenced block ("```" lines at the start of a line, opened and closed) or a
+// reStructuredText directive (".. code-block:: python" at the start of a line), a document's
 // code sample, which the language model would name by its code.
+// `language`: when `unnamed`, the kind of the language whose marks were found, which is
+// kTextProgramOther for a language without a name of its own.
 struct ProgramMarks {
   bool unnamed;
   bool fenced;
+  TextKind language;
 };
 ProgramMarks read_program_marks(const uint8_t* data, uint64_t len, bool want_fences);
 
