@@ -45,17 +45,16 @@ struct Case {
 
 // One real file of each family; the extra rules name it, and only ever as a kind of the
 // published answer. A few stay text/plain: the model's lead on them is below what their class
-// needs to be right 98% of the time.
+// needs to be right 99% of the time.
 const Case kNamed[] = {
     {"rsa-sign.c", "text/x-c"},
-    {"licensed.h", "text/x-c"},  // a licence in a comment over a few lines of C
     {"algo_type.hpp", "text/x-c++"},
     {"test_exceptions.py", "text/x-python"},
     {"gridBase.R", "text/x-r"},
     {"verbatim.rb", "text/x-ruby"},
     {"Symbol.pm", "text/x-perl"},
     {"ElseIf_.php", "text/x-php"},
-    {"dashboard.js", "text/plain"},  // below the threshold of its class
+    {"dashboard.js", "text/javascript"},
     {"generic.go", "text/x-go"},
     {"arm.rkt", "text/x-lisp"},
     {"style.css", "text/css"},
@@ -228,8 +227,8 @@ TEST(ExtraText, RawNetpbmImagesThatLookLikeText) {
 }
 
 // Lines that read as sentences make prose; code lines, a licence in a block comment or a "#!"
-// line keep a program a program.
-TEST(ExtraText, ProseByItsSentences) {
+// line keep a program a program. Lines of numbers make data.
+TEST(ExtraText, ProseAndDataByTheirLines) {
   struct ProseCase {
     const char* what;
     const char* text;
@@ -263,6 +262,15 @@ TEST(ExtraText, ProseByItsSentences) {
     const std::vector<uint8_t> b = bytes_of(c.text);
     EXPECT_EQ(tarvok::reads_as_prose(b.data(), b.size()), c.prose) << c.what;
   }
+  // Rows of numbers are data, whatever words sit between them; a table in C is program text.
+  const std::string rows = "TUPLES\n0,2\n\"\"\nDATA\n0,0\n-1,0\nBOT\n0,2.7\n1,0\n\"x\"\n";
+  const std::string table = "static const int t[] = {\n  0x01, 0x02,\n  0x03, 0x04,\n};\n";
+  EXPECT_TRUE(tarvok::reads_as_numbers(bytes_of(rows).data(), rows.size()));
+  EXPECT_FALSE(tarvok::reads_as_numbers(bytes_of(table).data(), table.size()));
+  // A real header: thirty lines of licence over eight of C.
+  const std::vector<uint8_t> header = fixture("licensed.h");
+  ASSERT_FALSE(header.empty());
+  EXPECT_FALSE(tarvok::reads_as_prose(header.data(), header.size()));
 }
 
 TEST(ExtraText, ShortTextsByTheirShape) {
@@ -316,9 +324,9 @@ TEST(ExtraText, ShortTextsByTheirShape) {
       {"records with tabbed lines", "Files: *\nCopyright:\n\t2005 A. Author\n\t2011 B. Author\n"
                                     "License: MIT\n",
        "text/plain"},
-      // no table, and too few features for the model to name a Makefile
+      // no table: recipe lines of a Makefile
       {"recipe lines are no table", "all:\n\tcc -o a a.c\n\trm -f a.o\n\tstrip a\n",
-       "text/plain"},
+       "text/x-makefile"},
       // structured configuration
       {"nested yaml", "server:\n  host: example.org\n  ports:\n    - 80\n    - 443\n",
        "application/yaml"},

@@ -82,7 +82,8 @@ TEST(TextModel, LegacyEncodingIsNamedOnlyBehindAScriptLine) {
 // Program and configuration text in languages without a name of their own, and font metrics:
 // real files the model must not give a language's name.
 TEST(TextModel, LanguagesWithoutANameStayPlainText) {
-  const char* const files[] = {"other-cmake-indent.vim", "other-R.desktop", "other-freeeuro.afm"};
+  const char* const files[] = {"other-cmake-indent.vim", "other-R.desktop", "other-freeeuro.afm",
+                               "JavaAtomicBooleanLibrary.java"};  // Java, no PHP
   for (const char* name : files) {
     const std::vector<uint8_t> b = fixture(name);
     ASSERT_FALSE(b.empty()) << name;

@@ -66,6 +66,7 @@ TextKind program_kind(const uint8_t* d, uint64_t len, bool legacy_ok) {
   // A "#!" line makes it a program, whatever its comments say.
   const bool script = len >= 2 && d[0] == '#' && d[1] == '!';
   if (!script && reads_as_prose(d, len)) return kTextProse;
+  if (!script && reads_as_numbers(d, len)) return kTextProgramOther;
   return k;
 }
 

@@ -144,7 +144,9 @@ constexpr uint32_t kSentenceLetterPercent = 75;
 constexpr uint32_t kProseSentencePercent = 50;
 constexpr uint32_t kProseCodePercent = 10;
 constexpr uint32_t kProseLinesMin = 3;
-constexpr uint64_t kListNumberDigitsMax = 3;  // "12." numbers a list item; "2021." does not
+constexpr uint64_t kListNumberDigitsMax = 3;
+// Data: at least this share of the lines hold numbers and their separators alone.
+constexpr uint32_t kNumberLinesPercent = 50;  // "12." numbers a list item; "2021." does not
 
 struct LineShape {
   bool sentence;
@@ -213,7 +215,33 @@ LineShape line_shape(const uint8_t* p, uint64_t n) {
   }
   return out;
 }
+
+// A line of data: numbers, the commas and quotes between them, and nothing else.
+bool is_number_line(const uint8_t* p, uint64_t n) {
+  for (uint64_t i = 0; i < n; i++) {
+    const uint8_t b = p[i];
+    if (!is_digit(b) && b != ',' && b != '.' && b != '-' && b != '+' && b != '"' && b != ' ' &&
+        b != '\t') {
+      return false;
+    }
+  }
+  return true;
+}
 }  // namespace
+
+bool reads_as_numbers(const uint8_t* d, uint64_t len) {
+  if (len > kProseScanBytes) len = kProseScanBytes;
+  uint32_t lines = 0, numbers = 0;
+  LineReader r{d, len, 0};
+  Line line;
+  while (lines < kProseScanLines && next_line(&r, &line)) {
+    const uint64_t i = skip_blanks(line.p, 0, line.n);
+    if (i == line.n) continue;
+    lines++;
+    numbers += is_number_line(line.p + i, line.n - i);
+  }
+  return lines >= kProseLinesMin && numbers * 100 >= lines * kNumberLinesPercent;
+}
 
 bool reads_as_prose(const uint8_t* d, uint64_t len) {
   if (len > kProseScanBytes) len = kProseScanBytes;
@@ -253,13 +281,13 @@ constexpr uint32_t kUnnamedWeakMarks = 2;
 constexpr uint32_t kGnuplotSetWords = 3;
 
 enum UnnamedLanguage : uint8_t {
-  kRust, kCython, kOcaml, kDlang, kVim, kGnuplot, kCmake, kIni, kSexp, kAfm, kUnnamedCount
+  kRust, kCython, kOcaml, kDlang, kVim, kGnuplot, kCmake, kIni, kSexp, kAfm, kJava, kUnnamedCount
 };
 // The kind each of them is named, in the order above: the model names some of them now.
 constexpr TextKind kMarkKinds[kUnnamedCount] = {
     kTextRust,         kTextProgramOther, kTextOcaml,        kTextProgramOther,
     kTextProgramOther, kTextProgramOther, kTextCmake,        kTextProgramOther,
-    kTextProgramOther, kTextProgramOther};
+    kTextProgramOther, kTextProgramOther, kTextProgramOther};
 
 struct UnnamedMark {
   const char* text;
@@ -298,6 +326,11 @@ constexpr UnnamedMark kUnnamedMarks[] = {
     {"[Unit]", kIni, false},          {"[Service]", kIni, false},    {"[Install]", kIni, false},
     {"[Desktop Entry]", kIni, false}, {"Exec=", kIni, false},        {"ExecStart=", kIni, false},
     {"(lang dune ", kSexp, true},
+    // Java, which the model would take for PHP or JavaScript by its braces and visibility words
+    {"import java.", kJava, true},    {"import javax.", kJava, true},  {"@Override", kJava, true},
+    {"public class ", kJava, false},  {"public final class ", kJava, false},
+    {"public interface ", kJava, false}, {"private static final ", kJava, false},
+    {"public static void ", kJava, false}, {"public abstract class ", kJava, false},
 };
 constexpr size_t kUnnamedMarkCount = sizeof kUnnamedMarks / sizeof kUnnamedMarks[0];
 constexpr size_t kMarkWords = (kUnnamedMarkCount + 63) / 64;  // a bit per mark

@@ -48,6 +48,9 @@ bool has_unnamed_language_marks(const uint8_t* data, uint64_t len);
 // Whether most lines of a text read as sentences (words and the punctuation of sentences,
 // outside comments) and few as code: prose, whatever words of a language it quotes.
 bool reads_as_prose(const uint8_t* data, uint64_t len);
+// Whether half the lines of a text or more are numbers and their separators alone: data
+// (a spreadsheet's interchange file, a table of values), which no language's name fits.
+bool reads_as_numbers(const uint8_t* data, uint64_t len);
 // Both line marks the model's answer is checked against, from one walk over the lines:
 // `unnamed` as has_unnamed_language_marks(); `fenced` (counted only when `want_fences`) when the
 // text has a fenced block ("```" lines at the start of a line, opened and closed) or a
