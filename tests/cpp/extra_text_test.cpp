@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalogue/type_ids.h"
@@ -267,6 +268,15 @@ TEST(ExtraText, ProseAndDataByTheirLines) {
   const std::string table = "static const int t[] = {\n  0x01, 0x02,\n  0x03, 0x04,\n};\n";
   EXPECT_TRUE(tarvok::reads_as_numbers(bytes_of(rows).data(), rows.size()));
   EXPECT_FALSE(tarvok::reads_as_numbers(bytes_of(table).data(), table.size()));
+  // An editor's help page opens with its tag, whatever language its examples are in.
+  const std::vector<uint8_t> perl = fixture("Symbol.pm");
+  ASSERT_FALSE(perl.empty());
+  for (const auto& c : {std::make_pair("*symbol.txt*\tFor Vim version 9.0.\n", "text/plain"),
+                        std::make_pair("*symbol*\tFor Vim version 9.0.\n", "text/x-perl")}) {
+    std::vector<uint8_t> page = bytes_of(c.first);
+    page.insert(page.end(), perl.begin(), perl.end());
+    EXPECT_EQ(name_of(sniff(page, true).type), c.second) << c.first;
+  }
   // A real header: thirty lines of licence over eight of C.
   const std::vector<uint8_t> header = fixture("licensed.h");
   ASSERT_FALSE(header.empty());

@@ -11,6 +11,7 @@ namespace tarvok {
 namespace {
 constexpr uint64_t kNumberDigitsMax = 9;
 constexpr uint64_t kRawNetpbmMaxValue = 65535;  // samples are one or two bytes
+constexpr uint64_t kHelpTagMax = 64;  // the longest file name a help page's first tag holds
 
 bool is_digit(uint8_t b) { return b >= '0' && b <= '9'; }
 bool is_letter(uint8_t b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
@@ -515,8 +516,20 @@ bool has_unnamed_language_marks(const uint8_t* d, uint64_t len) {
   return read_program_marks(d, len, false).unnamed;
 }
 
+namespace {
+// "*name.txt*" opening the first line: an editor's help page, prose between its tags and
+// examples, which the language model would weigh by its examples.
+bool is_help_page(const uint8_t* d, uint64_t len) {
+  if (len < 2 || d[0] != '*') return false;
+  uint64_t i = 1;
+  while (i < len && i <= kHelpTagMax && (is_name_byte(d[i]) || d[i] == '-' || d[i] == '.')) i++;
+  return i > 5 && i < len && d[i] == '*' && starts_with(d + i - 4, 4, ".txt");
+}
+}  // namespace
+
 TextKind classify_marked_text(const uint8_t* d, uint64_t len, const LineKinds& lines) {
   if (len < 2) return kTextNone;
+  if (is_help_page(d, len)) return kTextProse;
   if (starts_with(d, len, "<?php") || starts_with(d, len, "<?PHP")) return kTextPhp;
   if (starts_with(d, len, "/* XPM */") || starts_with(d, len, "! XPM2")) return kTextXpm;
   if (starts_with(d, len, "#FIG ") && len > 5 && is_digit(d[5])) return kTextXfig;
