@@ -9,7 +9,7 @@ type_alias_table <- data.frame(
     "audio/wave", "audio/mp3", "audio/x-mpeg", "audio/x-flac", "audio/x-aiff", "video/avi",
     "application/x-font-ttf", "application/font-woff", "text/x-sql", "text/x-tex", "text/x-csh",
     "text/x-yaml", "text/yaml", "application/x-yaml", "image/x-targa", "image/targa",
-    "image/pcx", "application/x-chm"
+    "image/pcx", "application/x-chm", "text/x-rust"
   ),
   type = c(
     "application/xml", "image/jpeg", "image/jpeg", "image/png", "image/bmp",
@@ -19,7 +19,7 @@ type_alias_table <- data.frame(
     "audio/mpeg", "audio/flac", "audio/aiff", "video/x-msvideo", "font/ttf", "font/woff",
     "application/sql", "application/x-tex", "application/x-csh",
     "application/yaml", "application/yaml", "application/yaml", "image/x-tga", "image/x-tga",
-    "image/x-pcx", "application/vnd.ms-htmlhelp"
+    "image/x-pcx", "application/vnd.ms-htmlhelp", "text/rust"
   ),
   stringsAsFactors = FALSE
 )

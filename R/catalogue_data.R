@@ -1165,13 +1165,14 @@ extra_type_names <- c(
   "application/x-gnupg-keyring", "application/x-java-jmod", "application/x-java-keystore",
   "application/x-ms-compress-szdd", "application/x-powershell", "application/x-terminfo",
   "application/x-tex-gf", "application/x-tex-pk", "application/x-xbel", "image/jbig",
-  "image/x-xcf", "image/x-xfig", "text/x-awk", "text/x-c++", "text/x-diff", "text/x-erlang",
-  "text/x-go", "text/x-lisp", "text/x-m4", "text/x-makefile", "text/x-msdos-batch", "text/x-po",
-  "text/x-rst", "text/x-ruby", "text/x-scheme"
+  "image/x-xcf", "image/x-xfig", "text/rust", "text/x-awk", "text/x-c++", "text/x-cmake",
+  "text/x-diff", "text/x-erlang", "text/x-go", "text/x-lisp", "text/x-m4", "text/x-makefile",
+  "text/x-msdos-batch", "text/x-ocaml", "text/x-po", "text/x-rst", "text/x-ruby", "text/x-scheme"
 )
 extra_type_parents <- c(
   346, 346, 346, 1972, 2423, 346, 346, 1972, 1972, 346, 346, 346, 346, 2423, 346, 346, 346, 1972,
-  346, 346, 2423, 2423, 2501, 2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423
+  346, 346, 2423, 2423, 2423, 2501, 2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423,
+  2423, 2423, 2423
 )
 # Text formats outside text/plain that the extra rules may answer for text.
 extra_text_outside <- c(

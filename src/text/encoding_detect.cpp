@@ -62,7 +62,6 @@ constexpr uint64_t kNearTieVisitsMax = 16384;
 constexpr uint8_t kClassSymbol = kClassCount - 2;
 constexpr uint8_t kClassUnassigned = kClassCount - 1;
 
-enum Structure { kShiftJis = 0, kEucJp = 1, kGbk = 2, kBig5 = 3, kEucKr = 4 };
 
 bool in(uint8_t b, uint8_t lo, uint8_t hi) { return b >= lo && b <= hi; }
 
