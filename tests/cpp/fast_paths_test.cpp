@@ -3,6 +3,7 @@
 // from the bytes that matter.
 #include <random>
 #include <string>
+#include <vector>
 
 #include "archive_builders.h"
 #include "catalogue/type_ids.h"
@@ -135,6 +136,22 @@ TEST(FastPaths, BinaryByteTestMatchesTheByteWalk) {
   }
 }
 
+// The one pass over text, the portable pass and the three walks it replaces agree on `b`.
+void expect_text_pass_matches_walks(const test::Bytes& b, int i) {
+  for (int partial = 0; partial < 2; partial++) {
+    const tarvok::TextScan scan = tarvok::scan_text(b.data(), b.size(), partial != 0);
+    ASSERT_EQ(scan.binary, walk_binary_bytes(b)) << i;
+    const tarvok::TextScan portable = tarvok::scan_text_portable(b.data(), b.size(), partial != 0);
+    ASSERT_EQ(std::memcmp(&scan, &portable, sizeof scan), 0) << i;
+    if (scan.binary) continue;
+    SniffResult r;
+    std::memset(&r, 0, sizeof r);
+    tarvok::finish_text(b.data(), b.size(), partial != 0, false, false, &r);
+    ASSERT_EQ(r.charset, walk_charset(b, partial != 0)) << i << " partial " << partial;
+    ASSERT_EQ(r.newline, walk_newline_style(b)) << i;
+  }
+}
+
 // The one pass over text against the three walks it replaces, over inputs long enough to cross
 // several blocks, with the bytes that end a block's fast step at every place.
 TEST(FastPaths, OneTextPassMatchesTheThreeWalks) {
@@ -152,18 +169,69 @@ TEST(FastPaths, OneTextPassMatchesTheThreeWalks) {
     }
     test::Bytes b = random_bytes(rng, alphabet, i % 3 ? 40 : 300);
     b.insert(b.begin(), 'x');  // no byte order mark: the charset comes from the bytes alone
-    for (int partial = 0; partial < 2; partial++) {
-      const tarvok::TextScan scan = tarvok::scan_text(b.data(), b.size(), partial != 0);
-      ASSERT_EQ(scan.binary, walk_binary_bytes(b)) << i;
-      const tarvok::TextScan portable = tarvok::scan_text_portable(b.data(), b.size(), partial != 0);
-      ASSERT_EQ(std::memcmp(&scan, &portable, sizeof scan), 0) << i;
-      if (scan.binary) continue;
-      SniffResult r;
-      std::memset(&r, 0, sizeof r);
-      tarvok::finish_text(b.data(), b.size(), partial != 0, false, false, &r);
-      ASSERT_EQ(r.charset, walk_charset(b, partial != 0)) << i << " partial " << partial;
-      ASSERT_EQ(r.newline, walk_newline_style(b)) << i;
-    }
+    expect_text_pass_matches_walks(b, i);
+  }
+}
+
+// Mostly well-formed UTF-8 (every sequence length, the leads whose second byte has a narrower
+// range, C1 characters, line breaks) with a fault now and then: the blocks that are settled a
+// sequence at a time, and sequences cut by a block's end or the text's.
+TEST(FastPaths, OneTextPassMatchesTheWalksOnUtf8) {
+  std::mt19937 rng(34);
+  const std::vector<std::string> pieces = {
+      "a", "e ", "\xD0\xB1", "\xC2\x85", "\xC2\xA0", "\xDF\xBF", "\xE0\xA0\x80",
+      "\xE2\x82\xAC", "\xED\x9F\xBF", "\xEF\xBF\xBD", "\xF0\x90\x80\x80",
+      "\xF4\x8F\xBF\xBF", "\xF3\xA0\x81\x81", "\r\n", "\n", "\r", "\t"};
+  // Faults: a lone continuation, an overlong lead, a narrow second byte out of range, a lead
+  // without its continuation, a byte beyond F4, a binary byte.
+  const std::vector<std::string> faults = {"\x80", "\xC0\x80", "\xE0\x9F\x80", "\xED\xA0\x80",
+                                           "\xF0\x8F\x80\x80", "\xF4\x90\x80\x80", "\xE2\x82",
+                                           "\xF5", "\x01"};
+  std::uniform_int_distribution<size_t> piece(0, pieces.size() - 1);
+  std::uniform_int_distribution<size_t> fault(0, faults.size() - 1);
+  for (int i = 0; i < 50000; i++) {
+    std::string text = "x";
+    const size_t count = std::uniform_int_distribution<size_t>(0, i % 3 ? 30 : 150)(rng);
+    for (size_t k = 0; k < count; k++) text += pieces[piece(rng)];
+    if (i % 4 == 0) text.insert(std::uniform_int_distribution<size_t>(1, text.size())(rng),
+                                faults[fault(rng)]);
+    // Cut anywhere, so sequences end cut off, too.
+    if (i % 7 == 0) text.resize(std::uniform_int_distribution<size_t>(1, text.size())(rng));
+    expect_text_pass_matches_walks(test::Bytes(text.begin(), text.end()), i);
+  }
+}
+
+// Text that is all bytes from 80 up, all line breaks or all UTF-8 goes through whole blocks: the
+// bytes looked at one by one stay a handful (the tail after the last block, one fault) however
+// long the text.
+TEST(FastPaths, TextPassLooksAtFewBytesOneByOne) {
+#if !(defined(__SSE2__) || defined(_M_X64))
+  GTEST_SKIP() << "the word step leaves every byte from 80 up to the byte loop";
+#endif
+  constexpr size_t kLength = 65536;
+  const auto repeat = [](const std::string& unit) {
+    std::string s;
+    while (s.size() + unit.size() <= kLength) s += unit;
+    return test::Bytes(s.begin(), s.end());
+  };
+  test::Bytes stray = repeat("plain ASCII text ");
+  stray[kLength / 2] = 0xE9;
+  const struct {
+    const char* name;
+    test::Bytes bytes;
+  } cases[] = {
+      {"FF bytes", test::Bytes(kLength, 0xFF)},
+      {"CRLF lines", repeat("a line of text\r\n")},
+      {"CR lines", repeat("a line\r")},
+      {"Cyrillic UTF-8", repeat("\xD0\x91\xD1\x8A\xD0\xBB\xD0\xB3\xD0\xB0\xD1\x80\xD1\x81\xD0\xBA\xD0\xB8 ")},
+      {"CJK UTF-8 lines", repeat("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\r\n")},
+      {"emoji UTF-8", repeat("\xF0\x9F\x98\x80 ")},
+      {"Latin-1 text", repeat("caf\xE9 cr\xE8me ")},
+      {"one stray byte", stray},
+  };
+  for (const auto& c : cases) {
+    const uint64_t steps = tarvok::scan_text_byte_steps(c.bytes.data(), c.bytes.size(), false);
+    EXPECT_LE(steps, 32u) << c.name;
   }
 }
 

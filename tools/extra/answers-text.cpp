@@ -1,7 +1,8 @@
 // The answer of tarvok_sniff with the extra rules for every file of a list, read as a file
 // (first 64 KiB), as a 4 KiB head, and what the text rules find on heads of a few lengths, one
-// line per file: written before and after a change to the rules, the two lists must not differ
-// where the change meant to keep answers.
+// line per file; each head also with the extra rules off, and with charset, newline style and
+// interpreter, so a change to the text scan shows too. Written before and after a change to the
+// rules, the two lists must not differ where the change meant to keep answers.
 //   tools/extra/answers-text.sh LIST   (LIST: one path a line, or a label list)
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,12 @@ namespace {
 constexpr size_t kHeads[] = {65536, 16384, 4096, 1000, 200};
 
 const char* name_of(TypeId t) { return t >= 0 ? tarvok_type_name(t) : "-"; }
+
+void print_result(const SniffResult& r) {
+  std::printf(" %s %d %d/%.*s/%d %d %s", name_of(r.type), r.confidence, r.charset,
+              static_cast<int>(sizeof r.charset_name), r.charset_name, r.charset_from, r.newline,
+              r.interpreter[0] ? r.interpreter : "-");
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -33,11 +40,15 @@ int main(int argc, char** argv) {
     std::printf("%s", line);
     for (size_t head : kHeads) {
       const size_t n = got < head ? got : head;
-      const SniffOptions o = head_options(got > head, 1);
-      SniffResult r{};
-      tarvok_sniff(buf.data(), n, &o, &r);
+      std::printf("\t");
+      for (int extra = 1; extra >= 0; extra--) {
+        const SniffOptions o = head_options(got > head, extra);
+        SniffResult r{};
+        tarvok_sniff(buf.data(), n, &o, &r);
+        print_result(r);
+      }
       const TypeId c = tarvok::extra_text_candidate(buf.data(), n, tarvok::types::text_plain);
-      std::printf("\t%s %d %s", name_of(r.type), r.confidence, name_of(c));
+      std::printf(" %s", name_of(c));
     }
     std::printf("\n");
   }
