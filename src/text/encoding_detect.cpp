@@ -5,6 +5,7 @@
 
 #include "catalogue/type_ids.h"
 #include "text/charset.h"
+#include "text/wide_units.h"
 
 namespace tarvok {
 namespace {
@@ -173,6 +174,13 @@ bool wide_units_ok(const uint8_t* d, uint64_t n, uint64_t start, uint64_t width,
   *narrow = 0;
   bool high_surrogate = false;
   uint64_t i = start;
+  if (width == kUtf16Unit) {
+    const WideRun run = check_utf16_blocks(d, n, start, big);
+    if (!run.ok) return false;
+    i = run.end;
+    *narrow = run.narrow;
+    high_surrogate = run.high_surrogate;
+  }
   for (; i + width <= n; i += width) {
     const uint32_t v = load_unit(d + i, width, big);
     if (v == 0 || is_text_control(v) || v >= kUnicodeLimit) return false;

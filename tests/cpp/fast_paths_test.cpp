@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "test_support.h"
 #include "text/text_scan.h"
+#include "text/wide_units.h"
 
 namespace {
 // Newline style by walking byte by byte: a CR that is the last byte stops the walk uncounted;
@@ -232,6 +233,68 @@ TEST(FastPaths, TextPassLooksAtFewBytesOneByOne) {
   for (const auto& c : cases) {
     const uint64_t steps = tarvok::scan_text_byte_steps(c.bytes.data(), c.bytes.size(), false);
     EXPECT_LE(steps, 32u) << c.name;
+  }
+}
+
+// UTF-16 units walked one by one: whether each is a character, the count below 100 and whether
+// the last is a high surrogate still waiting for its low one.
+bool walk_utf16_units(const test::Bytes& b, uint64_t start, uint64_t end, bool big,
+                      uint64_t* narrow, bool* waiting) {
+  *narrow = 0;
+  *waiting = false;
+  for (uint64_t i = start; i + 2 <= end; i += 2) {
+    const uint32_t v = big ? (b[i] << 8) | b[i + 1] : (b[i + 1] << 8) | b[i];
+    const bool control = v < 0x20 && v != 0x09 && v != 0x0A && v != 0x0C && v != 0x0D;
+    if (control || v >= 0xFFFE) return false;
+    const bool low = v >= 0xDC00 && v <= 0xDFFF;
+    if (low != *waiting) return false;
+    *waiting = v >= 0xD800 && v <= 0xDBFF;
+    if (v < 0x100) (*narrow)++;
+  }
+  return true;
+}
+
+// The blocks of UTF-16 units checked at once against the unit walk, over text of ASCII, Latin-1,
+// other characters, surrogates paired and stray (across a block's end too) and the units that
+// are no characters; and every whole block is checked, so the unit loop gets at most the tail.
+TEST(FastPaths, Utf16BlocksMatchTheUnitWalk) {
+  std::mt19937 rng(16);
+  const std::vector<uint32_t> units = {'a', ' ', '\n', '\r', '\t', 0xE9, 0x4E2D, 0x0430, 0xFF21,
+                                       0xD83D, 0xDE00, 0, 0x01, 0x1F, 0xFFFE, 0xFFFF, 0x2028};
+  std::uniform_int_distribution<size_t> pick(0, units.size() - 1);
+  for (int i = 0; i < 50000; i++) {
+    const bool big = i % 2 != 0;
+    test::Bytes b;
+    const size_t count = std::uniform_int_distribution<size_t>(0, i % 3 ? 20 : 120)(rng);
+    for (size_t k = 0; k < count; k++) {
+      // Mostly text, so that runs get long enough to reach a fault late.
+      uint32_t u = i % 5 == 0 ? units[pick(rng)] : units[pick(rng) % 9];
+      if (u == 0xD83D && i % 5 != 0) {
+        for (uint32_t w : {0xD83Du, 0xDE00u}) {
+          b.push_back(static_cast<uint8_t>(big ? w >> 8 : w));
+          b.push_back(static_cast<uint8_t>(big ? w : w >> 8));
+        }
+        continue;
+      }
+      b.push_back(static_cast<uint8_t>(big ? u >> 8 : u));
+      b.push_back(static_cast<uint8_t>(big ? u : u >> 8));
+    }
+    if (i % 7 == 0 && !b.empty()) b.pop_back();
+    const uint64_t start = i % 11 == 0 ? 2 : 0;
+    if (b.size() < start) continue;
+    const uint64_t blocks_end = start + (b.size() - start) / 16 * 16;
+    const tarvok::WideRun run = tarvok::check_utf16_blocks(b.data(), b.size(), start, big);
+    uint64_t narrow;
+    bool waiting;
+    const bool ok = walk_utf16_units(b, start, blocks_end, big, &narrow, &waiting);
+    ASSERT_EQ(run.ok, ok) << i;
+    if (!ok) continue;
+#if defined(__SSE2__) || defined(_M_X64)
+    ASSERT_EQ(run.end, blocks_end) << i;
+#endif
+    walk_utf16_units(b, start, run.end, big, &narrow, &waiting);
+    ASSERT_EQ(run.narrow, narrow) << i;
+    ASSERT_EQ(run.high_surrogate, waiting) << i;
   }
 }
 
