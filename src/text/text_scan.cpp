@@ -92,9 +92,22 @@ uint64_t vector_step(const uint8_t* data, uint64_t i, uint64_t len, bool validat
   uint64_t stop = kVector;
   if (low != 0) {
     lf = is('\n');
+    if (low == special && low == lf) {
+      // Only line feeds, the common case: bare ones, unless the first follows a CR.
+      if ((lf & 1) && i > 0 && data[i - 1] == '\r') {
+        scan->crlf = true;
+        if (lf & ~uint32_t{1}) scan->lf = true;
+      } else {
+        scan->lf = true;
+      }
+      return kVector;
+    }
     cr = is('\r');
-    const uint32_t binary = low & ~(lf | cr | is('\t') | is('\x0C') | is('\x1B'));
-    if (binary != 0) stop = static_cast<uint64_t>(lowest_bit(binary));
+    const uint32_t other = low & ~(lf | cr);
+    if (other != 0) {
+      const uint32_t binary = other & ~(is('\t') | is('\x0C') | is('\x1B'));
+      if (binary != 0) stop = static_cast<uint64_t>(lowest_bit(binary));
+    }
   }
   if (high != 0) {
     const uint32_t from_a0 = at_least(0xA0) & high;
