@@ -174,6 +174,20 @@ inline bool bytes_are_text(const uint8_t* p, uint64_t n) {
   return true;
 }
 
+// The first `prefix` bytes of the file at `path` into `head`, and whether the file is longer;
+// false when it cannot be read or is empty. Every benchmark and tool reads heads through this.
+inline bool read_head(const std::string& path, uint64_t prefix, Bytes* head, bool* partial) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  head->resize(prefix + 1);
+  in.read(reinterpret_cast<char*>(head->data()), static_cast<std::streamsize>(prefix + 1));
+  const uint64_t got = static_cast<uint64_t>(in.gcount());
+  if (got == 0) return false;
+  *partial = got > prefix;
+  head->resize(*partial ? prefix : got);
+  return true;
+}
+
 // Real heads: the first `prefix` bytes of regular files of the machine (the files its packages
 // installed), read once. Up to `per_kind` text heads and as many binary heads, labelled by
 // bytes_are_text, taken evenly over the sorted list of `root`'s files.
@@ -181,6 +195,17 @@ struct TreeHeads {
   std::vector<Bytes> store;
   std::vector<Head> text, binary;
 };
+
+// Keeps `head` in `out` as text or binary, unless that kind holds `per_kind` already.
+inline void keep_head(const std::string& path, Bytes&& head, bool partial, size_t per_kind,
+                      TreeHeads* out) {
+  const bool text = bytes_are_text(head.data(), head.size());
+  std::vector<Head>& kind = text ? out->text : out->binary;
+  if (kind.size() >= per_kind) return;
+  out->store.push_back(std::move(head));
+  const Bytes& kept = out->store.back();
+  kind.push_back({path, kept.data(), kept.size(), partial});
+}
 
 inline void tree_heads(const std::string& root, uint64_t prefix, size_t per_kind, TreeHeads* out) {
   std::vector<std::string> files = tree_files(root, 600000);
@@ -192,22 +217,36 @@ inline void tree_heads(const std::string& root, uint64_t prefix, size_t per_kind
   for (size_t offset = 0; offset < stride; offset++) {
     for (size_t i = offset; i < n; i += stride) {
       if (out->text.size() >= per_kind && out->binary.size() >= per_kind) return;
-      std::ifstream in(files[i], std::ios::binary);
-      if (!in) continue;
-      Bytes head(prefix + 1);
-      in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(prefix + 1));
-      const uint64_t got = static_cast<uint64_t>(in.gcount());
-      if (got == 0) continue;
-      const bool partial = got > prefix;
-      head.resize(partial ? prefix : got);
-      const bool text = bytes_are_text(head.data(), head.size());
-      std::vector<Head>& kind = text ? out->text : out->binary;
-      if (kind.size() >= per_kind) continue;
-      out->store.push_back(std::move(head));
-      const Bytes& kept = out->store.back();
-      kind.push_back({files[i], kept.data(), kept.size(), partial});
+      Bytes head;
+      bool partial;
+      if (read_head(files[i], prefix, &head, &partial)) {
+        keep_head(files[i], std::move(head), partial, per_kind, out);
+      }
     }
   }
+}
+
+// The heads of the files a list names (one path a line; of a label list, the first column),
+// text and binary told apart by their bytes; unreadable files are skipped. False when the list
+// cannot be read.
+inline bool list_heads(const std::string& list, uint64_t prefix, TreeHeads* out) {
+  std::ifstream in(list);
+  if (!in) return false;
+  std::vector<std::string> paths;
+  std::string line;
+  while (std::getline(in, line)) {
+    line = line.substr(0, line.find('\t'));
+    if (!line.empty()) paths.push_back(line);
+  }
+  out->store.reserve(paths.size());
+  for (const std::string& path : paths) {
+    Bytes head;
+    bool partial;
+    if (read_head(path, prefix, &head, &partial)) {
+      keep_head(path, std::move(head), partial, paths.size(), out);
+    }
+  }
+  return true;
 }
 
 // Repeat a call until one timing block lasts this long.
