@@ -175,14 +175,13 @@ inline bool bytes_are_text(const uint8_t* p, uint64_t n) {
 }
 
 // The first `prefix` bytes of the file at `path` into `head`, and whether the file is longer;
-// false when it cannot be read or is empty. Every benchmark and tool reads heads through this.
+// false when it cannot be opened. Every benchmark and tool reads heads through this.
 inline bool read_head(const std::string& path, uint64_t prefix, Bytes* head, bool* partial) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   head->resize(prefix + 1);
   in.read(reinterpret_cast<char*>(head->data()), static_cast<std::streamsize>(prefix + 1));
   const uint64_t got = static_cast<uint64_t>(in.gcount());
-  if (got == 0) return false;
   *partial = got > prefix;
   head->resize(*partial ? prefix : got);
   return true;
@@ -219,7 +218,7 @@ inline void tree_heads(const std::string& root, uint64_t prefix, size_t per_kind
       if (out->text.size() >= per_kind && out->binary.size() >= per_kind) return;
       Bytes head;
       bool partial;
-      if (read_head(files[i], prefix, &head, &partial)) {
+      if (read_head(files[i], prefix, &head, &partial) && !head.empty()) {
         keep_head(files[i], std::move(head), partial, per_kind, out);
       }
     }
@@ -242,7 +241,7 @@ inline bool list_heads(const std::string& list, uint64_t prefix, TreeHeads* out)
   for (const std::string& path : paths) {
     Bytes head;
     bool partial;
-    if (read_head(path, prefix, &head, &partial)) {
+    if (read_head(path, prefix, &head, &partial) && !head.empty()) {
       keep_head(path, std::move(head), partial, paths.size(), out);
     }
   }

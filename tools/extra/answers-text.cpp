@@ -3,7 +3,7 @@
 // line per file; each head also with the extra rules off, and with charset, newline style and
 // interpreter, so a change to the text scan shows too. Written before and after a change to the
 // rules, the two lists must not differ where the change meant to keep answers.
-//   tools/extra/answers-text.sh LIST   (LIST: one path a line, or a label list)
+//   sh tools/extra/run.sh answers-text LIST   (LIST: one path a line, or a label list)
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -27,17 +27,14 @@ void print_result(const SniffResult& r) {
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
-  FILE* list = std::fopen(argv[1], "r");
-  if (!list) return 2;
-  std::vector<uint8_t> buf(kHeads[0] + 1);
-  char line[8192];
-  while (std::fgets(line, sizeof line, list)) {
-    line[std::strcspn(line, "\t\n")] = '\0';
-    FILE* f = std::fopen(line, "rb");
-    if (!f) continue;
-    const size_t got = std::fread(buf.data(), 1, buf.size(), f);
-    std::fclose(f);
-    std::printf("%s", line);
+  std::vector<std::string> paths;
+  if (!read_paths(argv[1], &paths)) return 2;
+  std::vector<uint8_t> buf;
+  for (const std::string& path : paths) {
+    bool longer;
+    if (!bench::read_head(path, kHeads[0], &buf, &longer)) continue;
+    const size_t got = buf.size() + (longer ? 1 : 0);  // past a head only when the file is longer
+    std::printf("%s", path.c_str());
     for (size_t head : kHeads) {
       const size_t n = got < head ? got : head;
       std::printf("\t");
