@@ -9,6 +9,7 @@
 #include "catalogue/type_ids.h"
 #include "engine/engine.h"
 #include "test_support.h"
+#include "text/encoding_detect.h"
 #include "text/text_scan.h"
 #include "text/wide_units.h"
 
@@ -295,6 +296,49 @@ TEST(FastPaths, Utf16BlocksMatchTheUnitWalk) {
     walk_utf16_units(b, start, run.end, big, &narrow, &waiting);
     ASSERT_EQ(run.narrow, narrow) << i;
     ASSERT_EQ(run.high_surrogate, waiting) << i;
+  }
+}
+
+// The newline style of UTF-16 text, whose blocks without a break are stepped over, against a
+// walk over its units: a CR that is the last unit stops the walk uncounted.
+TEST(FastPaths, Utf16NewlineStyleMatchesTheUnitWalk) {
+  std::mt19937 rng(1016);
+  const std::vector<uint32_t> units = {'a', 'b', ' ', '\n', '\r', 0x0D0A, 0x0A0D, 0x4E2D};
+  std::uniform_int_distribution<size_t> pick(0, units.size() - 1);
+  for (int i = 0; i < 50000; i++) {
+    const bool big = i % 2 != 0;
+    test::Bytes b;
+    const size_t count = std::uniform_int_distribution<size_t>(0, i % 3 ? 24 : 200)(rng);
+    std::vector<uint32_t> text;
+    for (size_t k = 0; k < count; k++) {
+      // Breaks rare in most inputs, so that whole blocks go without one.
+      const uint32_t u = i % 4 == 0 || k % 13 == 0 ? units[pick(rng)] : 'a';
+      text.push_back(u);
+      b.push_back(static_cast<uint8_t>(big ? u >> 8 : u));
+      b.push_back(static_cast<uint8_t>(big ? u : u >> 8));
+    }
+    bool lf = false, crlf = false, cr = false;
+    for (size_t k = 0; k < text.size(); k++) {
+      if (text[k] == '\n') {
+        lf = true;
+      } else if (text[k] == '\r') {
+        if (k + 1 == text.size()) break;
+        if (text[k + 1] == '\n') {
+          crlf = true;
+          k++;
+        } else {
+          cr = true;
+        }
+      }
+    }
+    const int kinds = int{lf} + int{crlf} + int{cr};
+    const int32_t expected = kinds == 0   ? kNewlineUnknown
+                             : kinds > 1  ? kNewlineMixed
+                             : lf         ? kNewlineLf
+                             : crlf       ? kNewlineCrlf
+                                          : kNewlineCr;
+    const auto kind = big ? tarvok::WideText::kUtf16Be : tarvok::WideText::kUtf16Le;
+    ASSERT_EQ(tarvok::wide_newline_style(b.data(), b.size(), kind), expected) << i;
   }
 }
 
