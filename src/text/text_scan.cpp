@@ -61,6 +61,7 @@ uint64_t word_step(const uint8_t* data, uint64_t i, uint64_t, bool, TextScan*) {
 #ifdef TARVOK_TEXT_SSE2
 constexpr uint64_t kVector = 16;
 constexpr uint32_t kVectorBits = 0xFFFF;
+constexpr uint32_t kLastBit = uint32_t{1} << (kVector - 1);  // the block's last byte
 
 uint32_t bits_below(uint64_t k) { return k >= 32 ? ~uint32_t{0} : (uint32_t{1} << k) - 1; }
 
@@ -123,7 +124,8 @@ uint64_t vector_step(const uint8_t* data, uint64_t i, uint64_t len, bool validat
       const uint32_t lead4 = from_f0 & ~from_f5;
       // A sequence that would run past the block is left to the next step, which starts at
       // its lead.
-      const uint32_t spills = (lead2 & 0x8000) | (lead3 & 0xC000) | (lead4 & 0xE000);
+      const uint32_t spills = (lead2 & kLastBit) | (lead3 & (kLastBit | kLastBit >> 1)) |
+                              (lead4 & (kLastBit | kLastBit >> 1 | kLastBit >> 2));
       const uint64_t cut = spills ? static_cast<uint64_t>(lowest_bit(spills)) : kVector;
       const uint32_t in = bits_below(cut);
       // The continuation bytes the leads before the cut call for: exactly the continuation
@@ -150,9 +152,9 @@ uint64_t vector_step(const uint8_t* data, uint64_t i, uint64_t len, bool validat
     // A CR's partner is the next byte: in the block, or just past it, or none (the last byte of
     // the text is not counted).
     uint32_t cr_lf = (cr & (lf >> 1)) & kVectorBits;
-    if ((cr & 0x8000) && i + kVector < len && data[i + kVector] == '\n') cr_lf |= 0x8000;
+    if ((cr & kLastBit) && i + kVector < len && data[i + kVector] == '\n') cr_lf |= kLastBit;
     uint32_t bare_cr = cr & ~cr_lf;
-    if (i + kVector >= len) bare_cr &= 0x7FFF;
+    if (i + kVector >= len) bare_cr &= ~kLastBit;
     const uint32_t after_cr = (cr << 1) | (i > 0 && data[i - 1] == '\r' ? 1u : 0u);
     if (bare_cr & settled) scan->cr = true;
     if (lf & after_cr & settled) scan->crlf = true;
