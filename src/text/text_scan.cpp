@@ -116,8 +116,9 @@ uint64_t vector_step(const uint8_t* data, uint64_t i, uint64_t len, bool validat
       const uint32_t from_c0 = at_least(0xC0) & high;
       const uint32_t from_c2 = at_least(0xC2) & high;
       const uint32_t from_e0 = at_least(0xE0) & high;
-      const uint32_t from_f0 = at_least(0xF0) & high;
-      const uint32_t from_f5 = at_least(0xF5) & high;
+      // Text of two-byte characters alone (Latin, Greek, Cyrillic, ...) needs no more tests.
+      const uint32_t from_f0 = from_e0 ? at_least(0xF0) & high : 0;
+      const uint32_t from_f5 = from_f0 ? at_least(0xF5) & high : 0;
       const uint32_t cont = high & ~from_c0;
       const uint32_t lead2 = from_c2 & ~from_e0;
       const uint32_t lead3 = from_e0 & ~from_f0;
@@ -132,10 +133,15 @@ uint64_t vector_step(const uint8_t* data, uint64_t i, uint64_t len, bool validat
       // bytes there, none of them at the cut or beyond.
       const uint32_t need = (((lead2 | lead3 | lead4) & in) << 1) | (((lead3 | lead4) & in) << 2) |
                             ((lead4 & in) << 3);
-      const uint32_t from_90 = at_least(0x90) & high;
       // The second bytes with a narrower range: E0 A0-BF, ED 80-9F, F0 90-BF, F4 80-8F.
-      const uint32_t narrow = ((is(0xE0) << 1) & ~from_a0) | ((is(0xED) << 1) & from_a0) |
-                              ((is(0xF0) << 1) & ~from_90) | ((is(0xF4) << 1) & from_90);
+      uint32_t narrow = 0;
+      if (from_e0 != 0) {
+        narrow = ((is(0xE0) << 1) & ~from_a0) | ((is(0xED) << 1) & from_a0);
+        if (from_f0 != 0) {
+          const uint32_t from_90 = at_least(0x90) & high;
+          narrow |= ((is(0xF0) << 1) & ~from_90) | ((is(0xF4) << 1) & from_90);
+        }
+      }
       const uint32_t bad = (from_c0 & ~from_c2) | from_f5;
       if (((cont & in) ^ need) != 0 || ((bad | narrow) & in) != 0) {
         // A fault in the block: the byte loop finds it from the first byte past ASCII.
