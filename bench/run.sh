@@ -48,7 +48,7 @@ for b in $bench; do
       mkdir -p "$lib"
       # A run stopped during the install leaves R's lock folder behind, which fails the next one;
       # this library is the benchmarks' own, so a lock in it is always stale.
-      rm -rf "$lib"/00LOCK-*
+      rm -rf "$lib"/00LOCK "$lib"/00LOCK-*
       if R CMD INSTALL --preclean --no-multiarch --no-test-load --library="$lib" "$root" > "$build/rinstall.log" 2>&1; then
         run floor_test Rscript "$root/bench/floor_test.R" --floor-lib="$build/io_floor_r.so"
         R_LIBS="$lib" run files Rscript "$root/bench/files.R" --floor-lib="$build/io_floor_r.so" --direct="$build/files_direct"
