@@ -117,12 +117,7 @@ constexpr int kBzipRunA = 0;
 constexpr int kBzipRunB = 1;
 constexpr uint64_t kBzipBlockMagic = 0x314159265359;
 constexpr int kBzipWanted = 6;  // classify() looks at no more than six bytes
-// The walks together decode at most this many symbols per byte of input, plus a floor for short
-// inputs; past it the walk gives up and the stream stays a bzip2 stream. One walk over a block
-// decodes at most 8 a byte (a symbol takes at least one bit) and the later walks a slice each
-// (below): the R data of an R installation needs at most 4.6 a byte.
-constexpr uint64_t kBzipSymbolsPerByte = 8;
-constexpr uint64_t kBzipSymbolsFloor = 4096;
+constexpr uint64_t kBzipSymbolsFloor = 4096;  // the budget's part that does not grow with input
 
 struct BitReader {
   const uint8_t* data;
@@ -571,17 +566,18 @@ extern "C" TypeId tarvok_read_xz_rdata(const uint8_t* data, uint64_t len) {
 }
 
 extern "C" TypeId tarvok_read_bzip2_rdata(const uint8_t* data, uint64_t len) {
-  return tarvok::read_bzip2_rdata_counted(data, len, nullptr);
+  return tarvok::read_bzip2_rdata_counted(data, len, tarvok::kBzipSymbolsPerByte, nullptr);
 }
 
-TypeId tarvok::read_bzip2_rdata_counted(const uint8_t* data, uint64_t len, uint64_t* symbols) {
+TypeId tarvok::read_bzip2_rdata_counted(const uint8_t* data, uint64_t len,
+                                        uint64_t symbols_per_byte, uint64_t* symbols) {
   if (symbols != nullptr) *symbols = 0;
   if (data == nullptr || len <= kBzipHeaderSize || data[0] != 'B' || data[1] != 'Z' ||
       data[2] != 'h' || data[3] < '1' || data[3] > '9') {
     return kNoType;
   }
   if (len > kBzipInputMax) len = kBzipInputMax;
-  const uint64_t budget = kBzipSymbolsFloor + kBzipSymbolsPerByte * len;
+  const uint64_t budget = kBzipSymbolsFloor + symbols_per_byte * len;
   uint64_t left = budget;
   uint8_t decoded[kBzipWanted];
   const uint64_t n = bzip2_head(data, len, decoded, kBzipWanted, &left);
