@@ -248,6 +248,74 @@ inline bool list_heads(const std::string& list, uint64_t prefix, TreeHeads* out)
   return true;
 }
 
+// Heads built to strain the line walks and statistics of the text rules, `size` bytes each (the
+// benchmarks time them; tools/extra/count-text counts their instructions).
+struct BuiltHead {
+  std::string name;
+  Bytes bytes;
+};
+
+inline std::vector<BuiltHead> built_heads(uint64_t size) {
+  const auto repeat = [size](const std::string& unit) {
+    Bytes b;
+    while (b.size() + unit.size() <= size) b.insert(b.end(), unit.begin(), unit.end());
+    return b;
+  };
+  // Printable ASCII from a fixed linear congruential sequence: one line, lines of 80, or words.
+  const auto printable = [size](uint64_t line, bool words) {
+    Bytes b;
+    uint32_t x = 12345;
+    while (b.size() < size) {
+      x = x * 1103515245u + 12345u;
+      const uint32_t r = x >> 16;
+      if (line != 0 && b.size() % line == line - 1) {
+        b.push_back('\n');
+      } else if (words) {
+        b.push_back(r % 7 == 0 ? ' ' : static_cast<uint8_t>('a' + r % 26));
+      } else {
+        b.push_back(static_cast<uint8_t>(' ' + r % 95));
+      }
+    }
+    return b;
+  };
+  const auto opened = [&repeat](const std::string& first, const std::string& unit) {
+    Bytes b(first.begin(), first.end());
+    const Bytes rest = repeat(unit);
+    b.insert(b.end(), rest.begin(), rest.end() - static_cast<long>(first.size()));
+    return b;
+  };
+  return {
+      {"blank-lf", repeat("\n")},
+      {"blank-crlf", repeat("\r\n")},
+      {"blank-spaces", repeat("  \n")},
+      {"spaces", repeat(" ")},
+      {"tabs", repeat("\t\n")},
+      {"comments", repeat("#\n")},
+      {"continued", repeat("a\\\n")},
+      {"random-one-line", printable(0, false)},
+      {"random-lines", printable(80, false)},
+      {"words-one-line", printable(0, true)},
+      {"short-lines", repeat("a\n")},
+      {"csv-records", repeat("a,b\n")},
+      {"csv-rows-a", repeat("a,\n")},
+      {"yaml-items", repeat("- a\n")},
+      {"yaml-keys", repeat("key: value\n")},
+      {"yaml-block", opened("a: |\n", "  text\n")},
+      {"yaml-plain", opened("a: b\n", "  c\n")},
+      {"toml-string", opened("a = \"\"\"\n", "x\n")},
+      {"toml-array", opened("a = [\n", "1,\n")},
+      {"dashes", repeat("-")},
+      {"dash-lines", repeat("---\n")},
+      {"fences", repeat("```\n")},
+      {"backticks", repeat("`")},
+      {"stars", repeat("*")},
+      {"links", repeat("](")},
+      {"begin-lines", repeat("-----BEGIN \n")},
+      {"tags", opened("<a>", "<")},
+      {"dots", repeat(".\n")},
+  };
+}
+
 // Repeat a call until one timing block lasts this long.
 constexpr double kMinBlockSeconds = 2e-4;
 

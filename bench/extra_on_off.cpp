@@ -8,12 +8,12 @@
 //   2. the worst-case set, each case cut to 4 KiB and to 64 KiB: inputs that send a step down a
 //      rare path (UTF-16 without a byte order mark, one stray byte, R data in bzip2 and xz, bytes
 //      from 80 up, CR LF, one long line, blank lines, text of many scripts), real or built;
-//   3. the highest ratio over real 64 KiB heads and heads built to strain the line walks.
+//   3. the highest ratio over real 64 KiB heads and the heads built to strain the line walks
+//      (bench::built_heads, which tools/extra/count-text counts in instructions).
 // Every figure is printed beside its goal with the command and the load average.
 // Usage: bench_extra [--rounds=5] [--text=5000] [--wide=1000] [--root=/usr] [--r-root=/usr/lib/R]
 //                    [--list=FILE]
 #include <cstring>
-#include <random>
 #include <string>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -146,11 +146,11 @@ std::vector<Case> worst_cases(const bench::TreeHeads& small, const bench::TreeHe
   std::vector<Case> cases;
   cases.push_back({"built: 64 KiB of FF bytes", bench::Bytes(kWideHead, 0xFF)});
   cases.push_back({"built: CR LF lines of text", repeat("a line of some text\r\n", kWideHead)});
-  cases.push_back({"built: blank lines", bench::Bytes(kWideHead, '\n')});
-  std::mt19937 rng(24);
-  bench::Bytes line(kWideHead);
-  for (uint8_t& c : line) c = static_cast<uint8_t>(0x20 + rng() % 95);
-  cases.push_back({"built: one line of random printable ASCII", line});
+  for (auto& built : bench::built_heads(kWideHead)) {
+    if (built.name == "blank-lf" || built.name == "random-one-line") {
+      cases.push_back({"built: " + built.name, std::move(built.bytes)});
+    }
+  }
   // A real ASCII text of at least 64 KiB: one byte of windows-1252 in its middle, and the text
   // as UTF-16 without a byte order mark.
   for (const Buffer& h : wide.text) {
@@ -212,24 +212,6 @@ std::vector<Case> worst_cases(const bench::TreeHeads& small, const bench::TreeHe
   return cases;
 }
 
-// Heads built to be hard for the extra rules' line walks and statistics.
-std::vector<Case> built_heads() {
-  std::vector<Case> heads;
-  heads.push_back({"built: 64 KiB of blank lines", bench::Bytes(kWideHead, '\n')});
-  heads.push_back({"built: 64 KiB of blank CR LF lines", repeat("\r\n", kWideHead)});
-  std::mt19937 rng(24);
-  bench::Bytes printable(kWideHead);
-  for (uint8_t& c : printable) c = static_cast<uint8_t>(0x20 + rng() % 95);
-  heads.push_back({"built: one line of random printable ASCII", printable});
-  bench::Bytes words;
-  while (words.size() < kWideHead) {
-    words.push_back(rng() % 7 == 0 ? ' ' : static_cast<uint8_t>('a' + rng() % 26));
-  }
-  heads.push_back({"built: one line of words", words});
-  heads.push_back({"built: 21,845 rows \"a,\"", repeat("a,\n", kWideHead)});
-  heads.push_back({"built: one line of spaces", bench::Bytes(kWideHead, ' ')});
-  return heads;
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -328,11 +310,11 @@ int main(int argc, char** argv) {
               kGoalWorstPass, rows - misses_off, rows, misses_off == 0 ? "MET" : "NOT MET");
 
   // 3. The highest ratio over real 64 KiB heads and heads built for the line walks.
-  std::vector<Case> built = built_heads();
+  const std::vector<bench::BuiltHead> built = bench::built_heads(kWideHead);
   std::vector<Buffer> all = wide.text;
   all.insert(all.end(), wide.binary.begin(), wide.binary.end());
   const size_t n_real = all.size();
-  for (const Case& c : built) all.push_back({c.name, c.bytes.data(), c.bytes.size(), true});
+  for (const auto& c : built) all.push_back({"built: " + c.name, c.bytes.data(), c.bytes.size(), true});
   const Times w = race(all, rounds);
   size_t worst = 0, worst_real = 0;
   for (size_t i = 0; i < all.size(); i++) {
