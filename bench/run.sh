@@ -31,6 +31,9 @@ installed=
 install_package() {
   [ -n "$installed" ] && return "$installed"
   mkdir -p "$lib"
+  # A run stopped during the install leaves R's lock folder behind, which fails the next one;
+  # this library is the benchmarks' own, so a lock in it is always stale.
+  rm -rf "$lib"/00LOCK "$lib"/00LOCK-*
   if R CMD INSTALL --preclean --no-multiarch --no-test-load --library="$lib" "$root" > "$build/rinstall.log" 2>&1; then
     installed=0
   else
@@ -44,7 +47,8 @@ run() {  # name command...
   local name=$1
   shift
   echo "== $name"
-  if ! "$@" 2>&1 | tee "$results/$name.txt"; then
+  # Each result names its command and the load it ran under: ratios move with the load.
+  if ! { echo "command: $*"; echo "load average (1, 5, 15 min): $(cut -d' ' -f1-3 /proc/loadavg 2>/dev/null)"; "$@"; } 2>&1 | tee "$results/$name.txt"; then
     echo "== $name FAILED"
     status=1
   fi

@@ -3,8 +3,11 @@
 # apt-get; elsewhere it lists what is missing and stops. The suggested R packages (HTTP, workers,
 # the vignette, the linter) come from Debian where it packages them and otherwise from the R
 # repository configured in R; without them their tests skip, so a machine that cannot install
-# them only gets a message.
+# them only gets a message. With --required (what `make bench` asks) only the build and test
+# tools are installed: no suggested package, nothing from the R repository.
 set -euo pipefail
+required_only=false
+[ "${1:-}" = --required ] && required_only=true
 missing=()
 command -v R >/dev/null || missing+=(r-base-dev)
 [ -e /usr/share/R/include/R.h ] || [ -e "$(R RHOME 2>/dev/null)/include/R.h" ] || missing+=(r-base-dev)
@@ -41,13 +44,13 @@ have_r_pkg() {
 }
 
 suggested=()
-if command -v Rscript >/dev/null; then
+if ! $required_only && command -v Rscript >/dev/null; then
   for pkg in "${!debian[@]}"; do
     have_r_pkg "$pkg" || suggested+=("${debian[$pkg]}")
   done
 fi
 # The vignette is rendered by pandoc.
-command -v pandoc >/dev/null || suggested+=(pandoc)
+$required_only || command -v pandoc >/dev/null || suggested+=(pandoc)
 
 as_root=false
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then as_root=true; fi
@@ -66,6 +69,7 @@ if [ $((${#missing[@]} + ${#suggested[@]})) -gt 0 ]; then
   fi
 fi
 
+$required_only && from_repo=()
 for pkg in "${from_repo[@]}"; do
   have_r_pkg "$pkg" && continue
   if $as_root; then
