@@ -123,13 +123,13 @@ progress_callback <- function(progress, n, label, env) {
 # After an interrupt the compiled loop has closed every file and returned what it had. The
 # interrupt goes on as a condition of class "interrupt" that carries those rows, so that a loop
 # stops while a handler can still take them; unhandled, it ends the call as an interrupt does.
-signal_interrupted <- function(result, n, call) {
+signal_interrupted <- function(result, n, call, what = "paths") {
   done <- attr(result, "interrupted")
   attr(result, "interrupted") <- NULL
   cond <- structure(
     class = c("tarvok_interrupted", "interrupt", "condition"),
-    list(message = sprintf("interrupted: %.0f of %.0f paths examined; the rest are missing.",
-                           done, n),
+    list(message = sprintf("interrupted: %.0f of %.0f %s examined; the rest are missing.",
+                           done, n, what),
          call = call, result = result, done = done)
   )
   signalCondition(cond)

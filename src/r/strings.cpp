@@ -195,3 +195,35 @@ extern "C" SEXP tarvok_suffixes(SEXP x) {
   UNPROTECT(3);
   return out;
 }
+
+// One header value list (a string) split at the commas outside quoted strings, each part trimmed
+// of spaces and tabs. The parts keep the string's bytes and encoding mark: the R layer checks that
+// they are valid text.
+extern "C" SEXP tarvok_split_header(SEXP x) {
+  if (TYPEOF(x) != STRSXP || XLENGTH(x) != 1 || STRING_ELT(x, 0) == NA_STRING) {
+    return Rf_allocVector(STRSXP, 0);
+  }
+  SEXP s = STRING_ELT(x, 0);
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(R_CHAR(s));
+  const uint64_t length = static_cast<uint64_t>(LENGTH(s));
+  const cetype_t encoding = Rf_getCharCE(s);
+  R_xlen_t parts = 1;
+  for (uint64_t at = tarvok::header_value_end(bytes, length, 0); at < length;
+       at = tarvok::header_value_end(bytes, length, at + 1)) {
+    parts++;
+  }
+  SEXP out = PROTECT(Rf_allocVector(STRSXP, parts));
+  uint64_t start = 0;
+  for (R_xlen_t i = 0; i < parts; i++) {
+    uint64_t end = tarvok::header_value_end(bytes, length, start);
+    uint64_t a = start;
+    uint64_t b = end;
+    while (a < b && (bytes[a] == ' ' || bytes[a] == '\t')) a++;
+    while (b > a && (bytes[b - 1] == ' ' || bytes[b - 1] == '\t')) b--;
+    SET_STRING_ELT(out, i, Rf_mkCharLenCE(reinterpret_cast<const char*>(bytes + a),
+                                          static_cast<int>(b - a), encoding));
+    start = end + 1;
+  }
+  UNPROTECT(1);
+  return out;
+}
