@@ -29,15 +29,12 @@ http_sniff_args <- function(get) {
 # earlier for the same essence carries over. Returns the essence, or NULL when none parses.
 extract_content_type <- function(values) {
   if (!length(values)) return(NULL)
-  essence <- NULL
-  for (value in split_header_values(paste(values, collapse = ", "))) {
-    if (is.na(value)) next
-    parsed <- parse_media_type(value)[[1L]]
-    if (is.null(parsed)) next
-    candidate <- paste0(parsed$type, "/", parsed$subtype)
-    if (candidate != "*/*") essence <- candidate
+  parsed <- .Call(tarvok_mime_parse, split_header_values(paste(values, collapse = ", ")))
+  for (i in rev(which(!vapply(parsed, is.null, NA)))) {
+    candidate <- paste0(parsed[[i]]$type, "/", parsed[[i]]$subtype)
+    if (candidate != "*/*") return(candidate)
   }
-  essence
+  NULL
 }
 
 # A header value split at commas that are not inside a quoted string, each part trimmed of
@@ -45,7 +42,9 @@ extract_content_type <- function(values) {
 # take, and R's string functions cannot read it). Linear in the value's length.
 split_header_values <- function(text) {
   parts <- .Call(tarvok_split_header, text)
-  parts[!validUTF8(parts)] <- NA_character_
+  valid <- validUTF8(parts)
+  Encoding(parts[valid]) <- "UTF-8"
+  parts[!valid] <- NA_character_
   parts
 }
 
@@ -53,12 +52,17 @@ split_header_values <- function(text) {
 # (after redirects it holds every response's headers in turn).
 raw_header_getter <- function(headers) {
   text <- if (is.raw(headers)) rawToChar(headers[headers != as.raw(0)]) else ""
-  lines <- strsplit(text, "\r?\n")[[1]]
-  status <- grep("^HTTP/", lines)
+  # Header bytes need not be valid text: every pattern works on bytes, so that none is mangled
+  # or refused before the value it belongs to is judged.
+  lines <- strsplit(text, "\r?\n", useBytes = TRUE)[[1]]
+  status <- grep("^HTTP/", lines, useBytes = TRUE)
   if (length(status)) lines <- lines[seq.int(status[length(status)], length(lines))]
-  lines <- lines[grepl(":", lines, fixed = TRUE) & !grepl("^HTTP/", lines)]
-  keys <- tolower(trimws(sub(":.*$", "", lines)))
-  values <- trimws(sub("^[^:]*:", "", lines))
+  lines <- lines[grepl(":", lines, fixed = TRUE, useBytes = TRUE) &
+                   !grepl("^HTTP/", lines, useBytes = TRUE)]
+  keys <- sub("^[ \t]*([^: \t]*)[ \t]*:.*$", "\\1", lines, useBytes = TRUE)
+  text_keys <- validUTF8(keys)
+  keys[text_keys] <- tolower(keys[text_keys])
+  values <- sub("^[^:]*:[ \t]*(.*?)[ \t]*$", "\\1", lines, perl = TRUE, useBytes = TRUE)
   function(name) {
     hit <- values[keys == name]
     if (length(hit)) hit else NULL

@@ -73,37 +73,50 @@ raw_server_main <- function(port, lifetime, stall) {
   server <- serverSocket(port)
   on.exit(close(server))
   while (Sys.time() < deadline) {
-    con <- socketAccept(server, blocking = TRUE, open = "r+b", timeout = 5)
-    request <- readLines(con, n = 1)
-    while (length(line <- readLines(con, n = 1)) && nzchar(line)) NULL
-    writeBin(charToRaw(paste0("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n",
-                              "Content-Length: 100000\r\n\r\n")), con)
-    writeBin(png, con)
-    flush(con)
-    if (grepl("/stall", request, fixed = TRUE)) Sys.sleep(stall)
+    con <- tryCatch(socketAccept(server, blocking = TRUE, open = "r+b", timeout = 5),
+                    error = function(e) NULL)
+    if (is.null(con)) next
+    tryCatch({
+      request <- readLines(con, n = 1)
+      while (length(line <- readLines(con, n = 1)) && nzchar(line)) NULL
+      writeBin(charToRaw(paste0("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n",
+                                "Content-Length: 100000\r\n\r\n")), con)
+      writeBin(png, con)
+      flush(con)
+      if (any(grepl("/stall", request, fixed = TRUE))) Sys.sleep(stall)
+    }, error = function(e) NULL)
     close(con)
   }
 }
 
-start_test_servers <- function(dir, lifetime = 300, stall = 5) {
-  http_port <- httpuv::randomPort(host = "127.0.0.1")
-  raw_port <- httpuv::randomPort(host = "127.0.0.1")
-  http <- callr::r_bg(http_server_main, list(dir = dir, port = http_port, lifetime = lifetime))
-  raw <- callr::r_bg(raw_server_main, list(port = raw_port, lifetime = lifetime, stall = stall))
-  servers <- list(http = http, raw = raw,
-                  url = sprintf("http://127.0.0.1:%d", http_port),
-                  raw_url = sprintf("http://127.0.0.1:%d", raw_port))
-  # Up when /count answers (at most 10 s).
+# Waits until `url` answers, even with a cut body (at most 10 s).
+wait_for_server <- function(url) {
   for (i in 1:100) {
-    ok <- tryCatch(curl::curl_fetch_memory(paste0(servers$url, "/count"))$status_code == 200L,
-                   error = function(e) FALSE)
-    if (ok) break
+    ok <- tryCatch({
+      curl::curl_fetch_memory(url, handle = curl::new_handle(timeout = 1))
+      TRUE
+    }, error = function(e) !grepl("connect", conditionMessage(e), ignore.case = TRUE))
+    if (ok) return(invisible(TRUE))
     Sys.sleep(0.1)
   }
-  servers
+  stop("the test server did not start")
 }
 
-stop_test_servers <- function(servers) {
-  servers$http$kill()
-  servers$raw$kill()
+start_http_server <- function(dir, lifetime = 300) {
+  port <- httpuv::randomPort(host = "127.0.0.1")
+  process <- callr::r_bg(http_server_main, list(dir = dir, port = port, lifetime = lifetime))
+  url <- sprintf("http://127.0.0.1:%d", port)
+  wait_for_server(paste0(url, "/count"))
+  list(process = process, url = url)
 }
+
+# The raw server serves one connection at a time: a test that stalls it starts its own.
+start_raw_server <- function(lifetime = 60, stall = 5) {
+  port <- httpuv::randomPort(host = "127.0.0.1")
+  process <- callr::r_bg(raw_server_main, list(port = port, lifetime = lifetime, stall = stall))
+  url <- sprintf("http://127.0.0.1:%d", port)
+  wait_for_server(paste0(url, "/close"))
+  list(process = process, url = url)
+}
+
+stop_server <- function(server) server$process$kill()
