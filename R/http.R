@@ -29,7 +29,15 @@ http_sniff_args <- function(get) {
 # earlier for the same essence carries over. Returns the essence, or NULL when none parses.
 extract_content_type <- function(values) {
   if (!length(values)) return(NULL)
-  parsed <- .Call(tarvok_mime_parse, split_header_values(paste(values, collapse = ", ")))
+  parts <- split_header_values(if (length(values) == 1L) values else
+                                 paste(values, collapse = ", "))
+  # As a rule the last value decides: the others are parsed only when it does not.
+  last <- .Call(tarvok_mime_parse, parts[length(parts)])
+  parsed <- if (is.null(last[[1L]]) || (last[[1L]]$type == "*" && last[[1L]]$subtype == "*")) {
+    .Call(tarvok_mime_parse, parts)
+  } else {
+    last
+  }
   for (i in rev(which(!vapply(parsed, is.null, NA)))) {
     candidate <- paste0(parsed[[i]]$type, "/", parsed[[i]]$subtype)
     if (candidate != "*/*") return(candidate)
@@ -42,27 +50,17 @@ extract_content_type <- function(values) {
 # take, and R's string functions cannot read it). Linear in the value's length.
 split_header_values <- function(text) {
   parts <- .Call(tarvok_split_header, text)
-  valid <- validUTF8(parts)
-  Encoding(parts[valid]) <- "UTF-8"
-  parts[!valid] <- NA_character_
+  if (!validUTF8(text)) parts[!validUTF8(parts)] <- NA_character_
   parts
 }
 
 # The header lines of the last response in a block of raw header bytes, as curl keeps them
 # (after redirects it holds every response's headers in turn).
 raw_header_getter <- function(headers) {
-  text <- if (is.raw(headers)) rawToChar(headers[headers != as.raw(0)]) else ""
-  # Header bytes need not be valid text: every pattern works on bytes, so that none is mangled
-  # or refused before the value it belongs to is judged.
-  lines <- strsplit(text, "\r?\n", useBytes = TRUE)[[1]]
-  status <- grep("^HTTP/", lines, useBytes = TRUE)
-  if (length(status)) lines <- lines[seq.int(status[length(status)], length(lines))]
-  lines <- lines[grepl(":", lines, fixed = TRUE, useBytes = TRUE) &
-                   !grepl("^HTTP/", lines, useBytes = TRUE)]
-  keys <- sub("^[ \t]*([^: \t]*)[ \t]*:.*$", "\\1", lines, useBytes = TRUE)
-  text_keys <- validUTF8(keys)
-  keys[text_keys] <- tolower(keys[text_keys])
-  values <- sub("^[^:]*:[ \t]*(.*?)[ \t]*$", "\\1", lines, perl = TRUE, useBytes = TRUE)
+  # Split in C: header bytes need not be valid text, and R's patterns are slow on long lines.
+  fields <- .Call(tarvok_header_fields, headers)
+  keys <- fields[[1L]]
+  values <- fields[[2L]]
   function(name) {
     hit <- values[keys == name]
     if (length(hit)) hit else NULL

@@ -41,6 +41,7 @@ SEXP tarvok_register_types(SEXP names, SEXP parents, SEXP parent_rows, SEXP offs
 SEXP tarvok_test_interrupt(SEXP at);
 SEXP tarvok_sniff_only(SEXP x, SEXP options, SEXP times);
 SEXP tarvok_split_header(SEXP x);
+SEXP tarvok_header_fields(SEXP headers);
 SEXP tarvok_url_tail(SEXP head, SEXP total, SEXP options, SEXP complete);
 SEXP tarvok_url_zip_directory(SEXP tail, SEXP tail_offset, SEXP total, SEXP head_len);
 SEXP tarvok_sniff_url(SEXP head, SEXP total, SEXP ended, SEXP tail, SEXP tail_offset,
