@@ -17,11 +17,16 @@ stop_arg <- function(arg, expected, call = sys.call(-1)) {
   abort(sprintf("`%s` must be %s.", arg, expected), "tarvok_error_argument", call)
 }
 
-# Arguments that fell into `...` of a function that takes none there.
-check_dots_empty <- function(..., call = sys.call(-1)) {
+# Arguments that fell into `...` of a function that takes none there. `after` names the last
+# argument that may be given by position: an unnamed one after it is refused as such.
+check_dots_empty <- function(..., after = NULL, call = sys.call(-1)) {
   if (...length() == 0L) return(invisible())
   dots <- names(list(...))
   if (is.null(dots)) dots <- rep("", ...length())
+  if (!is.null(after) && !all(nzchar(dots))) {
+    abort(sprintf("Arguments after `%s` must be named, as in `max_bytes = 4096`.", after),
+          "tarvok_error_argument", call)
+  }
   shown <- ifelse(nzchar(dots), paste0("`", dots, "`"), "an unnamed argument")
   abort(sprintf("Unknown argument%s: %s. Options after `...` must be named in full.",
                 if (length(shown) > 1L) "s" else "", paste(unique(shown), collapse = ", ")),
