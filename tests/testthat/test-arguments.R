@@ -54,6 +54,22 @@ test_that("shared arguments are refused alike by every function that takes them"
   }
 })
 
+test_that("arguments after the input are taken by name only, and an unnamed one says so", {
+  cases <- list(
+    list(function() sniff_files(tempfile(), 4096), "path", "sniff_files"),
+    list(function() sniff_files(tempfile(), "text/html"), "path", "sniff_files"),
+    list(function() sniff_raw(raw(4), "text/html"), "x", "sniff_raw"),
+    list(function() sniff_type(raw(4), NULL, 4096), "x", "sniff_raw"),
+    list(function() has_type(raw(4), "text/plain", 4096), "types", "has_type")
+  )
+  for (case in cases) {
+    err <- tryCatch(case[[1]](), error = function(e) e)
+    expect_s3_class(err, "tarvok_error_argument")
+    expect_match(conditionMessage(err), sprintf("^Arguments after `%s` must be named", case[[2]]))
+    expect_identical(deparse(conditionCall(err)[[1]]), case[[3]])
+  }
+})
+
 test_that("a supplied type is reported as its essence where it stands", {
   path <- tempfile()
   on.exit(unlink(path))
