@@ -78,9 +78,12 @@ content_range_start <- function(get) {
 # A status line's reason ("Not Found"), or "" when the server sent none.
 status_reason <- function(headers) {
   text <- if (is.raw(headers)) rawToChar(headers[headers != as.raw(0)]) else ""
-  lines <- grep("^HTTP/", strsplit(text, "\r?\n")[[1L]], value = TRUE)
+  lines <- grep("^HTTP/", strsplit(text, "\r?\n", useBytes = TRUE)[[1L]], value = TRUE,
+                useBytes = TRUE)
   if (!length(lines)) return("")
-  trimws(sub("^HTTP/\\S+\\s+[0-9]+\\s*", "", lines[length(lines)]))
+  reason <- sub("^HTTP/[^ ]+ +[0-9]+ *(.*?)[ \t]*$", "\\1", lines[length(lines)], perl = TRUE,
+                useBytes = TRUE)
+  if (validUTF8(reason)) reason else ""
 }
 
 # One URL's state through its transfers: what came, and the row it ends with.
@@ -105,39 +108,55 @@ new_url_job <- function(url) {
   job
 }
 
-# The transfers of a call: a queue of requests served by `slots` handles in one curl pool.
-# A request is list(job, kind, from, length); kind "head" reads the start, "tail" a range at
-# the end. Tail requests go first, so that a URL whose head is in finishes before others begin.
+# The transfers of a call: the URLs' head requests in order, served by `slots` handles in one
+# curl pool. A request is list(job, kind, from, length); kind "head" reads the start, "tail" a
+# range at the end. Tail requests go first, so that a URL whose head is in finishes before
+# others begin.
 url_transfers <- function(jobs, ctx) {
-  queue <- lapply(jobs, function(job) list(job = job, kind = "head"))
+  next_job <- 1L
+  urgent <- list()
   pool <- curl::new_pool(total_con = ctx$slots, host_con = ctx$slots, multiplex = TRUE)
 
   take <- function() {
-    if (!length(queue)) return(NULL)
-    req <- queue[[1L]]
-    queue[[1L]] <<- NULL
-    req
+    if (length(urgent)) {
+      req <- urgent[[1L]]
+      urgent[[1L]] <<- NULL
+      return(req)
+    }
+    if (next_job > length(jobs)) return(NULL)
+    next_job <<- next_job + 1L
+    list(job = jobs[[next_job - 1L]], kind = "head")
   }
-  push_front <- function(req) queue <<- c(list(req), queue)
+  push_front <- function(req) urgent <<- c(list(req), urgent)
 
-  start <- function(handle, req) {
+  # A slot: a handle and the request it serves. Its options that do not change from request to
+  # request are set once. A transfer is stopped through curl's progress callback, which aborts it
+  # quietly once the data callback has what it wants.
+  new_slot <- function(handle) {
+    slot <- new.env(parent = emptyenv())
+    slot$handle <- handle
+    options <- list(noprogress = FALSE,
+                    xferinfofunction = function(down, up) !slot$got$stopped)
+    if (!is.null(ctx$timeout)) options$timeout <- ctx$timeout
+    do.call(curl::handle_setopt, c(list(handle), options))
+    slot
+  }
+
+  start <- function(slot, req) {
     job <- req$job
+    handle <- slot$handle
     curl::handle_setopt(handle, url = job$url, range = request_range(req, ctx$max_bytes))
-    if (!is.null(ctx$timeout)) curl::handle_setopt(handle, timeout = ctx$timeout)
     got <- new.env(parent = emptyenv())
     got$first <- TRUE
     got$stopped <- FALSE
     got$body <- list()
     got$n <- 0
+    slot$got <- got
     finish <- function(res, message = NULL) {
       end_request(job, req, got, handle, res, message, ctx, push_front)
       nxt <- take()
-      if (!is.null(nxt)) start(handle, nxt)
+      if (!is.null(nxt)) start(slot, nxt)
     }
-    # A transfer is stopped through curl's progress callback, which aborts it quietly once the
-    # data callback has what it wants.
-    curl::handle_setopt(handle, noprogress = FALSE,
-                        xferinfofunction = function(down, up) !got$stopped)
     curl::multi_add(handle, pool = pool,
       data = function(chunk, final = FALSE) {
         if (got$stopped || !length(chunk)) return(invisible())
@@ -147,9 +166,8 @@ url_transfers <- function(jobs, ctx) {
       fail = function(message) finish(NULL, message))
   }
 
-  for (i in seq_len(min(ctx$slots, length(queue)))) {
-    req <- take()
-    start(if (is.function(ctx$handle)) ctx$handle() else ctx$handle, req)
+  for (i in seq_len(min(ctx$slots, length(jobs)))) {
+    start(new_slot(if (is.function(ctx$handle)) ctx$handle() else ctx$handle), take())
   }
   pool
 }
@@ -234,7 +252,7 @@ end_request <- function(job, req, got, handle, res, message, ctx, push_front) {
         if (job$status < 400L) begin_head(job, get, ctx, res$status_code == 206L)
       }
       job$ended <- !got$stopped
-      job$reason <- status_reason(res$headers)
+      job$headers <- res$headers
     } else if (!got$stopped && identical(res$status_code, 206L)) {
       got$status <- 206L
     }
@@ -244,7 +262,7 @@ end_request <- function(job, req, got, handle, res, message, ctx, push_front) {
       if (!is.null(data)) {
         job$final_url <- data$url
         if (!is.null(data$status_code) && data$status_code > 0) job$status <- data$status_code
-        job$reason <- status_reason(data$headers)
+        job$headers <- data$headers
       }
       if (!got$stopped) {
         # A failed transfer: the answer stands only when the bytes that came decided it.
@@ -267,7 +285,8 @@ end_request <- function(job, req, got, handle, res, message, ctx, push_front) {
         job$error <- NA_character_
         if (is.null(job$options)) begin_head(job, got$get, ctx, FALSE)
       } else {
-        reason <- if (is.null(job$reason) || !nzchar(job$reason)) "" else paste0(" ", job$reason)
+        reason <- status_reason(job$headers)
+        if (nzchar(reason)) reason <- paste0(" ", reason)
         job$error <- sprintf("HTTP status %d%s", job$status, reason)
       }
     }
@@ -279,7 +298,11 @@ end_request <- function(job, req, got, handle, res, message, ctx, push_front) {
   # A tail range: kept only when the server sent exactly that range.
   if (identical(got$status, 206L) && got$n == req$length) {
     body <- unlist_raw(got$body)
-    if (length(body) == req$length) {
+    if (length(body) == req$length && req$rest) {
+      job$head <- c(job$head, body)
+      job$head_len <- length(job$head)
+      job$ended <- TRUE
+    } else if (length(body) == req$length) {
       job$tail <- body
       job$tail_offset <- req$from
       if (req$zip) return(next_range(job, ctx, push_front, first = FALSE))
@@ -300,8 +323,14 @@ next_range <- function(job, ctx, push_front, first) {
       .Call(tarvok_url_zip_directory, job$tail, job$tail_offset, job$total, job$head_len)
     }
     if (!is.null(range)) {
-      push_front(list(job = job, kind = "tail", from = range[[1L]], length = range[[2L]],
-                      zip = first && range[[3L]] == 1))
+      if (range[[1L]] < job$head_len) {
+        # The tail reaches back into the head: the rest of the resource is all that is missing.
+        push_front(list(job = job, kind = "tail", from = job$head_len,
+                        length = job$total - job$head_len, zip = FALSE, rest = TRUE))
+      } else {
+        push_front(list(job = job, kind = "tail", from = range[[1L]], length = range[[2L]],
+                        zip = first && range[[3L]] == 1, rest = FALSE))
+      }
       return(invisible())
     }
   }
@@ -319,6 +348,7 @@ finish_job <- function(job, ctx) {
   job$stream <- NULL
   job$head <- NULL
   job$tail <- NULL
+  job$headers <- NULL
   ctx$done <- ctx$done + 1L
   invisible()
 }
@@ -333,7 +363,7 @@ url_frame <- function(jobs, ctx) {
   sniffed <- which(vapply(rows, is.data.frame, NA))
   if (length(sniffed)) {
     for (col in names(out)) {
-      values <- lapply(rows[sniffed], function(r) r[[col]])
+      values <- lapply(rows[sniffed], .subset2, col)
       if (is.factor(out[[col]])) {
         codes <- vapply(values, as.integer, 0L)
         v <- as.integer(out[[col]])

@@ -8,10 +8,11 @@
 #   /redirect/NAME  302 to /range/NAME
 #   /status/CODE    that status with an HTML body
 #   /count          how many requests came so far, as text
+# Each answer may come `latency` seconds late (the benchmark's model of a remote store).
 # The raw server (plain sockets, one connection at a time) misbehaves:
 #   /stall          headers and 100 bytes of a PNG declared 100,000 bytes long, then nothing
 #   /close          the same, then the connection closes
-http_server_main <- function(dir, port, lifetime) {
+http_server_main <- function(dir, port, lifetime, latency = 0) {
   deadline <- Sys.time() + lifetime
   count <- 0
   file_of <- function(name) {
@@ -28,7 +29,7 @@ http_server_main <- function(dir, port, lifetime) {
     seek(con, from)
     readBin(con, "raw", to - from + 1)
   }
-  app <- list(call = function(req) {
+  respond <- function(req) {
     count <<- count + 1
     parts <- strsplit(sub("^/", "", req$PATH_INFO), "/", fixed = TRUE)[[1]]
     kind <- parts[1]
@@ -61,10 +62,24 @@ http_server_main <- function(dir, port, lifetime) {
          headers = c(type, list("Content-Range" = sprintf("bytes %.0f-%.0f/%.0f", from, to, size),
                                 "Accept-Ranges" = "bytes")),
          body = read_range(path, from, to))
+  }
+  # With a latency, each answer comes that many seconds late, without holding the others up (as
+  # an object store's time to the first byte).
+  app <- list(call = if (latency > 0) {
+    function(req) {
+      response <- respond(req)
+      promises::promise(function(resolve, reject) later::later(function() resolve(response),
+                                                               latency))
+    }
+  } else {
+    respond
   })
   server <- httpuv::startServer("127.0.0.1", port, app)
   on.exit(httpuv::stopServer(server))
-  while (Sys.time() < deadline) httpuv::service(100)
+  while (Sys.time() < deadline) {
+    httpuv::service(10)
+    later::run_now()
+  }
 }
 
 raw_server_main <- function(port, lifetime, stall) {
@@ -102,9 +117,10 @@ wait_for_server <- function(url) {
   stop("the test server did not start")
 }
 
-start_http_server <- function(dir, lifetime = 300) {
+start_http_server <- function(dir, lifetime = 300, latency = 0) {
   port <- httpuv::randomPort(host = "127.0.0.1")
-  process <- callr::r_bg(http_server_main, list(dir = dir, port = port, lifetime = lifetime))
+  process <- callr::r_bg(http_server_main, list(dir = dir, port = port, lifetime = lifetime,
+                                                latency = latency))
   url <- sprintf("http://127.0.0.1:%d", port)
   wait_for_server(paste0(url, "/count"))
   list(process = process, url = url)
