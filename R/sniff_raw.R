@@ -26,7 +26,7 @@
 #'   The limit means what it means for [sniff_files()] and streams, but its default differs:
 #'   bytes in memory are read already, and unlike a file they cannot be read again further on
 #'   (for the ZIP or OLE2 directory), so a limit would only hide what a file read finds.
-#' @param ... Must be empty: every argument after `x` is given by name (`max_bytes = 4096`, not
+#' @param ... Must be empty: the arguments after it are given by name (`max_bytes = 4096`, not
 #'   `4096`); an unnamed one is an error.
 #' @param context The sniffing context, a single string: `"extended"` (default) the web's
 #'   browsing rules plus everything tarvok adds (extra signatures, container probes, the text

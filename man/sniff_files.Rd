@@ -6,9 +6,9 @@
 \usage{
 sniff_files(
   path,
+  ...,
   type = NULL,
   max_bytes = 65536,
-  ...,
   complete = FALSE,
   context = "extended",
   no_sniff = FALSE,
@@ -22,13 +22,14 @@ sniff_files(
 \item{path}{A character vector of file paths (\code{~} at the start is the home directory; an
 \code{NA} element gives a row whose \code{error} is "missing path").}
 
+\item{...}{Must be empty: every argument after \code{path} is given by name (\code{max_bytes = 4096},
+not \code{4096}); an unnamed one is an error.}
+
 \item{type}{\code{NULL} (default) or the media type all the files were supplied with, as for
 \code{\link[=sniff_raw]{sniff_raw()}}.}
 
 \item{max_bytes}{Read at most this many bytes from the start of each file: a whole number of
 bytes (default 65536), or \code{Inf} to read every file whole.}
-
-\item{...}{Must be empty: the options after it are given by name.}
 
 \item{complete}{\code{TRUE} to also tell whether each ZIP, PDF, Parquet or gzip file is complete
 or cut short (and whether a PDF file is encrypted); this reads the end of those files (and
