@@ -450,7 +450,7 @@ url_frame <- function(jobs, ctx) {
 #' # A local file URL: read as a stream, no server needed
 #' logo <- system.file("extdata", "logo.png", package = "tarvok")
 #' if (requireNamespace("curl", quietly = TRUE)) {
-#'   res <- sniff_url(paste0("file://", normalizePath(logo)))
+#'   res <- sniff_url(paste0("file:///", sub("^/", "", normalizePath(logo, "/"))))
 #'   res[, c("type", "confidence", "bytes")]
 #' }
 #' \dontrun{
