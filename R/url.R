@@ -6,6 +6,9 @@
 url_sniff_args <- c("type", "context", "no_sniff", "check_apache_bug", "extra")
 url_stream_args <- c("hold", "capacity", "total")
 
+# How far into a body the stream that may stop its transfer early is fed.
+early_stop_reach <- 2^20
+
 check_url_dots <- function(dots, call) {
   nms <- names(dots)
   if (is.null(nms)) nms <- rep("", length(dots))
@@ -93,7 +96,7 @@ new_url_job <- function(url) {
   job$final_url <- NA_character_
   job$status <- NA_integer_
   job$bytes <- 0
-  job$chunks <- list()
+  job$chunks <- raw_pieces()
   job$head_len <- 0
   job$total <- NA_real_
   job$ended <- FALSE
@@ -149,7 +152,7 @@ url_transfers <- function(jobs, ctx) {
     got <- new.env(parent = emptyenv())
     got$first <- TRUE
     got$stopped <- FALSE
-    got$body <- list()
+    got$body <- raw_pieces()
     got$n <- 0
     slot$got <- got
     finish <- function(res, message = NULL) {
@@ -202,13 +205,16 @@ on_chunk <- function(job, req, got, handle, chunk, ctx) {
     room <- if (ctx$max_bytes == 0) length(chunk) else ctx$max_bytes - job$head_len
     if (length(chunk) > room) chunk <- chunk[seq_len(room)]
     if (length(chunk)) {
-      job$chunks[[length(job$chunks) + 1L]] <- chunk
+      job$chunks$add(chunk)
       job$head_len <- job$head_len + length(chunk)
     }
-    decided <- !is.null(job$stream) && !is.null(sniffer_push(job$stream, chunk))
+    # Each push sniffs what the stream holds again: past `early_stop_reach` a body read whole
+    # (max_bytes = Inf) is only collected.
+    decided <- !is.null(job$stream) && job$head_len - length(chunk) < early_stop_reach &&
+      !is.null(sniffer_push(job$stream, chunk))
     return(!decided && (ctx$max_bytes == 0 || job$head_len < ctx$max_bytes))
   }
-  got$body[[length(got$body) + 1L]] <- chunk
+  got$body$add(chunk)
   got$n <- got$n + length(chunk)
   got$n <= req$length  # a server that sends more than the range is not read on
 }
@@ -291,13 +297,13 @@ end_request <- function(job, req, got, handle, res, message, ctx, push_front) {
       }
     }
     if (!is.na(job$error)) return(finish_job(job, ctx))
-    job$head <- unlist_raw(job$chunks)
-    job$chunks <- list()
+    job$head <- job$chunks$bytes()
+    job$chunks <- NULL
     return(next_range(job, ctx, push_front, first = TRUE))
   }
   # A tail range: kept only when the server sent exactly that range.
   if (identical(got$status, 206L) && got$n == req$length) {
-    body <- unlist_raw(got$body)
+    body <- got$body$bytes()
     if (length(body) == req$length && req$rest) {
       job$head <- c(job$head, body)
       job$head_len <- length(job$head)
@@ -311,7 +317,20 @@ end_request <- function(job, req, got, handle, res, message, ctx, push_front) {
   finish_job(job, ctx)
 }
 
-unlist_raw <- function(chunks) if (length(chunks)) unlist(chunks, use.names = FALSE) else raw(0)
+# Pieces of a body, kept in a closure: appending to a list held in an environment would copy
+# the list on every piece.
+raw_pieces <- function() {
+  pieces <- vector("list", 16L)
+  n <- 0L
+  list(add = function(x) {
+    if (n == length(pieces)) length(pieces) <<- 2L * length(pieces)
+    n <<- n + 1L
+    pieces[[n]] <<- x
+    invisible()
+  }, bytes = function() {
+    if (n == 0L) raw(0) else unlist(pieces[seq_len(n)], use.names = FALSE)
+  })
+}
 
 # After the head: the tail the format needs (only where the server answered a range), then for
 # a ZIP archive its central directory when that starts before the tail; else the row.
