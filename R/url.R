@@ -8,12 +8,25 @@ url_stream_args <- c("hold", "capacity", "total")
 
 # How far into a body the stream that may stop its transfer early is fed.
 early_stop_reach <- 2^20
+# A transfer with no more than this left of its body is read to its end rather than stopped,
+# which would close its connection.
+drain_below <- 65536
+
+# The length of the body as sent, NA when not given or with a content coding.
+declared_length <- function(get) {
+  length <- suppressWarnings(as.numeric(get("content-length")))
+  coding <- get("content-encoding")
+  if (length(length) != 1L || is.na(length) || !all(tolower(coding) %in% "identity")) {
+    return(NA_real_)
+  }
+  length
+}
 
 check_url_dots <- function(dots, call) {
   nms <- names(dots)
   if (is.null(nms)) nms <- rep("", length(dots))
   if (any(!nzchar(nms))) {
-    abort("Arguments after `url` must be named (`max_bytes = 4096`, not `4096`).",
+    abort("Arguments after `handle` must be named, as in `max_bytes = 4096`.",
           "tarvok_error_argument", call)
   }
   unknown <- setdiff(nms, c(url_sniff_args, url_stream_args))
@@ -152,6 +165,8 @@ url_transfers <- function(jobs, ctx) {
     got <- new.env(parent = emptyenv())
     got$first <- TRUE
     got$stopped <- FALSE
+    got$draining <- FALSE
+    got$received <- 0
     got$body <- raw_pieces()
     got$n <- 0
     slot$got <- got
@@ -163,7 +178,15 @@ url_transfers <- function(jobs, ctx) {
     curl::multi_add(handle, pool = pool,
       data = function(chunk, final = FALSE) {
         if (got$stopped || !length(chunk)) return(invisible())
-        if (!on_chunk(job, req, got, handle, chunk, ctx)) got$stopped <- TRUE
+        got$received <- got$received + length(chunk)
+        if (got$draining) {
+          job$bytes <- job$bytes + length(chunk)
+        } else if (!on_chunk(job, req, got, handle, chunk, ctx)) {
+          # Stopping closes the connection; what little is left is read instead, so that the
+          # connection serves the next request.
+          left <- got$expected - got$received
+          if (!is.na(left) && left <= drain_below) got$draining <- TRUE else got$stopped <- TRUE
+        }
       },
       done = function(res) finish(res),
       fail = function(message) finish(NULL, message))
@@ -191,6 +214,7 @@ on_chunk <- function(job, req, got, handle, chunk, ctx) {
     data <- curl::handle_data(handle)
     got$status <- data$status_code
     got$get <- raw_header_getter(data$headers)
+    got$expected <- declared_length(got$get)
     if (req$kind == "head") {
       job$status <- data$status_code
       if (job$status >= 400L) return(FALSE)
@@ -257,7 +281,7 @@ end_request <- function(job, req, got, handle, res, message, ctx, push_front) {
         got$get <- get
         if (job$status < 400L) begin_head(job, get, ctx, res$status_code == 206L)
       }
-      job$ended <- !got$stopped
+      job$ended <- !got$stopped && !got$draining
       job$headers <- res$headers
     } else if (!got$stopped && identical(res$status_code, 206L)) {
       got$status <- 206L

@@ -1,20 +1,20 @@
 # URLs: sniff_url() as users run it (its defaults: 64 KiB heads, ranges, 8 transfers at a time,
-# extra = TRUE) against a local server started here (the test suite's, tests/testthat/
-# helper-server.R, in a process of its own).
+# extra = TRUE) against local servers started here (bench/url_server.py, in processes of their
+# own).
 #
 # 1. Many URLs: one sniff_url() call over N URLs against a loop of N single-URL calls, on a
-#    server that refuses ranges (httpuv's static files, served from its own thread), one that
-#    answers them (an R handler in its own process), and the same answering each request
-#    `--latency-ms` late (default 20: an object store's time to the first byte, where many
-#    transfers at once pay off; on the loopback alone the client's own work bounds both ways). The files are copies of the package's sample files
-#    (generated data is fine for speed). The two ways alternate over `--rounds` rounds; wall
-#    time per URL is the median, the ratio is of medians.
+#    server that refuses ranges, one that answers them (both bench/url_server.py), and the same
+#    answering each request `--latency-ms` late (default 20: an object store's time to the first byte, where many
+#    transfers at once pay off; on the loopback alone the client's own work bounds both ways).
+#    The files are copies of the package's sample files (generated data is fine for speed).
+#    The two ways alternate over `--rounds` rounds; wall and CPU time per URL are medians, the
+#    ratio is of the wall medians. Wall time on a shared machine is at the mercy of its load,
+#    which is printed.
 # 2. Bytes: a 50 MB ZIP-based document and a 50 MB Parquet file (built here), sniffed with
 #    complete = TRUE by ranges, against the bytes of a download (the file's size). Types and
 #    completeness are printed so the saving is seen to cost nothing.
 # Usage: Rscript bench/url.R [--urls=1000] [--rounds=3] [--big-mb=50] [--latency-ms=20], with
-#        the tarvok package
-#        on .libPaths() (R_LIBS); run from the source tree (it sources the test helpers).
+#        the tarvok package on .libPaths() (R_LIBS); it sources the test suite's helpers.
 args <- commandArgs(trailingOnly = TRUE)
 opt <- function(name, default) {
   hit <- grep(paste0("^--", name, "="), args, value = TRUE)
@@ -24,7 +24,7 @@ n_urls <- as.integer(opt("urls", "1000"))
 rounds <- as.integer(opt("rounds", "3"))
 big_mb <- as.numeric(opt("big-mb", "50"))
 latency <- as.numeric(opt("latency-ms", "20")) / 1000
-for (pkg in c("curl", "httpuv", "callr", "promises", "later")) {
+for (pkg in c("curl", "httpuv", "processx")) {
   if (!requireNamespace(pkg, quietly = TRUE)) {
     cat("url: the", pkg, "package is missing; skipped\n")
     quit(status = 0)
@@ -33,7 +33,7 @@ for (pkg in c("curl", "httpuv", "callr", "promises", "later")) {
 suppressPackageStartupMessages(library(tarvok))
 script <- normalizePath(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE)[1]))
 helpers <- file.path(dirname(script), "..", "tests", "testthat")
-source(file.path(helpers, "helper-server.R"))
+source(file.path(helpers, "helper-server.R"))  # wait_for_server(), stop_server()
 source(file.path(helpers, "helper-zip.R"))
 
 dir <- tempfile("bench-url")
@@ -54,42 +54,69 @@ footer <- as.raw(rep_len(1:200, 4096))
 writeBin(c(footer, as.raw(c(0, 16, 0, 0)), charToRaw("PAR1")), con)
 close(con)
 
-server <- start_http_server(dir, lifetime = 3600)
-on.exit(stop_server(server), add = TRUE)
-remote <- start_http_server(dir, lifetime = 3600, latency = latency)
-on.exit(stop_server(remote), add = TRUE)
-static_port <- httpuv::randomPort(host = "127.0.0.1")
-static <- httpuv::startServer("127.0.0.1", static_port,
-                              list(staticPaths = list("/s" = httpuv::staticPath(dir))))
-on.exit(httpuv::stopServer(static), add = TRUE)
+# The servers: bench/url_server.py answering ranges, at once and `latency` late (threads, so
+# that delays overlap), and refusing them. (httpuv's static files are no fair server here: on a
+# kept connection each answer waits for a delayed acknowledgement, some 40 ms.)
+python <- Sys.which("python3")
+if (!nzchar(python)) {
+  cat("url: python3 is missing; skipped\n")
+  quit(status = 0)
+}
+start_server <- function(latency_ms, ...) {
+  port <- httpuv::randomPort(host = "127.0.0.1")
+  process <- processx::process$new(python, c(file.path(dirname(script), "url_server.py"), dir,
+                                              port, sprintf("--latency-ms=%g", latency_ms), ...))
+  url <- sprintf("http://127.0.0.1:%d", port)
+  wait_for_server(paste0(url, "/none"))
+  list(process = process, url = url)
+}
+# processx ends the servers with this R process at the latest.
+server <- start_server(0)
+whole <- start_server(0, "--no-ranges")
+remote <- start_server(1000 * latency)
 
 cat(sprintf("sniff_url() over %d URLs (%d sample files repeated), median of %d rounds\n",
             n_urls, length(samples), rounds))
 servers <- list(
-  "no ranges, static" = sprintf("http://127.0.0.1:%d/s/%s", static_port, names),
-  "ranges, R handler" = paste0(server$url, "/range/", names),
-  "ranges, +latency" = paste0(remote$url, "/range/", names)
+  "no ranges" = paste0(whole$url, "/", names),
+  "ranges" = paste0(server$url, "/", names),
+  "ranges, late" = paste0(remote$url, "/", names)
 )
 names(servers)[3] <- sprintf("ranges, %.0f ms late", 1000 * latency)
+load <- function() {
+  avg <- tryCatch(readLines("/proc/loadavg", n = 1L), error = function(e) "unknown")
+  strsplit(avg, " ")[[1]][1]
+}
+cat(sprintf("  load average before: %s on %s cores\n", load(), parallel::detectCores()))
+timed <- function(expr) {
+  t <- system.time(expr)
+  c(wall = t[["elapsed"]], cpu = t[["user.self"]] + t[["sys.self"]])
+}
 for (label in names(servers)) {
   urls <- servers[[label]]
-  one <- numeric(0)
-  many <- numeric(0)
+  one <- NULL
+  many <- NULL
   for (r in seq_len(rounds)) {
-    many <- c(many, system.time(res <- sniff_url(urls, progress = FALSE))[["elapsed"]])
-    one <- c(one, system.time(for (u in urls) sniff_url(u))[["elapsed"]])
+    many <- rbind(many, timed(res <- sniff_url(urls, progress = FALSE)))
+    one <- rbind(one, timed(for (u in urls) sniff_url(u)))
   }
   stopifnot(all(is.na(res$error)))
-  cat(sprintf("  %-20s one call: %6.3f ms/URL [%.3f-%.3f]   loop of single calls: %6.3f ms/URL [%.3f-%.3f]   ratio %.1fx\n",
-              label, 1000 * median(many) / n_urls, 1000 * min(many) / n_urls,
-              1000 * max(many) / n_urls, 1000 * median(one) / n_urls,
-              1000 * min(one) / n_urls, 1000 * max(one) / n_urls, median(one) / median(many)))
+  per <- function(x) 1000 * stats::median(x) / n_urls
+  cat(sprintf(paste0("  %-20s one call: %6.2f ms/URL wall, %5.2f CPU   ",
+                     "loop of single calls: %6.2f ms/URL wall, %5.2f CPU   ratio %.1fx\n"),
+              label, per(many[, "wall"]), per(many[, "cpu"]), per(one[, "wall"]),
+              per(one[, "cpu"]), stats::median(one[, "wall"]) / stats::median(many[, "wall"])))
 }
+cat(sprintf("  load average after: %s\n", load()))
 
 cat(sprintf("\nbytes transferred: sniff_url(url, complete = TRUE) by ranges against a download\n"))
 for (name in c("big.docx", "big.parquet")) {
   size <- file.size(file.path(dir, name))
-  res <- sniff_url(paste0(server$url, "/range/", name), complete = TRUE)
+  res <- sniff_url(paste0(server$url, "/", name), complete = TRUE)
   cat(sprintf("  %-12s %9.0f bytes of %10.0f (%6.0fx fewer)  type %s, complete %s\n", name,
               res$bytes, size, size / res$bytes, res$type, res$complete))
 }
+stop_server(server)
+stop_server(remote)
+stop_server(whole)
+unlink(dir, recursive = TRUE)

@@ -8,11 +8,10 @@
 #   /redirect/NAME  302 to /range/NAME
 #   /status/CODE    that status with an HTML body
 #   /count          how many requests came so far, as text
-# Each answer may come `latency` seconds late (the benchmark's model of a remote store).
 # The raw server (plain sockets, one connection at a time) misbehaves:
 #   /stall          headers and 100 bytes of a PNG declared 100,000 bytes long, then nothing
 #   /close          the same, then the connection closes
-http_server_main <- function(dir, port, lifetime, latency = 0) {
+http_server_main <- function(dir, port, lifetime) {
   deadline <- Sys.time() + lifetime
   count <- 0
   file_of <- function(name) {
@@ -63,23 +62,10 @@ http_server_main <- function(dir, port, lifetime, latency = 0) {
                                 "Accept-Ranges" = "bytes")),
          body = read_range(path, from, to))
   }
-  # With a latency, each answer comes that many seconds late, without holding the others up (as
-  # an object store's time to the first byte).
-  app <- list(call = if (latency > 0) {
-    function(req) {
-      response <- respond(req)
-      promises::promise(function(resolve, reject) later::later(function() resolve(response),
-                                                               latency))
-    }
-  } else {
-    respond
-  })
+  app <- list(call = respond)
   server <- httpuv::startServer("127.0.0.1", port, app)
   on.exit(httpuv::stopServer(server))
-  while (Sys.time() < deadline) {
-    httpuv::service(10)
-    later::run_now()
-  }
+  while (Sys.time() < deadline) httpuv::service(10)
 }
 
 raw_server_main <- function(port, lifetime, stall) {
@@ -117,10 +103,9 @@ wait_for_server <- function(url) {
   stop("the test server did not start")
 }
 
-start_http_server <- function(dir, lifetime = 300, latency = 0) {
+start_http_server <- function(dir, lifetime = 300) {
   port <- httpuv::randomPort(host = "127.0.0.1")
-  process <- callr::r_bg(http_server_main, list(dir = dir, port = port, lifetime = lifetime,
-                                                latency = latency))
+  process <- callr::r_bg(http_server_main, list(dir = dir, port = port, lifetime = lifetime))
   url <- sprintf("http://127.0.0.1:%d", port)
   wait_for_server(paste0(url, "/count"))
   list(process = process, url = url)

@@ -119,7 +119,7 @@ test_that("a caller's handle carries headers and serves the URLs one after anoth
 
 test_that("arguments are checked before any transfer, and named after `url`", {
   expect_error(sniff_url(1), "`url`", class = "tarvok_error_argument")
-  expect_error(sniff_url(at("/range/logo.png"), NULL, 4096), "must be named",
+  expect_error(sniff_url(at("/range/logo.png"), NULL, 4096), "after `handle` must be named",
                class = "tarvok_error_argument")
   expect_error(sniff_url(at("/range/logo.png"), colour = 1), "`colour`",
                class = "tarvok_error_argument")
