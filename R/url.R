@@ -8,6 +8,9 @@ url_stream_args <- c("hold", "capacity", "total")
 
 # How far into a body the stream that may stop its transfer early is fed.
 early_stop_reach <- 2^20
+# Reads of the parts of a ZIP archive its directory points at ("[Content_Types].xml": its local
+# header, then its start) that one URL may take.
+max_part_reads <- 4L
 # A transfer with no more than this left of its body is read to its end rather than stopped,
 # which would close its connection.
 drain_below <- 65536
@@ -119,6 +122,9 @@ new_url_job <- function(url) {
   job$stream <- NULL
   job$tail <- NULL
   job$tail_offset <- NA_real_
+  job$pieces <- list()
+  job$piece_offsets <- numeric(0)
+  job$part_reads <- 0L
   job$error <- NA_character_
   job$row <- NULL
   job
@@ -328,7 +334,11 @@ end_request <- function(job, req, got, handle, res, message, ctx, push_front) {
   # A tail range: kept only when the server sent exactly that range.
   if (identical(got$status, 206L) && got$n == req$length) {
     body <- got$body$bytes()
-    if (length(body) == req$length && req$rest) {
+    if (length(body) == req$length && isTRUE(req$part)) {
+      job$pieces[[length(job$pieces) + 1L]] <- body
+      job$piece_offsets <- c(job$piece_offsets, req$from)
+      return(finish_job(job, ctx, push_front))
+    } else if (length(body) == req$length && req$rest) {
       job$head <- c(job$head, body)
       job$head_len <- length(job$head)
       job$ended <- TRUE
@@ -338,7 +348,7 @@ end_request <- function(job, req, got, handle, res, message, ctx, push_front) {
       if (req$zip) return(next_range(job, ctx, push_front, first = FALSE))
     }
   }
-  finish_job(job, ctx)
+  finish_job(job, ctx, push_front)
 }
 
 # Pieces of a body, kept in a closure: appending to a list held in an environment would copy
@@ -377,15 +387,30 @@ next_range <- function(job, ctx, push_front, first) {
       return(invisible())
     }
   }
-  finish_job(job, ctx)
+  finish_job(job, ctx, push_front)
 }
 
-finish_job <- function(job, ctx) {
+# The row, once the sniff has every range it asks for: a range it still needs (a part of a
+# ZIP archive its directory points at) is fetched first, a few at most.
+finish_job <- function(job, ctx, push_front = NULL) {
   if (!is.na(job$error)) {
     job$row <- job$error
   } else {
-    job$row <- .Call(tarvok_sniff_url, job$head, job$total, job$ended, job$tail,
-                     job$tail_offset, job$options, ctx$complete)
+    pieces <- if (job$part_reads <= max_part_reads) list(job$pieces, job$piece_offsets)
+    row <- .Call(tarvok_sniff_url, job$head, job$total, job$ended, job$tail, job$tail_offset,
+                 pieces, job$options, ctx$complete)
+    if (!is.data.frame(row)) {
+      if (!is.null(push_front) && job$part_reads < max_part_reads) {
+        job$part_reads <- job$part_reads + 1L
+        push_front(list(job = job, kind = "tail", from = row[[1L]], length = row[[2L]],
+                        zip = FALSE, rest = FALSE, part = TRUE))
+        return(invisible())
+      }
+      # Out of reads (or the transfers are over): the part names alone answer.
+      job$part_reads <- max_part_reads + 1L
+      return(finish_job(job, ctx))
+    }
+    job$row <- row
     job$row$declared <- job$declared
   }
   job$stream <- NULL

@@ -36,7 +36,7 @@ const R_CallMethodDef kRoutines[] = {
     ROUTINE(tarvok_header_fields, 1),
     ROUTINE(tarvok_url_tail, 4),
     ROUTINE(tarvok_url_zip_directory, 4),
-    ROUTINE(tarvok_sniff_url, 7),
+    ROUTINE(tarvok_sniff_url, 8),
     {nullptr, nullptr, 0},
 };
 #undef ROUTINE

@@ -45,7 +45,7 @@ SEXP tarvok_header_fields(SEXP headers);
 SEXP tarvok_url_tail(SEXP head, SEXP total, SEXP options, SEXP complete);
 SEXP tarvok_url_zip_directory(SEXP tail, SEXP tail_offset, SEXP total, SEXP head_len);
 SEXP tarvok_sniff_url(SEXP head, SEXP total, SEXP ended, SEXP tail, SEXP tail_offset,
-                      SEXP options, SEXP complete);
+                      SEXP pieces, SEXP options, SEXP complete);
 }
 
 namespace tarvok {

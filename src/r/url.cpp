@@ -4,7 +4,10 @@
 // routines say which ones and sniff what came.
 #include <cstring>
 
+#include "catalogue/type_ids.h"
+#include "extra/extra.h"
 #include "files/files.h"
+#include "probes/zip_records.h"
 #include "r/frame.h"
 #include "r/routines.h"
 
@@ -34,6 +37,41 @@ const uint8_t* bytes_of(SEXP x, uint64_t* len) {
 bool wants_zip_window(const SniffOptions& options, const uint8_t* head, uint64_t n) {
   return options.context == 0 && !options.skip_refine && n >= sizeof kZipLocalHeader &&
          std::memcmp(head, kZipLocalHeader, sizeof kZipLocalHeader) == 0;
+}
+
+// Ranges fetched for the deep reads (a list of raw vectors and their offsets), served to a
+// probe's ReadAtCallback. A read of bytes not held is noted, for R to fetch, and fails.
+struct Pieces {
+  SEXP data;     // list of raw vectors
+  SEXP offsets;  // their offsets in the resource, doubles
+  bool missed;
+  uint64_t miss_offset;
+  uint64_t miss_length;
+};
+
+const uint8_t* pieces_read_at(void* user, uint64_t offset, uint64_t length, uint8_t*) {
+  Pieces* pieces = static_cast<Pieces*>(user);
+  const R_xlen_t n = TYPEOF(pieces->data) == VECSXP && TYPEOF(pieces->offsets) == REALSXP
+                         ? XLENGTH(pieces->data) < XLENGTH(pieces->offsets)
+                               ? XLENGTH(pieces->data)
+                               : XLENGTH(pieces->offsets)
+                         : 0;
+  for (R_xlen_t i = 0; i < n; i++) {
+    SEXP piece = VECTOR_ELT(pieces->data, i);
+    const double at = REAL(pieces->offsets)[i];
+    if (TYPEOF(piece) != RAWSXP || !(at >= 0)) continue;
+    const uint64_t start = static_cast<uint64_t>(at);
+    const uint64_t len = static_cast<uint64_t>(XLENGTH(piece));
+    if (offset >= start && offset - start <= len && len - (offset - start) >= length) {
+      return RAW(piece) + (offset - start);
+    }
+  }
+  if (!pieces->missed) {
+    pieces->missed = true;
+    pieces->miss_offset = offset;
+    pieces->miss_length = length;
+  }
+  return nullptr;
 }
 
 SEXP range_value(uint64_t offset, uint64_t length, bool zip) {
@@ -95,10 +133,13 @@ extern "C" SEXP tarvok_url_zip_directory(SEXP tail, SEXP tail_offset, SEXP total
 // One row for a resource of `total` bytes (NA when unknown) of which `head` holds the start
 // (`ended`: the transfer reached the resource's end) and `tail` (NULL or raw) the region from
 // `tail_offset`. A head shorter than the resource is sniffed as a prefix; a ZIP tail is the
-// window the ZIP probe reads. With `complete`, completeness comes from the bytes in hand: the
-// whole resource, or a tail that reaches its end (never for gzip, which needs every byte).
+// window the ZIP probe reads, and an Office package named by its part names alone has its
+// "[Content_Types].xml" read from `pieces` (list(data = list of raw, offsets = double)): when
+// that needs bytes not held yet, the answer is their range, c(offset, length), for R to fetch
+// before calling again (NULL `pieces`: no more reads). With `complete`, completeness comes from the bytes in hand: the whole
+// resource, or a tail that reaches its end (never for gzip, which needs every byte).
 extern "C" SEXP tarvok_sniff_url(SEXP head, SEXP total, SEXP ended, SEXP tail, SEXP tail_offset,
-                                 SEXP record, SEXP complete) {
+                                 SEXP pieces, SEXP record, SEXP complete) {
   uint64_t n = 0;
   const uint8_t* data = bytes_of(head, &n);
   if (data == nullptr) data = reinterpret_cast<const uint8_t*>("");
@@ -106,19 +147,40 @@ extern "C" SEXP tarvok_sniff_url(SEXP head, SEXP total, SEXP ended, SEXP tail, S
   const tarvok::CallOptions call = tarvok::call_options(record);
   SniffOptions working = call.sniff;
   working.partial = size != 0 ? (n < size ? 1 : 0) : (tarvok::first_true(ended) ? 0 : 1);
+  working.skip_finish = 1;
 
   uint64_t c = 0;
   const uint8_t* window = bytes_of(tail, &c);
   const double at = tarvok::first_double(tail_offset, -1);
   const bool tail_ends = window != nullptr && size != 0 && at >= 0 &&
                          static_cast<uint64_t>(at) + c == size;
-  if (working.partial && window != nullptr && at >= 0 && wants_zip_window(working, data, n)) {
+  const bool zip_window =
+      working.partial && window != nullptr && at >= 0 && wants_zip_window(working, data, n);
+  if (zip_window) {
     working.window = window;
     working.window_len = c;
     working.window_offset = static_cast<uint64_t>(at);
   }
   SniffResult result;
   tarvok_sniff(data, n, &working, &result);
+  // As for a file: macro-enabled and template packages declare themselves in
+  // "[Content_Types].xml", which may lie beyond the head.
+  // `pieces` NULL: no more reads, the part names alone answer.
+  if (zip_window && result.type != tarvok::kSuppliedStands && size != 0 && TYPEOF(pieces) == VECSXP &&
+      XLENGTH(pieces) == 2) {
+    Pieces held = {VECTOR_ELT(pieces, 0), VECTOR_ELT(pieces, 1), false, 0, 0};
+    const TypeId declared = tarvok::zip_content_types_at(result.type, data, n, working.window,
+                                                         working.window_len,
+                                                         working.window_offset, size,
+                                                         pieces_read_at, &held);
+    if (held.missed) return range_value(held.miss_offset, held.miss_length, false);
+    if (declared >= 0) result.type = declared;
+  }
+  // Then the steps the sniff left out, in its order.
+  tarvok_sniff_finish(data, n, &working, &result);
+  const TypeId before = result.type;
+  tarvok::extra_refine(data, n, &working, &result);
+  if (result.type != before) tarvok_apply_registered(data, n, &result);
 
   int32_t whole = -1;
   if (tarvok::first_true(complete) && result.type >= 0) {

@@ -17,6 +17,14 @@ url_dir <- local({
   writeBin(parquet, file.path(dir, "data.parquet"))
   writeBin(parquet[-length(parquet)], file.path(dir, "cut.parquet"))
   file.create(file.path(dir, "empty"))
+  # A macro-enabled document whose "[Content_Types].xml" lies between the head and the tail
+  # (after a 10 KB part, before a 200 KB one): the parts alone would name a plain document
+  types <- paste0('<?xml version="1.0"?><Types><Override PartName="/word/document.xml" ',
+                  'ContentType="application/vnd.ms-word.document.macroEnabled.main+xml"/>',
+                  '</Types>')
+  writeBin(stored_zip(c("word/document.xml", "[Content_Types].xml", "word/media/big.bin"),
+                      list(as.raw(rep(32, 1e4)), charToRaw(types), raw(2e5))),
+           file.path(dir, "macro.docm"))
   dir
 })
 server <- start_http_server(url_dir, lifetime = 600)
@@ -26,7 +34,7 @@ size_of <- function(name) file.size(file.path(url_dir, name))
 
 test_that("ranged reads name each resource as its file is named, reading head and tail only", {
   names <- c("big.docx", "cut.docx", "data.parquet", "cut.parquet", "paper.pdf", "logo.png",
-             "report.docx", "letter.odt", "notes.txt.gz", "table.csv", "cut.zip")
+             "report.docx", "letter.odt", "notes.txt.gz", "table.csv", "cut.zip", "macro.docm")
   for (max_bytes in c(512, 65536)) {
     res <- sniff_url(at("/range/", names), max_bytes = max_bytes, complete = TRUE)
     files <- sniff_files(file.path(url_dir, names), max_bytes = max_bytes, complete = TRUE)
@@ -45,6 +53,7 @@ test_that("ranged reads name each resource as its file is named, reading head an
                    "application/vnd.openxmlformats-officedocument.wordprocessingml.document")
   expect_true(big$complete)
   expect_false(res$complete[2])
+  expect_identical(res$type[names == "macro.docm"], "application/vnd.ms-word.document.macroenabled.12")
   # The head, the 64 KiB tail window and the directory before it: a fraction of the archive
   expect_lt(big$bytes, size_of("big.docx") / 4)
   # Parquet: the head (or less, once decided) and the 4 bytes of the footer's magic
