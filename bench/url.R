@@ -116,7 +116,7 @@ for (name in c("big.docx", "big.parquet")) {
   cat(sprintf("  %-12s %9.0f bytes of %10.0f (%6.0fx fewer)  type %s, complete %s\n", name,
               res$bytes, size, size / res$bytes, res$type, res$complete))
 }
-stop_server(server)
-stop_server(remote)
-stop_server(whole)
+invisible(stop_server(server))
+invisible(stop_server(remote))
+invisible(stop_server(whole))
 unlink(dir, recursive = TRUE)
