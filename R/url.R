@@ -224,7 +224,7 @@ on_chunk <- function(job, req, got, handle, chunk, ctx) {
     if (req$kind == "head") {
       job$status <- data$status_code
       if (job$status >= 400L) return(FALSE)
-      begin_head(job, got$get, ctx, data$status_code == 206L)
+      begin_head(job, got$get, ctx, data$status_code == 206L, got$expected)
     } else if (got$status != 206L ||
                !identical(content_range_start(got$get), as.double(req$from))) {
       return(FALSE)  # the server sent something else than the range: none of it is wanted
@@ -257,7 +257,9 @@ url_options <- function(args, call) {
 }
 
 # What the head's response headers tell: the declared type, the total, the stream's arguments.
-begin_head <- function(job, get, ctx, ranged) {
+# A body of at most `drain_below` bytes (`expected`) is read whole whatever the stream says, so
+# it gets no stream.
+begin_head <- function(job, get, ctx, ranged, expected = NA_real_) {
   job$ranged <- ranged
   job$declared <- declared_type(get)
   args <- header_sniff_args(get, ctx$rules, stream = TRUE)
@@ -270,6 +272,7 @@ begin_head <- function(job, get, ctx, ranged) {
   args[names(ctx$dots)] <- ctx$dots
   if (!is.null(ctx$dots$total)) job$total <- ctx$dots$total
   job$options <- url_options(args, ctx$call)
+  if (!is.na(expected) && expected <= drain_below) return(invisible())
   stream_args <- args[intersect(names(args), c(url_sniff_args, url_stream_args))]
   stream_args$max_bytes <- if (ctx$max_bytes == 0) Inf else ctx$max_bytes
   job$stream <- do.call(sniffer, stream_args)
