@@ -35,6 +35,9 @@ generated-check:
 	python3 tools/model/generate.py --check
 	python3 tools/model/train.py --check
 	$(RSCRIPT) tools/charset-labels.R --check
+	@# The Encoding Standard's decodings of real files, for the test of charset_for_r().
+	if command -v node >/dev/null; then node tools/encoding/standard-decodings.js --check; \
+	else echo "generated-check: no node here; the Standard's decodings were not checked" >&2; fi
 	@# A pinned package that the archive no longer serves is reported, not failed: the tables are
 	@# then checked on the next machine that can fetch it.
 	if sh tools/encoding/fetch.sh; then python3 tools/encoding/train.py --check; \

@@ -33,6 +33,16 @@ check_dots_empty <- function(..., after = NULL, call = sys.call(-1)) {
         "tarvok_error_argument", call)
 }
 
+# A routine answers a condition object of class "tarvok_error_options" in place of its result when
+# it cannot read the options record (the routines raise no errors): the record is not one that
+# sniff_options() builds. Signals it from `call`; `within` names the argument that carried the
+# record, when it came inside one (a stream object).
+stop_refused <- function(cond, call, within = NULL) {
+  arg <- if (is.null(within)) cond$arg else paste0(within, "$", cond$arg)
+  abort(sprintf("`%s` must be %s.", arg, cond$expected),
+        c("tarvok_error_options", "tarvok_error_argument"), call)
+}
+
 check_context <- function(context, arg = "context", call = sys.call(-1)) {
   if (identical(context, "extended")) return(0L)
   if (!is.character(context) || length(context) != 1L || is.na(context) ||
@@ -43,10 +53,10 @@ check_context <- function(context, arg = "context", call = sys.call(-1)) {
   context_codes[[context]]
 }
 
-# Whether all of its arguments are TRUE or FALSE, with primitives only (it is a hot path).
-flags_ok <- function(...) {
-  v <- c(...)
-  is.logical(v) && length(v) == ...length() && !anyNA(v)
+# Whether each of the three flags is TRUE or FALSE, with primitives only (it is a hot path).
+# Each is tested for its type on its own: c() would turn a raw byte beside them into a logical.
+flags_ok <- function(a, b, c) {
+  is.logical(a) && is.logical(b) && is.logical(c) && length(v <- c(a, b, c)) == 3L && !anyNA(v)
 }
 
 check_flag <- function(x, arg, call = sys.call(-1)) {

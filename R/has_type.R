@@ -127,7 +127,8 @@ check_types <- function(types, arg = "types", call = sys.call(-1)) {
 #'   and probe matches count, so text files are not accepted (their confidence is at most
 #'   `"probable"`) unless they start with a byte order mark.
 #' @param max_bytes Read at most this many bytes from the start of each file: a whole number
-#'   of bytes (default 65536, as in [sniff_files()]), or `Inf` for all of them. As in
+#'   of bytes (default 65536, as in [sniff_files()]), or `Inf` for no limit (files are then
+#'   read only as far as more bytes could change the answer). As in
 #'   [sniff_files()], files are read further only where the format needs it (the ZIP central
 #'   directory, the OLE2 directory). Bytes in memory are looked at whole unless `max_bytes` is
 #'   given, as [sniff_raw()] does: they are read already, and a limit there would hide such a
@@ -201,7 +202,10 @@ has_type <- function(x, types, ..., max_bytes = 65536, exclude = character(), ex
   n <- length(x)
   bar <- if (paths) progress_callback(progress, n, "Checking files", environment())
   out <- .Call(tarvok_check, x, list(sets$candidates), list(sets$accepted), options, bar)
-  if (is.double(out)) stop_arg(sprintf("x[[%.0f]]", out), "a raw vector or NULL", sys.call())
+  if (!is.logical(out)) {
+    if (is.double(out)) stop_arg(sprintf("x[[%.0f]]", out), "a raw vector or NULL", sys.call())
+    stop_refused(out, sys.call())
+  }
   if (!is.raw(x)) names(out) <- names(x)
   if (!is.null(attr(out, "interrupted"))) signal_interrupted(out, n, sys.call())
   out

@@ -1,7 +1,7 @@
 # The options record: the one value every sniffing routine takes from R. It is a named list,
 # built once per call (once per stream object), whose fields the C converter
 # (src/r/sniff_options.cpp, call_options()) reads by name; a field left out takes the core's
-# default. Fields, with those defaults:
+# default, and a record it cannot read is refused (stop_refused()). Fields, with those defaults:
 #
 #   type              NULL (none) or the supplied type's essence, lower case
 #   max_bytes         bytes looked at from the start at most, a double; 0 for no limit (Inf in R)
@@ -16,7 +16,8 @@
 #   hold              character(): type names a stream holds back until its end
 #
 # Adding an option: its argument and documentation in the functions that take it, a field here
-# and its check, and the field in CallOptions and call_options() in C.
+# and its check, its field in CallOptions (src/r/routines.h) and its row, a name and a reader, in
+# the field table of src/r/sniff_options.cpp (a flag takes the shared flag reader).
 
 # Checks the options the sniffing functions share and returns the record. `call` is the call of
 # the exported function, named by the errors. The common values pass with a few primitive tests

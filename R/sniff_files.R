@@ -31,15 +31,17 @@
 #' `extra = TRUE` a detector trained on real text names the encoding from the bytes
 #' (`charset_from` is then `"guessed"`): Shift_JIS, EUC-JP, ISO-2022-JP, GBK (gb18030 when its
 #' four-byte characters occur), Big5, EUC-KR, KOI8-R, KOI8-U, IBM866, x-mac-cyrillic,
-#' macintosh, windows-874 and windows-1250 to -1258, ISO-8859-2 to -8, -13 and -16. UTF-16
+#' macintosh, windows-874 and windows-1250 to -1258, ISO-8859-2 to -8, -10, -13 to -16. UTF-16
 #' without a byte order mark (as `write.csv(fileEncoding = "UTF-16LE")` writes it) and UTF-32
 #' are text with their charset named. Its limits: with fewer than six byte pairs beyond ASCII
 #' (a word or two) the windows-1252 guess stands; Western text keeps windows-1252 unless
-#' another encoding fits clearly better; a windows code page and the ISO-8859 part that places
-#' the same letters alike (windows-1250 and ISO-8859-2, windows-1253 and ISO-8859-7) cannot be
-#' told apart when the text holds none of the letters they place differently, and either reads
-#' such text correctly; ISO-8859-8 text reads as windows-1255, which decodes its letters alike;
-#' ISO-8859-10, -14 and -15 are not named.
+#' another encoding fits clearly better, or several of its bytes are letters in the other and
+#' symbols in windows-1252 (ISO-8859-15's s and z with caron); encodings that place the text's
+#' letters alike (windows-1250 and ISO-8859-2, windows-1253 and ISO-8859-7) are told apart by the
+#' first byte further on that one reads as a letter and the other not, and where the text holds
+#' none, either reads it correctly; ISO-8859-8 text reads as windows-1255, which decodes its
+#' letters alike; ISO-8859-10 and -14 (Nordic and Celtic letters) are named only where the text
+#' fits them clearly better than windows-1252.
 #'
 #' @param path A character vector of file paths (`~` at the start is the home directory; an
 #'   `NA` element gives a row whose `error` is "missing path").
@@ -48,7 +50,11 @@
 #' @param type `NULL` (default) or the media type all the files were supplied with, as for
 #'   [sniff_raw()].
 #' @param max_bytes Read at most this many bytes from the start of each file: a whole number of
-#'   bytes (default 65536), or `Inf` to read every file whole.
+#'   bytes (default 65536), or `Inf` for no limit. No limit is not "read everything": a file is
+#'   read in growing steps from 64 KiB, and reading stops once more bytes cannot change the
+#'   answer (a GIF of 1 GiB costs 64 KiB; text, whose charset depends on every byte, is read
+#'   whole). The row's `decided_at` is then always `NA`; with a number it holds the bytes read
+#'   when the rest of the file could still change the answer.
 #' @inheritParams sniff_raw
 #' @param complete `TRUE` to also tell whether each ZIP, PDF, Parquet or gzip file is complete
 #'   or cut short (and whether a PDF file is encrypted); this reads the end of those files (and
@@ -103,6 +109,7 @@ sniff_files <- function(path, ..., type = NULL, max_bytes = 65536, complete = FA
   n <- length(path)
   res <- .Call(tarvok_sniff_paths, path, options,
                progress_callback(progress, n, "Sniffing files", environment()))
+  if (inherits(res, "tarvok_error_options")) stop_refused(res, sys.call())
   if (!is.null(attr(res, "interrupted"))) signal_interrupted(res, n, sys.call())
   res
 }

@@ -43,8 +43,13 @@
 #'   application/octet-stream. Default `FALSE`.
 #' @param extra `TRUE` (default) to run tarvok's extra rules after the published ones in the
 #'   "extended" context: they refine a generic answer to a more specific type (text/plain to a
-#'   programming language, application/octet-stream to a binary format). `FALSE` gives the
-#'   published rules alone.
+#'   programming language, application/octet-stream to a binary format, xz or bzip2 to saved R
+#'   data), name the legacy encoding of text the published rules guess as windows-1252, and
+#'   check two short signatures against the structure behind them: font/ttf or
+#'   image/vnd.microsoft.icon whose table or icon directory contradicts it becomes
+#'   application/octet-stream (confidence "none"), while bytes that end before those fields keep
+#'   the published answer. "What the extra rules may change" in [tarvok] lists every change.
+#'   `FALSE` gives the published rules alone.
 #' @return A data frame with one row per input (one for a raw vector) and the columns every
 #'   sniffing function returns, in this order:
 #'   \describe{
@@ -59,12 +64,18 @@
 #'     (`"shift_jis"` is reported as `"Shift_JIS"`); with `extra = TRUE` also the encoding the
 #'     extra rules tell from the bytes (`"Shift_JIS"`, `"KOI8-R"`, ..., see "Encodings" in
 #'     [sniff_files()]) and `"UTF-32LE"` or `"UTF-32BE"`, which the Standard does not name; `NA`
-#'     for binary content, or for a declared label that names no encoding.}
+#'     for binary content. A declared label that names no encoding (`"ttf-8"`) is skipped, as a
+#'     browser skips it: a later meta element, or else the bytes, decide. To read the text in R,
+#'     pass the charset through [charset_for_r()].}
 #'   \item{`charset_from`}{character: how the charset was found: `"bom"` (a byte order mark),
-#'     `"declared"` (an XML declaration or HTML meta element), `"valid-utf8"` (every byte
-#'     sequence is valid UTF-8) or `"guessed"` (told from the bytes alone: a single-byte
-#'     charset, or with `extra = TRUE` any encoding the detector names); `NA` when there is no
-#'     charset.}
+#'     `"declared"` (an XML declaration or HTML meta element naming an encoding),
+#'     `"valid-utf8"` (every byte sequence is valid UTF-8) or `"guessed"` (told from the bytes
+#'     alone: a single-byte charset, or with `extra = TRUE` any encoding the detector names);
+#'     `NA` when there is no charset.}
+#'   \item{`declared_charset`}{character: the label an XML declaration or HTML meta element
+#'     gave, as written (`"ISO-8859-1"`, `"ttf-8"`), whether or not it names an encoding; `NA`
+#'     when the text declares none. When it names none, `charset_from` says where the charset
+#'     came from instead.}
 #'   \item{`newline`}{character: for text, `"lf"`, `"crlf"`, `"cr"` or `"mixed"`; `NA` when
 #'     there is no line break or the content is not text.}
 #'   \item{`interpreter`}{character: the program named on a "#!" first line (`"python3"` for
@@ -78,6 +89,14 @@
 #'   \item{`size`}{numeric: for a regular file named by path, its size in bytes (so an empty
 #'     file, which sniffs as text/plain, shows as 0); `NA` for bytes in memory, streams,
 #'     directories, devices and files that could not be examined.}
+#'   \item{`decided_at`}{numeric: when the answer was made from the first bytes of the content
+#'     and the bytes after them could still change it, how many bytes it was made from; `NA`
+#'     when the answer is that of the whole content (every byte was looked at, or more bytes
+#'     could not change it). [sniff_raw()] and [sniff_files()] give it when `max_bytes` stopped
+#'     them short of the end (for text, whose charset and newline style are then those of the
+#'     bytes read; the reads a file's answer needs wherever they lie, such as the directory of
+#'     a ZIP or OLE2 file, count as whole), a stream (see [sniffer()]) when it answers at its
+#'     byte cap or, without a declared `total`, answers text at the reach of the extra rules.}
 #'   \item{`declared`}{character: for an HTTP response ([sniff()] on a response,
 #'     [sniff_url()]), the essence of the server's `Content-Type`; `NA` otherwise or when the
 #'     server sent none that parses.}
@@ -109,6 +128,7 @@ sniff_raw <- function(x, ..., type = NULL, max_bytes = Inf, context = "extended"
                            sys.call())
   res <- .Call(tarvok_sniff_raw, x, options)
   if (is.double(res)) stop_arg(sprintf("x[[%.0f]]", res), "a raw vector or NULL")
+  if (inherits(res, "tarvok_error_options")) stop_refused(res, sys.call())
   if (is.list(x)) keep_names(res, names(x)) else res
 }
 

@@ -62,11 +62,19 @@ check_chunk_size <- function(chunk_size, arg = "chunk_size", call = sys.call(-1)
 #' the answer as soon as more bytes cannot change it (`NULL` until then). Most binary formats are
 #' decided within their first bytes; ZIP, OLE2, Matroska and gzip content needs the whole
 #' resource (its inner type depends on every byte), so such a stream answers when the last
-#' piece is pushed with `final = TRUE` or when the declared `total` is in. Text is answered with
-#' the extra rules (`extra = TRUE`, the default) once 64 KiB are in, the most they read, as
-#' [sniff_raw()] answers that prefix (its charset and newline style are those of the prefix);
-#' with `extra = FALSE` it waits for the end like the containers.
+#' piece is pushed with `final = TRUE` or when the declared `total` is in. Text (its charset and
+#' newline style depend on every byte) waits for the end too, with one exception: with the extra
+#' rules (`extra = TRUE`, the default) and no declared `total` (or one beyond `max_bytes`), a
+#' text stream is answered once 64 KiB are in, the most the extra rules read, as [sniff_raw()]
+#' answers that prefix.
 #' Once decided, a stream keeps its answer and returns it to every later push.
+#'
+#' The promise: an answer given before the end is the answer of the whole content, unless its
+#' `decided_at` column says otherwise. That column is `NA` when more bytes could not have changed
+#' the answer (and for answers at the end); it is the number of bytes the answer was made from
+#' when it is the answer of a prefix: a text stream answered at the reach of the extra rules, or a
+#' stream that reached its byte cap. With the `total` declared and at most `max_bytes`, every
+#' answer is the whole's.
 #'
 #' A stream holds at most `max_bytes` bytes (4 MiB by default): once it holds that many, it
 #' answers from them as [sniff_raw()] answers a prefix of that length, and drops what is pushed
@@ -138,7 +146,8 @@ stream_options <- function(s) {
 #' @param final `TRUE` when this is the last piece: the stream then answers whatever it holds.
 #'   Default `FALSE`.
 #' @return `sniffer_push()`: `NULL` while undecided, then the answer as a one-row data frame
-#'   with the columns of [sniff_raw()].
+#'   with the columns of [sniff_raw()]; its `decided_at` is the number of bytes the answer was
+#'   made from when that was a prefix the rest could still change (see above), `NA` otherwise.
 #' @export
 sniffer_push <- function(s, chunk = NULL, final = FALSE) {
   # A decided stream answers from its cache in one call; the checks below run only when it is
@@ -148,7 +157,10 @@ sniffer_push <- function(s, chunk = NULL, final = FALSE) {
   check_sniffer(s)
   check_chunk(chunk)
   check_flag(final, "final")
-  .Call(tarvok_stream_push, s$stream, chunk, final, stream_options(s))
+  res <- .Call(tarvok_stream_push, s$stream, chunk, final, stream_options(s))
+  # A record altered in the object since sniffer() checked it is refused, naming the object.
+  if (inherits(res, "tarvok_error_options")) stop_refused(res, sys.call(), "s")
+  res
 }
 
 #' @rdname sniffer
@@ -214,6 +226,7 @@ sniff_bytewise <- function(x, total = NA, type = NULL, context = "extended", no_
   options <- sniff_options(type, Inf, context, no_sniff, check_apache_bug, extra, sys.call())
   options$total <- check_total(total)
   res <- .Call(tarvok_stream_bytewise, x, options)
+  if (inherits(res, "tarvok_error_options")) stop_refused(res, sys.call())
   answer <- res[[2]]
   if (is.na(answer) && !is.null(options$type)) answer <- options$type
   data.frame(type = answer, bytes = res[[1]], decided = res[[3]], stringsAsFactors = FALSE)
@@ -223,7 +236,10 @@ sniff_bytewise <- function(x, total = NA, type = NULL, context = "extended", no_
 #'
 #' Reads `con` in chunks into a stream object (see [sniffer()]) and stops reading as soon as
 #' more bytes cannot change the answer. Text and containers whose answer depends on every byte
-#' (ZIP, OLE2, Matroska, gzip) are read to their end, or until `max_bytes` bytes are in.
+#' (ZIP, OLE2, Matroska, gzip) are read to their end, or until `max_bytes` bytes are in. With
+#' the extra rules and no declared `total`, text is answered once 64 KiB are in; the row's
+#' `decided_at` then holds the bytes the answer was made from (likewise at `max_bytes`), and is
+#' `NA` when the answer is the whole content's.
 #'
 #' A connection the caller opened must be in binary mode; it is read from its current position
 #' and left open, positioned after the bytes read. A connection that is not open yet, made by

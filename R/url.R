@@ -1,6 +1,6 @@
 # Sniffing resources named by URL: many at once over curl's multi interface, each read by ranges
-# (the head, and the tail only when the format needs it) or, where ranges are refused, as a
-# stream stopped once its answer is decided.
+# (the head, then only the ranges the sniff's deep reads ask for) or, where ranges are refused, as
+# a stream stopped once its answer is decided.
 
 # The arguments of `...` that sniff_url() takes: the sniff's options, and the stream's.
 url_sniff_args <- c("type", "context", "no_sniff", "check_apache_bug", "extra")
@@ -8,9 +8,10 @@ url_stream_args <- c("hold", "capacity", "total")
 
 # How far into a body the stream that may stop its transfer early is fed.
 early_stop_reach <- 2^20
-# Reads of the parts of a ZIP archive its directory points at ("[Content_Types].xml": its local
-# header, then its start) that one URL may take.
-max_part_reads <- 4L
+# Rounds of ranges one URL may take after its head: each round fetches the range the sniff's
+# deep reads missed (a ZIP's tail and central directory, "[Content_Types].xml", OLE2 sectors, the
+# end the completeness test reads). After the last, the sniff answers with what it has.
+max_range_rounds <- 6L
 # A transfer with no more than this left of its body is read to its end rather than stopped,
 # which would close its connection.
 drain_below <- 65536
@@ -120,20 +121,18 @@ new_url_job <- function(url) {
   job$declared <- NA_character_
   job$options <- NULL
   job$stream <- NULL
-  job$tail <- NULL
-  job$tail_offset <- NA_real_
   job$pieces <- list()
   job$piece_offsets <- numeric(0)
-  job$part_reads <- 0L
+  job$rounds <- 0L
   job$error <- NA_character_
   job$row <- NULL
   job
 }
 
 # The transfers of a call: the URLs' head requests in order, served by `slots` handles in one
-# curl pool. A request is list(job, kind, from, length); kind "head" reads the start, "tail" a
-# range at the end. Tail requests go first, so that a URL whose head is in finishes before
-# others begin.
+# curl pool. A request is list(job, kind, from, length); kind "head" reads the start, "range" a
+# range the sniff asked for. Range requests go first, so that a URL whose head is in finishes
+# before others begin.
 url_transfers <- function(jobs, ctx) {
   next_job <- 1L
   urgent <- list()
@@ -332,24 +331,22 @@ end_request <- function(job, req, got, handle, res, message, ctx, push_front) {
     if (!is.na(job$error)) return(finish_job(job, ctx))
     job$head <- job$chunks$bytes()
     job$chunks <- NULL
-    return(next_range(job, ctx, push_front, first = TRUE))
+    return(finish_job(job, ctx, push_front))
   }
-  # A tail range: kept only when the server sent exactly that range.
-  if (identical(got$status, 206L) && got$n == req$length) {
-    body <- got$body$bytes()
-    if (length(body) == req$length && isTRUE(req$part)) {
-      job$pieces[[length(job$pieces) + 1L]] <- body
-      job$piece_offsets <- c(job$piece_offsets, req$from)
-      return(finish_job(job, ctx, push_front))
-    } else if (length(body) == req$length && req$rest) {
+  # A range: kept only when the server sent exactly that range. One that goes on from the head
+  # lengthens it; a range not had leaves the sniff to answer without it.
+  body <- if (identical(got$status, 206L) && got$n == req$length) got$body$bytes()
+  if (length(body) == req$length) {
+    if (req$from == job$head_len) {
       job$head <- c(job$head, body)
       job$head_len <- length(job$head)
-      job$ended <- TRUE
-    } else if (length(body) == req$length) {
-      job$tail <- body
-      job$tail_offset <- req$from
-      if (req$zip) return(next_range(job, ctx, push_front, first = FALSE))
+      if (!is.na(job$total) && job$head_len >= job$total) job$ended <- TRUE
+    } else {
+      job$pieces[[length(job$pieces) + 1L]] <- body
+      job$piece_offsets <- c(job$piece_offsets, req$from)
     }
+  } else {
+    job$rounds <- max_range_rounds
   }
   finish_job(job, ctx, push_front)
 }
@@ -369,56 +366,29 @@ raw_pieces <- function() {
   })
 }
 
-# After the head: the tail the format needs (only where the server answered a range), then for
-# a ZIP archive its central directory when that starts before the tail; else the row.
-next_range <- function(job, ctx, push_front, first) {
-  if (job$ranged && !is.na(job$total)) {
-    range <- if (first) {
-      .Call(tarvok_url_tail, job$head, job$total, job$options, ctx$complete)
-    } else {
-      .Call(tarvok_url_zip_directory, job$tail, job$tail_offset, job$total, job$head_len)
-    }
-    if (!is.null(range)) {
-      if (range[[1L]] < job$head_len) {
-        # The tail reaches back into the head: the rest of the resource is all that is missing.
-        push_front(list(job = job, kind = "tail", from = job$head_len,
-                        length = job$total - job$head_len, zip = FALSE, rest = TRUE))
-      } else {
-        push_front(list(job = job, kind = "tail", from = range[[1L]], length = range[[2L]],
-                        zip = first && range[[3L]] == 1, rest = FALSE))
-      }
-      return(invisible())
-    }
-  }
-  finish_job(job, ctx, push_front)
-}
-
-# The row, once the sniff has every range it asks for: a range it still needs (a part of a
-# ZIP archive its directory points at) is fetched first, a few at most.
+# The row, once the sniff has every range it asks for. The sniff reads beyond the head through
+# the ranges held (only where the server answers ranges); a read of bytes not held makes it
+# answer their range instead, which is fetched before it is asked again, a few rounds at most.
 finish_job <- function(job, ctx, push_front = NULL) {
   if (!is.na(job$error)) {
     job$row <- job$error
   } else {
-    pieces <- if (job$part_reads <= max_part_reads) list(job$pieces, job$piece_offsets)
-    row <- .Call(tarvok_sniff_url, job$head, job$total, job$ended, job$tail, job$tail_offset,
-                 pieces, job$options, ctx$complete)
+    held <- if (job$ranged) list(job$pieces, job$piece_offsets)
+    last <- is.null(push_front) || job$rounds >= max_range_rounds
+    row <- .Call(tarvok_sniff_url, job$head, job$total, job$ended, held, job$options,
+                 ctx$complete, last)
+    if (inherits(row, "tarvok_error_options")) stop_refused(row, ctx$call)
     if (!is.data.frame(row)) {
-      if (!is.null(push_front) && job$part_reads < max_part_reads) {
-        job$part_reads <- job$part_reads + 1L
-        push_front(list(job = job, kind = "tail", from = row[[1L]], length = row[[2L]],
-                        zip = FALSE, rest = FALSE, part = TRUE))
-        return(invisible())
-      }
-      # Out of reads (or the transfers are over): the part names alone answer.
-      job$part_reads <- max_part_reads + 1L
-      return(finish_job(job, ctx))
+      job$rounds <- job$rounds + 1L
+      push_front(list(job = job, kind = "range", from = row[[1L]], length = row[[2L]]))
+      return(invisible())
     }
     job$row <- row
     job$row$declared <- job$declared
   }
   job$stream <- NULL
   job$head <- NULL
-  job$tail <- NULL
+  job$pieces <- NULL
   job$headers <- NULL
   ctx$done <- ctx$done + 1L
   invisible()
@@ -461,10 +431,12 @@ url_frame <- function(jobs, ctx) {
 #'
 #' Sniffs each URL of `url`, many at once (curl's multi interface, `concurrency` transfers at a
 #' time), and answers one row per URL. Each transfer asks for the first `max_bytes` bytes with a
-#' `Range` request. Where the server answers the range (status 206), the rest of the resource is
-#' read only when the format keeps what tells it at the end: the central directory of a ZIP
-#' archive (office documents, EPUB, Java archives), and with `complete = TRUE` the end of a ZIP,
-#' PDF or Parquet file; a 50 MB archive costs two or three small ranges. Where the server sends
+#' `Range` request. Where the server answers the range (status 206), the head is sniffed as
+#' [sniff_files()] sniffs a file's head, and what the sniff reads beyond it is fetched by further
+#' ranges, a few rounds at most: the central directory and `[Content_Types].xml` of a ZIP
+#' archive (office documents, EPUB, Java archives), the directory of an OLE2 file, and with
+#' `complete = TRUE` the end of a ZIP, PDF or Parquet file; a 50 MB archive costs two or three
+#' small ranges. Where the server sends
 #' the whole body instead (status 200), it is read as a stream and the transfer stops as soon as
 #' more bytes cannot change the answer, or at `max_bytes`. No body is downloaded whole unless
 #' `max_bytes = Inf` asks for it.
@@ -479,7 +451,9 @@ url_frame <- function(jobs, ctx) {
 #' The response headers are read as for [sniff()] on a response: by default only to fill
 #' `declared`; with `rules = "browser"` the `Content-Type` is the supplied type and `nosniff`
 #' counts. A head shorter than the resource is sniffed as a prefix of it, as
-#' [sniff_files()] sniffs a file's head: text is named from its first `max_bytes` bytes.
+#' [sniff_files()] sniffs a file's head: text is named from its first `max_bytes` bytes, and
+#' `decided_at` then holds how many bytes the answer was made from when the rest could still
+#' change it (`NA` when the answer is the whole resource's).
 #'
 #' When the user interrupts the call, the transfers are cancelled and a condition of class
 #' `c("tarvok_interrupted", "interrupt", "condition")` is signalled whose `result` holds the

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the benchmarks need beyond the project's own build tools, when missing: libmagic,
-# Google Benchmark, zlib headers and the `file` command. These are for `make bench` only; the
+# Google Benchmark, zlib headers, the `file` command and R's readr (charset guesses beside ours). These are for `make bench` only; the
 # package and its tests need none of them. On Debian as root it uses apt-get; elsewhere it lists
 # what is missing and stops.
 set -euo pipefail
@@ -10,6 +10,7 @@ missing=()
 [ -e /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
 [ -e /usr/include/zlib.h ] || missing+=(zlib1g-dev)
 command -v file >/dev/null || missing+=(file)
+Rscript -e 'quit(status = !requireNamespace("readr", quietly = TRUE))' >/dev/null 2>&1 || missing+=(r-cran-readr)
 if [ ${#missing[@]} -eq 0 ]; then exit 0; fi
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
   echo "installing for the benchmarks: ${missing[*]}"

@@ -16,13 +16,31 @@
 #          siblings (Vim's tutors; CHARSET_ROOT is where vim-runtime's files are, default /)
 #   url    sniff_url() over 1,000 URLs of a local server, one call against a loop of single calls,
 #          and the bytes a 50 MB ZIP-based document and Parquet file cost by ranges (bench/url.R)
+#   readr  sniff_files() against readr::guess_encoding() on the labelled legacy-encoded files of
+#          tools/accuracy/charset-labels.tsv found under CHARSET_ROOT (bench/charset_readr.R)
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/bench}
-bench=${BENCH:-alloc bytes extra charset files url whole micro}
+bench=${BENCH:-alloc bytes extra charset files readr url whole micro}
 results=$build/results
 mkdir -p "$results" "$build/data"
 status=0
+
+# The package as users get it: R's own compiler flags (-O2), installed once into a library of the
+# build folder, never into the system library. Fails when it does not install.
+lib=$build/rlib
+installed=
+install_package() {
+  [ -n "$installed" ] && return "$installed"
+  mkdir -p "$lib"
+  if R CMD INSTALL --preclean --no-multiarch --no-test-load --library="$lib" "$root" > "$build/rinstall.log" 2>&1; then
+    installed=0
+  else
+    cat "$build/rinstall.log"
+    installed=1
+  fi
+  return "$installed"
+}
 
 run() {  # name command...
   local name=$1
@@ -34,17 +52,6 @@ run() {  # name command...
   fi
 }
 
-# The package as users get it: R's own compiler flags (-O2), installed once into a library of
-# the build folder, never into the system library.
-lib=$build/rlib
-installed=false
-install_r() {
-  $installed && return 0
-  mkdir -p "$lib"
-  R CMD INSTALL --preclean --no-multiarch --no-test-load --library="$lib" "$root" > "$build/rinstall.log" 2>&1 || return 1
-  installed=true
-}
-
 for b in $bench; do
   case $b in
     alloc) run alloc "$build/alloc_check" ;;
@@ -54,22 +61,28 @@ for b in $bench; do
     whole) run whole "$build/bench_whole" --data="$build/data" ;;
     micro) run micro "$build/bench_micro" --benchmark_min_time=0.2 ;;
     files)
-      if install_r; then
+      if install_package; then
         run floor_test Rscript "$root/bench/floor_test.R" --floor-lib="$build/io_floor_r.so"
         R_LIBS="$lib" run files Rscript "$root/bench/files.R" --floor-lib="$build/io_floor_r.so" --direct="$build/files_direct"
         R_LIBS="$lib" run rlayer Rscript "$root/bench/r_layer.R" --floor-lib="$build/io_floor_r.so"
       else
-        cat "$build/rinstall.log"
         echo "== files FAILED: the package did not install"
         status=1
       fi
       ;;
     url)
-      if install_r; then
+      if install_package; then
         R_LIBS="$lib" run url Rscript "$root/bench/url.R"
       else
-        cat "$build/rinstall.log"
         echo "== url FAILED: the package did not install"
+        status=1
+      fi
+      ;;
+    readr)
+      if install_package; then
+        R_LIBS="$lib" run readr Rscript "$root/bench/charset_readr.R" --root="${CHARSET_ROOT:-/}"
+      else
+        echo "== readr FAILED: the package did not install"
         status=1
       fi
       ;;

@@ -1,11 +1,10 @@
 // tarvok_sniff with its options, a tail window and registered types all taken from the input.
 // Invariants: the result is in range; the same bytes and options give the same result twice;
-// a sniff with skip_finish followed by tarvok_sniff_finish (and the extra rules' step) equals
-// the plain sniff.
+// the same head with the whole input as its byte source gives a result in range, the same twice.
 #include <cstring>
 
-#include "extra/extra.h"
 #include "fuzz_support.h"
+#include "probes/memory_source.h"
 
 namespace {
 constexpr size_t kOptionBytes = 16;
@@ -16,8 +15,6 @@ constexpr int kMaxRegistrations = 3;
 constexpr uint8_t kApacheBug = 0x01;
 constexpr uint8_t kNoSniff = 0x02;
 constexpr uint8_t kPartial = 0x04;
-constexpr uint8_t kSkipRefine = 0x08;
-constexpr uint8_t kSkipFinish = 0x10;
 constexpr uint8_t kUseWindow = 0x20;
 constexpr uint8_t kExtra = 0x40;
 }  // namespace
@@ -31,8 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size) {
   options.check_apache_bug = (o[1] & kApacheBug) != 0;
   options.no_sniff = (o[1] & kNoSniff) != 0;
   options.partial = (o[1] & kPartial) != 0;
-  options.skip_refine = (o[1] & kSkipRefine) != 0;
-  options.skip_finish = (o[1] & kSkipFinish) != 0;
   options.extra = (o[1] & kExtra) != 0;
   options.supplied_type = fuzz::pick_supplied_type(o[2], fuzz::u16(o + 3));
   options.supplied_id = options.supplied_type ? tarvok_type_lookup(options.supplied_type) : -1;
@@ -87,16 +82,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size) {
   tarvok_sniff(head.get(), head_len, &options, &again);
   FUZZ_CHECK(std::memcmp(&first, &again, sizeof first) == 0, "same bytes, different result");
 
-  if (!options.skip_finish) {
-    SniffOptions split = options;
-    split.skip_finish = 1;
-    SniffResult staged;
-    tarvok_sniff(head.get(), head_len, &split, &staged);
-    tarvok_sniff_finish(head.get(), head_len, &options, &staged);
-    tarvok::extra_refine(head.get(), head_len, &options, &staged);
-    FUZZ_CHECK(std::memcmp(&first, &staged, sizeof first) == 0,
-               "sniff then finish differs from the whole sniff");
-  }
+  // The rest of the input behind the head, read through a byte source as a file's would be.
+  tarvok::MemorySource memory = {in.data, in.len};
+  const ByteSource source = {tarvok::memory_read_at, &memory, in.len};
+  SniffResult deep;
+  tarvok_sniff(head.get(), head_len, &options, &deep, &source);
+  fuzz::check_result(deep, options.supplied_type != nullptr);
+  SniffResult deep_again;
+  tarvok_sniff(head.get(), head_len, &options, &deep_again, &source);
+  FUZZ_CHECK(std::memcmp(&deep, &deep_again, sizeof deep) == 0, "same source, different result");
 
   // Free the slots again (in reverse, so ids come back in the same order next time).
   for (int i = registrations - 1; i >= 0; --i) tarvok_reg_remove(registered[i]);

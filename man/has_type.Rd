@@ -31,7 +31,8 @@ is an error.}
 (\code{max_bytes = 4096}, not \code{4096}); an unnamed one is an error.}
 
 \item{max_bytes}{Read at most this many bytes from the start of each file: a whole number
-of bytes (default 65536, as in \code{\link[=sniff_files]{sniff_files()}}), or \code{Inf} for all of them. As in
+of bytes (default 65536, as in \code{\link[=sniff_files]{sniff_files()}}), or \code{Inf} for no limit (files are then
+read only as far as more bytes could change the answer). As in
 \code{\link[=sniff_files]{sniff_files()}}, files are read further only where the format needs it (the ZIP central
 directory, the OLE2 directory). Bytes in memory are looked at whole unless \code{max_bytes} is
 given, as \code{\link[=sniff_raw]{sniff_raw()}} does: they are read already, and a limit there would hide such a
@@ -51,8 +52,13 @@ and probe matches count, so text files are not accepted (their confidence is at 
 
 \item{extra}{\code{TRUE} (default) to run tarvok's extra rules after the published ones in the
 "extended" context: they refine a generic answer to a more specific type (text/plain to a
-programming language, application/octet-stream to a binary format). \code{FALSE} gives the
-published rules alone.}
+programming language, application/octet-stream to a binary format, xz or bzip2 to saved R
+data), name the legacy encoding of text the published rules guess as windows-1252, and
+check two short signatures against the structure behind them: font/ttf or
+image/vnd.microsoft.icon whose table or icon directory contradicts it becomes
+application/octet-stream (confidence "none"), while bytes that end before those fields keep
+the published answer. "What the extra rules may change" in \link{tarvok} lists every change.
+\code{FALSE} gives the published rules alone.}
 
 \item{progress}{Whether to show a progress bar (it needs the cli package): \code{NULL} (default)
 shows one in an interactive session, \code{TRUE} always, \code{FALSE} never.}

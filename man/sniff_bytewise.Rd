@@ -47,8 +47,13 @@ application/octet-stream. Default \code{FALSE}.}
 
 \item{extra}{\code{TRUE} (default) to run tarvok's extra rules after the published ones in the
 "extended" context: they refine a generic answer to a more specific type (text/plain to a
-programming language, application/octet-stream to a binary format). \code{FALSE} gives the
-published rules alone.}
+programming language, application/octet-stream to a binary format, xz or bzip2 to saved R
+data), name the legacy encoding of text the published rules guess as windows-1252, and
+check two short signatures against the structure behind them: font/ttf or
+image/vnd.microsoft.icon whose table or icon directory contradicts it becomes
+application/octet-stream (confidence "none"), while bytes that end before those fields keep
+the published answer. "What the extra rules may change" in \link{tarvok} lists every change.
+\code{FALSE} gives the published rules alone.}
 }
 \value{
 A one-row data frame with these columns:

@@ -67,8 +67,13 @@ application/octet-stream. Default \code{FALSE}.}
 
 \item{extra}{\code{TRUE} (default) to run tarvok's extra rules after the published ones in the
 "extended" context: they refine a generic answer to a more specific type (text/plain to a
-programming language, application/octet-stream to a binary format). \code{FALSE} gives the
-published rules alone.}
+programming language, application/octet-stream to a binary format, xz or bzip2 to saved R
+data), name the legacy encoding of text the published rules guess as windows-1252, and
+check two short signatures against the structure behind them: font/ttf or
+image/vnd.microsoft.icon whose table or icon directory contradicts it becomes
+application/octet-stream (confidence "none"), while bytes that end before those fields keep
+the published answer. "What the extra rules may change" in \link{tarvok} lists every change.
+\code{FALSE} gives the published rules alone.}
 }
 \value{
 The answer as a one-row data frame with the columns of \code{\link[=sniff_raw]{sniff_raw()}}.
@@ -76,7 +81,10 @@ The answer as a one-row data frame with the columns of \code{\link[=sniff_raw]{s
 \description{
 Reads \code{con} in chunks into a stream object (see \code{\link[=sniffer]{sniffer()}}) and stops reading as soon as
 more bytes cannot change the answer. Text and containers whose answer depends on every byte
-(ZIP, OLE2, Matroska, gzip) are read to their end, or until \code{max_bytes} bytes are in.
+(ZIP, OLE2, Matroska, gzip) are read to their end, or until \code{max_bytes} bytes are in. With
+the extra rules and no declared \code{total}, text is answered once 64 KiB are in; the row's
+\code{decided_at} then holds the bytes the answer was made from (likewise at \code{max_bytes}), and is
+\code{NA} when the answer is the whole content's.
 }
 \details{
 A connection the caller opened must be in binary mode; it is read from its current position

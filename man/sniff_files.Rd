@@ -29,7 +29,11 @@ not \code{4096}); an unnamed one is an error.}
 \code{\link[=sniff_raw]{sniff_raw()}}.}
 
 \item{max_bytes}{Read at most this many bytes from the start of each file: a whole number of
-bytes (default 65536), or \code{Inf} to read every file whole.}
+bytes (default 65536), or \code{Inf} for no limit. No limit is not "read everything": a file is
+read in growing steps from 64 KiB, and reading stops once more bytes cannot change the
+answer (a GIF of 1 GiB costs 64 KiB; text, whose charset depends on every byte, is read
+whole). The row's \code{decided_at} is then always \code{NA}; with a number it holds the bytes read
+when the rest of the file could still change the answer.}
 
 \item{complete}{\code{TRUE} to also tell whether each ZIP, PDF, Parquet or gzip file is complete
 or cut short (and whether a PDF file is encrypted); this reads the end of those files (and
@@ -53,8 +57,13 @@ application/octet-stream. Default \code{FALSE}.}
 
 \item{extra}{\code{TRUE} (default) to run tarvok's extra rules after the published ones in the
 "extended" context: they refine a generic answer to a more specific type (text/plain to a
-programming language, application/octet-stream to a binary format). \code{FALSE} gives the
-published rules alone.}
+programming language, application/octet-stream to a binary format, xz or bzip2 to saved R
+data), name the legacy encoding of text the published rules guess as windows-1252, and
+check two short signatures against the structure behind them: font/ttf or
+image/vnd.microsoft.icon whose table or icon directory contradicts it becomes
+application/octet-stream (confidence "none"), while bytes that end before those fields keep
+the published answer. "What the extra rules may change" in \link{tarvok} lists every change.
+\code{FALSE} gives the published rules alone.}
 
 \item{progress}{Whether to show a progress bar (it needs the cli package): \code{NULL} (default)
 shows one in an interactive session, \code{TRUE} always, \code{FALSE} never.}
@@ -107,15 +116,17 @@ HTML meta element) is windows-1252 by the web's rules, which \code{extra = FALSE
 \code{extra = TRUE} a detector trained on real text names the encoding from the bytes
 (\code{charset_from} is then \code{"guessed"}): Shift_JIS, EUC-JP, ISO-2022-JP, GBK (gb18030 when its
 four-byte characters occur), Big5, EUC-KR, KOI8-R, KOI8-U, IBM866, x-mac-cyrillic,
-macintosh, windows-874 and windows-1250 to -1258, ISO-8859-2 to -8, -13 and -16. UTF-16
+macintosh, windows-874 and windows-1250 to -1258, ISO-8859-2 to -8, -10, -13 to -16. UTF-16
 without a byte order mark (as \code{write.csv(fileEncoding = "UTF-16LE")} writes it) and UTF-32
 are text with their charset named. Its limits: with fewer than six byte pairs beyond ASCII
 (a word or two) the windows-1252 guess stands; Western text keeps windows-1252 unless
-another encoding fits clearly better; a windows code page and the ISO-8859 part that places
-the same letters alike (windows-1250 and ISO-8859-2, windows-1253 and ISO-8859-7) cannot be
-told apart when the text holds none of the letters they place differently, and either reads
-such text correctly; ISO-8859-8 text reads as windows-1255, which decodes its letters alike;
-ISO-8859-10, -14 and -15 are not named.
+another encoding fits clearly better, or several of its bytes are letters in the other and
+symbols in windows-1252 (ISO-8859-15's s and z with caron); encodings that place the text's
+letters alike (windows-1250 and ISO-8859-2, windows-1253 and ISO-8859-7) are told apart by the
+first byte further on that one reads as a letter and the other not, and where the text holds
+none, either reads it correctly; ISO-8859-8 text reads as windows-1255, which decodes its
+letters alike; ISO-8859-10 and -14 (Nordic and Celtic letters) are named only where the text
+fits them clearly better than windows-1252.
 }
 
 \examples{

@@ -56,8 +56,13 @@ application/octet-stream. Default \code{FALSE}.}
 
 \item{extra}{\code{TRUE} (default) to run tarvok's extra rules after the published ones in the
 "extended" context: they refine a generic answer to a more specific type (text/plain to a
-programming language, application/octet-stream to a binary format). \code{FALSE} gives the
-published rules alone.}
+programming language, application/octet-stream to a binary format, xz or bzip2 to saved R
+data), name the legacy encoding of text the published rules guess as windows-1252, and
+check two short signatures against the structure behind them: font/ttf or
+image/vnd.microsoft.icon whose table or icon directory contradicts it becomes
+application/octet-stream (confidence "none"), while bytes that end before those fields keep
+the published answer. "What the extra rules may change" in \link{tarvok} lists every change.
+\code{FALSE} gives the published rules alone.}
 }
 \value{
 A data frame with one row per input (one for a raw vector) and the columns every
@@ -74,12 +79,18 @@ text labelled or guessed as Latin-1) or the encoding a declared label names
 (\code{"shift_jis"} is reported as \code{"Shift_JIS"}); with \code{extra = TRUE} also the encoding the
 extra rules tell from the bytes (\code{"Shift_JIS"}, \code{"KOI8-R"}, ..., see "Encodings" in
 \code{\link[=sniff_files]{sniff_files()}}) and \code{"UTF-32LE"} or \code{"UTF-32BE"}, which the Standard does not name; \code{NA}
-for binary content, or for a declared label that names no encoding.}
+for binary content. A declared label that names no encoding (\code{"ttf-8"}) is skipped, as a
+browser skips it: a later meta element, or else the bytes, decide. To read the text in R,
+pass the charset through \code{\link[=charset_for_r]{charset_for_r()}}.}
 \item{\code{charset_from}}{character: how the charset was found: \code{"bom"} (a byte order mark),
-\code{"declared"} (an XML declaration or HTML meta element), \code{"valid-utf8"} (every byte
-sequence is valid UTF-8) or \code{"guessed"} (told from the bytes alone: a single-byte
-charset, or with \code{extra = TRUE} any encoding the detector names); \code{NA} when there is no
-charset.}
+\code{"declared"} (an XML declaration or HTML meta element naming an encoding),
+\code{"valid-utf8"} (every byte sequence is valid UTF-8) or \code{"guessed"} (told from the bytes
+alone: a single-byte charset, or with \code{extra = TRUE} any encoding the detector names);
+\code{NA} when there is no charset.}
+\item{\code{declared_charset}}{character: the label an XML declaration or HTML meta element
+gave, as written (\code{"ISO-8859-1"}, \code{"ttf-8"}), whether or not it names an encoding; \code{NA}
+when the text declares none. When it names none, \code{charset_from} says where the charset
+came from instead.}
 \item{\code{newline}}{character: for text, \code{"lf"}, \code{"crlf"}, \code{"cr"} or \code{"mixed"}; \code{NA} when
 there is no line break or the content is not text.}
 \item{\code{interpreter}}{character: the program named on a "#!" first line (\code{"python3"} for
@@ -93,6 +104,14 @@ whole; \code{NA} otherwise.}
 \item{\code{size}}{numeric: for a regular file named by path, its size in bytes (so an empty
 file, which sniffs as text/plain, shows as 0); \code{NA} for bytes in memory, streams,
 directories, devices and files that could not be examined.}
+\item{\code{decided_at}}{numeric: when the answer was made from the first bytes of the content
+and the bytes after them could still change it, how many bytes it was made from; \code{NA}
+when the answer is that of the whole content (every byte was looked at, or more bytes
+could not change it). \code{\link[=sniff_raw]{sniff_raw()}} and \code{\link[=sniff_files]{sniff_files()}} give it when \code{max_bytes} stopped
+them short of the end (for text, whose charset and newline style are then those of the
+bytes read; the reads a file's answer needs wherever they lie, such as the directory of
+a ZIP or OLE2 file, count as whole), a stream (see \code{\link[=sniffer]{sniffer()}}) when it answers at its
+byte cap or, without a declared \code{total}, answers text at the reach of the extra rules.}
 \item{\code{declared}}{character: for an HTTP response (\code{\link[=sniff]{sniff()}} on a response,
 \code{\link[=sniff_url]{sniff_url()}}), the essence of the server's \code{Content-Type}; \code{NA} otherwise or when the
 server sent none that parses.}

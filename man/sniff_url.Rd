@@ -61,10 +61,12 @@ of the body received, over every range).
 \description{
 Sniffs each URL of \code{url}, many at once (curl's multi interface, \code{concurrency} transfers at a
 time), and answers one row per URL. Each transfer asks for the first \code{max_bytes} bytes with a
-\code{Range} request. Where the server answers the range (status 206), the rest of the resource is
-read only when the format keeps what tells it at the end: the central directory of a ZIP
-archive (office documents, EPUB, Java archives), and with \code{complete = TRUE} the end of a ZIP,
-PDF or Parquet file; a 50 MB archive costs two or three small ranges. Where the server sends
+\code{Range} request. Where the server answers the range (status 206), the head is sniffed as
+\code{\link[=sniff_files]{sniff_files()}} sniffs a file's head, and what the sniff reads beyond it is fetched by further
+ranges, a few rounds at most: the central directory and \verb{[Content_Types].xml} of a ZIP
+archive (office documents, EPUB, Java archives), the directory of an OLE2 file, and with
+\code{complete = TRUE} the end of a ZIP, PDF or Parquet file; a 50 MB archive costs two or three
+small ranges. Where the server sends
 the whole body instead (status 200), it is read as a stream and the transfer stops as soon as
 more bytes cannot change the answer, or at \code{max_bytes}. No body is downloaded whole unless
 \code{max_bytes = Inf} asks for it.
@@ -80,7 +82,9 @@ raised for a URL.
 The response headers are read as for \code{\link[=sniff]{sniff()}} on a response: by default only to fill
 \code{declared}; with \code{rules = "browser"} the \code{Content-Type} is the supplied type and \code{nosniff}
 counts. A head shorter than the resource is sniffed as a prefix of it, as
-\code{\link[=sniff_files]{sniff_files()}} sniffs a file's head: text is named from its first \code{max_bytes} bytes.
+\code{\link[=sniff_files]{sniff_files()}} sniffs a file's head: text is named from its first \code{max_bytes} bytes, and
+\code{decided_at} then holds how many bytes the answer was made from when the rest could still
+change it (\code{NA} when the answer is the whole resource's).
 
 When the user interrupts the call, the transfers are cancelled and a condition of class
 \code{c("tarvok_interrupted", "interrupt", "condition")} is signalled whose \code{result} holds the

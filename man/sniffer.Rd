@@ -71,8 +71,13 @@ application/octet-stream. Default \code{FALSE}.}
 
 \item{extra}{\code{TRUE} (default) to run tarvok's extra rules after the published ones in the
 "extended" context: they refine a generic answer to a more specific type (text/plain to a
-programming language, application/octet-stream to a binary format). \code{FALSE} gives the
-published rules alone.}
+programming language, application/octet-stream to a binary format, xz or bzip2 to saved R
+data), name the legacy encoding of text the published rules guess as windows-1252, and
+check two short signatures against the structure behind them: font/ttf or
+image/vnd.microsoft.icon whose table or icon directory contradicts it becomes
+application/octet-stream (confidence "none"), while bytes that end before those fields keep
+the published answer. "What the extra rules may change" in \link{tarvok} lists every change.
+\code{FALSE} gives the published rules alone.}
 
 \item{s}{A stream object made by \code{sniffer()}.}
 
@@ -86,7 +91,8 @@ Default \code{FALSE}.}
 \code{sniffer()}: a stream object of class "tarvok_sniffer".
 
 \code{sniffer_push()}: \code{NULL} while undecided, then the answer as a one-row data frame
-with the columns of \code{\link[=sniff_raw]{sniff_raw()}}.
+with the columns of \code{\link[=sniff_raw]{sniff_raw()}}; its \code{decided_at} is the number of bytes the answer was
+made from when that was a prefix the rest could still change (see above), \code{NA} otherwise.
 
 \code{sniffer_state()}: a one-row data frame with the columns \code{state} (character:
 "open", "decided", or "closed" once decided and the last piece pushed) and \code{bytes}
@@ -98,13 +104,21 @@ it with \code{sniffer_push()}: it keeps the bytes, sniffs what it has after ever
 the answer as soon as more bytes cannot change it (\code{NULL} until then). Most binary formats are
 decided within their first bytes; ZIP, OLE2, Matroska and gzip content needs the whole
 resource (its inner type depends on every byte), so such a stream answers when the last
-piece is pushed with \code{final = TRUE} or when the declared \code{total} is in. Text is answered with
-the extra rules (\code{extra = TRUE}, the default) once 64 KiB are in, the most they read, as
-\code{\link[=sniff_raw]{sniff_raw()}} answers that prefix (its charset and newline style are those of the prefix);
-with \code{extra = FALSE} it waits for the end like the containers.
+piece is pushed with \code{final = TRUE} or when the declared \code{total} is in. Text (its charset and
+newline style depend on every byte) waits for the end too, with one exception: with the extra
+rules (\code{extra = TRUE}, the default) and no declared \code{total} (or one beyond \code{max_bytes}), a
+text stream is answered once 64 KiB are in, the most the extra rules read, as \code{\link[=sniff_raw]{sniff_raw()}}
+answers that prefix.
 Once decided, a stream keeps its answer and returns it to every later push.
 }
 \details{
+The promise: an answer given before the end is the answer of the whole content, unless its
+\code{decided_at} column says otherwise. That column is \code{NA} when more bytes could not have changed
+the answer (and for answers at the end); it is the number of bytes the answer was made from
+when it is the answer of a prefix: a text stream answered at the reach of the extra rules, or a
+stream that reached its byte cap. With the \code{total} declared and at most \code{max_bytes}, every
+answer is the whole's.
+
 A stream holds at most \code{max_bytes} bytes (4 MiB by default): once it holds that many, it
 answers from them as \code{\link[=sniff_raw]{sniff_raw()}} answers a prefix of that length, and drops what is pushed
 later. This bounds the memory of an endless stream (a pipe that never ends, a text stream

@@ -66,8 +66,38 @@ but never into an image.
 style are added to text.
 \item With \code{extra = TRUE} (the default of every sniffing function) and in the "extended"
 context, tarvok's extra rules then refine a generic answer to a more specific type (a
-programming language for text/plain, a binary format for application/octet-stream).
-\code{extra = FALSE} gives the published rules of steps 1 to 4 alone.
+programming language for text/plain, a binary format for application/octet-stream);
+"What the extra rules may change" below lists every change they make. \code{extra = FALSE}
+gives the published rules of steps 1 to 4 alone.
+}
+}
+
+\section{What the extra rules may change}{
+
+With no supplied type standing and in the "extended" context, the extra rules change a
+published answer only in these ways; every other answer stays as the published rules give it.
+\itemize{
+\item text/plain, or a kind of it: a more specific kind of it (a programming language, CSV,
+Markdown, ...) or a text format the catalogue files elsewhere (SQL, TeX, e-mail, C shell,
+Netpbm and X bitmap images, BDF fonts, DTDs, BinHex), with confidence at most "probable".
+\item application/octet-stream: a binary format ("definite" when a header and a table of the
+format agree, else "probable"), or text/plain ("probable") for UTF-16 without a byte order
+mark and UTF-32.
+\item Containers: application/x-xz and application/x-bzip2 holding saved R data become
+application/x-rdata or application/x-rds; application/gzip holding an XML document (a
+Gnumeric workbook) and application/xml (an AbiWord document) become that document;
+application/postscript that is a Type 1 font becomes application/x-font-type1.
+\item Two short signatures that other data also starts with are checked against the structure
+behind them: font/ttf against its table directory and image/vnd.microsoft.icon against its
+icon directory. When the fields present contradict it, the answer becomes
+application/octet-stream with confidence "none" (an icon may instead be a JBIG or Targa
+image). Only fields present are judged: bytes that end before them (a font cut below 12
+bytes, an icon below 22, as \code{max_bytes} or a stream may cut them) keep the published
+answer.
+\item The charset of text: the published rules' windows-1252 guess becomes the encoding the
+detector tells from the bytes (see "Encodings" in \code{\link[=sniff_files]{sniff_files()}}); seven-bit text with
+ISO-2022-JP escapes becomes ISO-2022-JP; a UTF-16LE byte order mark followed by two zero
+bytes becomes UTF-32LE.
 }
 }
 

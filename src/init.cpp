@@ -34,9 +34,7 @@ const R_CallMethodDef kRoutines[] = {
     ROUTINE(tarvok_register_types, 6),
     ROUTINE(tarvok_split_header, 1),
     ROUTINE(tarvok_header_fields, 1),
-    ROUTINE(tarvok_url_tail, 4),
-    ROUTINE(tarvok_url_zip_directory, 4),
-    ROUTINE(tarvok_sniff_url, 8),
+    ROUTINE(tarvok_sniff_url, 7),
     {nullptr, nullptr, 0},
 };
 #undef ROUTINE

@@ -89,8 +89,6 @@ struct SniffOptions {
   const uint8_t* window;  // a second region of the resource, as a rule its tail
   uint64_t window_len;
   uint64_t window_offset;
-  int32_t skip_refine;
-  int32_t skip_finish;
   // Run the extra rules after the published ones (extended context only): they refine a generic
   // answer to a descendant type (text/plain -> text/x-python). 0 gives the published rules alone.
   int32_t extra;
@@ -98,7 +96,7 @@ struct SniffOptions {
 
 namespace tarvok {
 // The defaults of every option, the R functions' defaults too: no supplied type, both flags off,
-// the extended context, the whole resource in hand, every step run, the extra rules on.
+// the extended context, the whole resource in hand, the extra rules on.
 inline SniffOptions default_options() {
   SniffOptions options{};
   options.supplied_type = nullptr;
@@ -119,9 +117,28 @@ struct SniffResult {
   int32_t charset;
   char charset_name[kCharsetNameSize];
   int32_t charset_from;  // a CharsetSource
+  // The label an XML declaration or a meta element gave, as written (empty when none), kept
+  // whether or not it names an encoding: the charset comes from it only when it does.
+  char declared_charset[kCharsetNameSize];
   int32_t newline;
   int32_t encrypted;  // -1 not determined, 0 no, 1 yes
   char interpreter[kInterpreterSize];
+};
+
+// Pulls up to `capacity` bytes into `buffer`; 0 means the input has ended (or must stop).
+typedef uint64_t (*RefillCallback)(void* user, uint8_t* buffer, uint64_t capacity);
+// Returns `length` bytes at `offset` (in `scratch` or elsewhere), or null when they are not there.
+typedef const uint8_t* (*ReadAtCallback)(void* user, uint64_t offset, uint64_t length,
+                                         uint8_t* scratch);
+
+// The bytes of a resource beyond those in hand, read where they lie (a file by path, ranges of a
+// remote resource). The bytes in hand are its first bytes. The sniff's deep-read step reads
+// through it what a head cannot replace: the content types of a ZIP package and its central
+// directory, signatures beyond the head, the directory of an OLE2 file.
+struct ByteSource {
+  ReadAtCallback read_at;  // whole reads only: null when the bytes are not all there
+  void* user;
+  uint64_t size;  // the resource's length in bytes
 };
 
 // Signature row flags
@@ -182,11 +199,18 @@ extern const SignatureRow tarvok_sigs[tarvok::kSignatureCount];
 extern const int32_t tarvok_n_sigs;
 
 int tarvok_match_row(const SignatureRow* row, const uint8_t* data, uint64_t len);
+// The sniff of data[0..len), the first bytes of a resource (options->partial: only a prefix of
+// it). `source` (null: the bytes in hand are all the sniff may read) serves the deep reads.
 void tarvok_sniff(const uint8_t* data, uint64_t len, const SniffOptions* options,
-                  SniffResult* result);
+                  SniffResult* result, const ByteSource* source = nullptr);
+// The signature steps alone (no probe, classifier, charset or extra rules): the quick answer a
+// declared-type check filters on.
+void tarvok_sniff_signatures(const uint8_t* data, uint64_t len, const SniffOptions* options,
+                             SniffResult* result);
 int tarvok_match_mp4(const uint8_t* data, uint64_t len);
 int tarvok_match_webm(const uint8_t* data, uint64_t len);
 int tarvok_match_mp3(const uint8_t* data, uint64_t len);
+// The finishing step: charset and newline style of text.
 void tarvok_sniff_finish(const uint8_t* data, uint64_t len, const SniffOptions* options,
                          SniffResult* result);
 void tarvok_refine(const uint8_t* data, uint64_t len, const SniffOptions* options,
@@ -197,17 +221,50 @@ void tarvok_refine(const uint8_t* data, uint64_t len, const SniffOptions* option
 // ---------------------------------------------------------------------------------------------
 // 1 when more bytes cannot change the answer of the sniff (result, made with options) over the
 // first `have` bytes of a resource of `total` bytes (0 when unknown); 0 when they still can.
+// With the sniff's byte source, what its deep-read step reads through it (a ZIP's directory and
+// content types, an OLE2 directory, signatures beyond the head) is settled too.
 int tarvok_can_decide(const uint8_t* data, uint64_t have, uint64_t total,
-                      const SniffOptions* options, const SniffResult* result);
+                      const SniffOptions* options, const SniffResult* result,
+                      const ByteSource* source = nullptr);
+
+// What a stream promises its caller, fixed when it is made.
+struct StreamLimits {
+  uint64_t total;      // the declared length of the content, 0 when unknown
+  uint64_t cap;        // the most bytes the stream holds, 0 for no cap
+  const TypeId* hold;  // answers not reported before the end (ids; kNoType entries match none)
+  uint64_t hold_count;
+};
+
+// What a stream keeps between two looks; all zero for a new stream.
+struct StreamState {
+  uint64_t wait_until;  // no answer can come before this many bytes (UINT64_MAX: the end)
+};
+
+// The outcome of one look at a stream's bytes.
+struct StreamDecision {
+  int32_t answered;  // 1: the result is the stream's answer
+  // When the answer is that of a prefix that more bytes could still change (the byte cap was
+  // reached, or text read by the extra rules was answered at their reach without a declared
+  // total within the cap): the bytes it was made from. 0 when the answer is the whole's.
+  uint64_t decided_at;
+};
+
+// The most bytes a stream keeps: the cap, or the declared total when that is smaller (0: no
+// bound). Bytes beyond it are dropped.
+uint64_t tarvok_stream_bound(const StreamLimits* limits);
+
+// One look at a stream's first `filled` bytes (`final`: the last piece is in): whether it
+// answers now, with the sniff (made with options) in result. An answer before the end comes
+// only when more bytes cannot change it, except at the cap and, for text read by the extra
+// rules, at their reach when the total is unknown (or beyond the cap); decided_at says so.
+// `state` carries the bound before which looking again is wasted work.
+StreamDecision tarvok_stream_decide(const uint8_t* data, uint64_t filled, int32_t final,
+                                    const StreamLimits* limits, const SniffOptions* options,
+                                    StreamState* state, SniffResult* result);
 
 // ---------------------------------------------------------------------------------------------
 // Container probes and the DEFLATE decoder
 // ---------------------------------------------------------------------------------------------
-// Pulls up to `capacity` bytes into `buffer`; 0 means the input has ended (or must stop).
-typedef uint64_t (*RefillCallback)(void* user, uint8_t* buffer, uint64_t capacity);
-// Returns `length` bytes at `offset` (in `scratch` or elsewhere), or null when they are not there.
-typedef const uint8_t* (*ReadAtCallback)(void* user, uint64_t offset, uint64_t length,
-                                         uint8_t* scratch);
 
 uint64_t tarvok_inflate(const uint8_t* src, uint64_t src_len, uint8_t* dst, uint64_t dst_cap);
 int32_t tarvok_gzip_complete(RefillCallback refill, void* user);
@@ -252,6 +309,9 @@ struct FileSniffResult {
   int32_t interrupted;  // the user interrupted a long read; the caller must stop
   char message[kFileMessageSize];
   int64_t size;  // bytes in a regular file, -1 when not known (a failure, a directory, a device)
+  // The bytes the answer was made from when the read stopped short of the file's end and more
+  // bytes could still change the answer; -1 when the answer is the whole file's.
+  int64_t decided_at;
 };
 
 // A pre-filter on the quick answer of a file: 0 rejects the file, anything else lets it go on.

@@ -131,7 +131,10 @@ ids_h <- c(header,
   "#endif")
 
 sig <- read.delim("tools/signatures.tsv", colClasses = "character")
-stopifnot(identical(as.integer(sig$row), seq_len(nrow(sig)) - 1L), all(sig$type %in% names))
+# A row's number is its place in the file, from 0: rows are added where they belong and nothing
+# is renumbered by hand.
+stopifnot(identical(names(sig), c("group", "offset", "pattern_hex", "mask_hex", "flags", "type")),
+          all(sig$type %in% names))
 hexbytes <- function(s) if (nzchar(s)) strtoi(strsplit(s, " ")[[1]], 16L) else integer()
 fmt_bytes <- function(b) if (length(b)) paste(sprintf("0x%02X", b), collapse = ", ") else ""
 sig_lines <- character()

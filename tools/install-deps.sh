@@ -18,6 +18,8 @@ command -v qpdf >/dev/null || missing+=(qpdf)
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-x86-64-posix)
 # The encoding detector's tables are checked against their training text (make generated-check).
 command -v python3 >/dev/null || missing+=(python3)
+# Real files in legacy encodings that the test of charset_for_r() decodes.
+[ -e /usr/share/vim/vim90/tutor/tutor.ja.sjis ] || missing+=(vim-runtime)
 command -v dpkg-deb >/dev/null && command -v apt-get >/dev/null || echo "no apt-get here: make generated-check cannot fetch the encoding detector's training text" >&2
 [ -e /usr/include/lzma.h ] || missing+=(liblzma-dev)  # R data saved with xz
 [ -e /usr/include/bzlib.h ] || missing+=(libbz2-dev)   # the tests' reference for bzip2
@@ -29,7 +31,7 @@ fi
 declare -A debian=(
   [cli]=r-cran-cli [withr]=r-cran-withr [curl]=r-cran-curl [httr2]=r-cran-httr2
   [httpuv]=r-cran-httpuv [knitr]=r-cran-knitr [rmarkdown]=r-cran-rmarkdown
-  [lintr]=r-cran-lintr [callr]=r-cran-callr
+  [lintr]=r-cran-lintr [callr]=r-cran-callr [stringi]=r-cran-stringi
 )
 # Suggested packages Debian does not have: installed with install.packages().
 from_repo=(mirai)

@@ -1,4 +1,4 @@
-// Finishing: registered signatures (context 0), then charset and newline style for text.
+// Finishing: charset and newline style for text (a supplied text type that stands included).
 #include <cstring>
 
 #include "bytes.h"
@@ -12,10 +12,6 @@ using tarvok::kSuppliedStands;
 
 extern "C" void tarvok_sniff_finish(const uint8_t* data, uint64_t len, const SniffOptions* options,
                                     SniffResult* result) {
-  if (options->context == 0 && result->type != kSuppliedStands) {
-    if (options->skip_refine) return;
-    tarvok_apply_registered(data, len, result);
-  }
   if (result->type == kSuppliedStands) {
     const char* supplied = options->supplied_type;
     if (supplied == nullptr) return;

@@ -110,15 +110,23 @@ SniffPlan sniff_plan(const SniffOptions* options) {
   }
   plan.signature_steps = plan.count;
   if (options->context == 0) {
-    if (!options->skip_refine) {
-      add(&plan, Step::kRefine);
-    }
+    add(&plan, Step::kRefine);
+    add(&plan, Step::kDeep);
+    add(&plan, Step::kRegistered);
   }
-  if (!options->skip_finish) add(&plan, Step::kFinish);
-  // The extra rules refine the finished answer, in the extended context, when asked for.
-  if (extra_applies(*options) && !options->skip_finish) {
+  add(&plan, Step::kFinish);
+  // The extra rules refine the finished answer, in the extended context, when asked for; a type
+  // registered under the name they give gets its turn on that name.
+  if (extra_applies(*options)) {
     add(&plan, Step::kExtra);
+    add(&plan, Step::kRegistered);
   }
+  return plan;
+}
+
+SniffPlan signature_plan(const SniffOptions* options) {
+  SniffPlan plan = sniff_plan(options);
+  plan.count = plan.signature_steps;
   return plan;
 }
 
@@ -179,7 +187,8 @@ SignatureAnswer walk_signature_steps(const SniffPlan& plan, const uint8_t* data,
 }
 
 bool signature_steps_open(const SniffPlan& plan, const SignatureAnswer& answer,
-                          const uint8_t* data, uint64_t have, uint64_t limit) {
+                          const uint8_t* data, uint64_t have, uint64_t limit,
+                          bool rows_read_beyond) {
   for (int i = 0; i < plan.signature_steps && i <= answer.step; i++) {
     const PlanStep& s = plan.steps[i];
     // In the step that answered, only its earlier rows (all of them when a check answered).
@@ -187,8 +196,10 @@ bool signature_steps_open(const SniffPlan& plan, const SignatureAnswer& answer,
     const int64_t bound = answering && answer.row >= 0 ? answer.row : INT64_MAX;
     switch (s.step) {
       case Step::kGroup:
-      case Step::kExtensionRows:
         if (rows_may_match(s.group, bound, data, have, limit)) return true;
+        break;
+      case Step::kExtensionRows:
+        if (!rows_read_beyond && rows_may_match(s.group, bound, data, have, limit)) return true;
         break;
       case Step::kAudioVideo:
         if (rows_may_match(kGroupAudioVideo, bound, data, have, limit)) return true;

@@ -7,7 +7,7 @@
 
 #include "bytes.h"
 #include "catalogue/type_ids.h"
-#include "extra/extra_binary.h"
+#include "extra/binary/binary.h"
 #include "text/encoding_detect.h"
 #include "text/text_rules.h"
 
@@ -16,39 +16,6 @@ namespace {
 namespace t = types;
 
 constexpr uint64_t kScriptMarkLength = 2;
-
-// Interpreters of "#!" lines beyond the published table, matched on the recorded name.
-struct ExtraInterpreter {
-  const char* name;
-  bool version_suffix;
-  TypeId type;
-};
-
-constexpr ExtraInterpreter kExtraInterpreters[] = {
-    {"ruby", true, t::text_x_ruby},       {"jruby", false, t::text_x_ruby},
-    {"awk", false, t::text_x_awk},        {"gawk", false, t::text_x_awk},
-    {"mawk", false, t::text_x_awk},       {"nawk", false, t::text_x_awk},
-    {"make", false, t::text_x_makefile},  {"gmake", false, t::text_x_makefile},
-    {"escript", false, t::text_x_erlang}, {"r", false, t::text_x_r},
-    {"tcsh", false, t::application_x_csh}, {"csh", false, t::application_x_csh},
-    {"fish", false, t::application_x_sh}, {"pwsh", false, t::application_x_powershell},
-    {"guile", true, t::text_x_scheme},    {"racket", false, t::text_x_scheme},
-    {"sbcl", false, t::text_x_lisp},      {"clisp", false, t::text_x_lisp},
-    {"m4", false, t::text_x_m4},
-};
-
-TypeId extra_interpreter_type(const char* name) {
-  const size_t len = std::strlen(name);
-  for (const ExtraInterpreter& row : kExtraInterpreters) {
-    const size_t n = std::strlen(row.name);
-    if (len < n || std::memcmp(name, row.name, n) != 0) continue;
-    if (len == n) return row.type;
-    if (row.version_suffix && ((name[n] >= '0' && name[n] <= '9') || name[n] == '.')) {
-      return row.type;
-    }
-  }
-  return kNoType;
-}
 
 bool is_text_outside_text(TypeId type) {
   for (TypeId t : t::kTextOutsideText) {
@@ -114,8 +81,7 @@ bool extra_applies(const SniffOptions& options) {
   // With a supplied type the answer is that type, one of its family, or the text/plain-or-binary
   // choice of the apache-bug check, which a guess from the content must not overturn (a page
   // served as text/plain is never to be read as HTML).
-  return options.extra && options.context == 0 && !options.skip_refine &&
-         content_decides(options);
+  return options.extra && options.context == 0 && content_decides(options);
 }
 
 void extra_refine(const uint8_t* data, uint64_t len, const SniffOptions* options,

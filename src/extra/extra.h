@@ -17,8 +17,8 @@ namespace tarvok {
 // undecided until the end or this bound.
 constexpr uint64_t kExtraReach = 65536;
 
-// Whether the extra rules run for these options: set, in the extended context, with refinement
-// not skipped and no supplied type (or one of the names meaning none).
+// Whether the extra rules run for these options: set, in the extended context, with no supplied
+// type (or one of the names meaning none).
 bool extra_applies(const SniffOptions& options);
 
 // Refines the finished result of a sniff over data[0..len); a no-op unless extra_applies().

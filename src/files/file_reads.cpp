@@ -1,12 +1,11 @@
-// Reads at chosen places of an open file: the OLE2 probe's sectors, the gzip test's input, the
-// two ZIP windows and the ZIP entry that declares an Office package's content type.
+// Reads at chosen places of an open file: the byte source of the sniff's deep reads (the ZIP
+// windows and content types, the OLE2 probe's sectors) and the gzip test's input.
 #include <cstdint>
 #include <cstdlib>
 
 #include "files/files.h"
 #include "files/host.h"
 #include "files/platform.h"
-#include "probes/zip_records.h"
 
 namespace tarvok {
 const uint8_t* file_read_at(void* source, uint64_t offset, uint64_t length, uint8_t* destination) {
@@ -39,47 +38,4 @@ uint64_t gzip_file_refill(void* source, uint8_t* buffer, uint64_t capacity) {
   return static_cast<uint64_t>(got);
 }
 
-namespace {
-// Reads `length` bytes at `offset` into `buffer`; the count read, 0 on a read error.
-uint64_t read_span(int fd, uint64_t offset, uint64_t length, uint8_t* buffer) {
-  const int64_t got = read_at(fd, offset, buffer, length);
-  return got < 0 ? 0 : static_cast<uint64_t>(got);
-}
-}  // namespace
-
-uint8_t* read_zip_window(int fd, uint64_t size, uint64_t head_len, SniffOptions* options) {
-  uint64_t tail_offset = 0;
-  uint64_t tail_len = 0;
-  tarvok_zip_tail_window(size, &tail_offset, &tail_len);
-  if (tail_len > SIZE_MAX) return nullptr;
-  uint8_t* tail = static_cast<uint8_t*>(std::malloc(tail_len ? static_cast<size_t>(tail_len) : 1));
-  if (tail == nullptr) return nullptr;
-  options->window = tail;
-  options->window_len = read_span(fd, tail_offset, tail_len, tail);
-  options->window_offset = tail_offset;
-
-  uint64_t cd_offset = 0;
-  uint64_t cd_len = 0;
-  if (!tarvok_zip_cd_window(tail, options->window_len, tail_offset, size, head_len, &cd_offset,
-                            &cd_len)) {
-    return tail;
-  }
-  if (cd_len > SIZE_MAX) return tail;
-  uint8_t* cd = static_cast<uint8_t*>(std::malloc(cd_len ? static_cast<size_t>(cd_len) : 1));
-  if (cd == nullptr) return tail;
-  std::free(tail);
-  options->window = cd;
-  options->window_len = read_span(fd, cd_offset, cd_len, cd);
-  options->window_offset = cd_offset;
-  return cd;
-}
-
-TypeId read_zip_content_types(int fd, int64_t size, const uint8_t* head, uint64_t head_len,
-                              const SniffOptions& options, TypeId current) {
-  if (size < 0) return kNoType;
-  FileSource source = {fd, size};
-  return zip_content_types_at(current, head, head_len, options.window, options.window_len,
-                              options.window_offset, static_cast<uint64_t>(size), file_read_at,
-                              &source);
-}
 }  // namespace tarvok

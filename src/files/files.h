@@ -1,5 +1,5 @@
-// Reading files by path: the head buffer, whole-file reads, positioned reads, the ZIP windows,
-// the completeness check, the per-file sniff and the type sets of the declared-type check.
+// Reading files by path: the head buffer, whole-file reads, positioned reads (the byte source of
+// the sniff's deep reads), the completeness check, the per-file sniff and the type sets of the declared-type check.
 #ifndef TARVOK_FILES_FILES_H
 #define TARVOK_FILES_FILES_H
 #include <atomic>
@@ -84,26 +84,16 @@ struct FileBytes {
 // min(size, limit) bytes, into a buffer sized once (by size_head_buffer when limited, exactly
 // otherwise). A file that measures 0 bytes, as those of /proc do, is read to its end: the buffer
 // doubles as it fills, never past the limit. With `note_misses` the first read also tells
-// whether its bytes were in the system's file cache.
+// whether its bytes were in the system's file cache. With `from` (at most what the buffer holds
+// from an earlier call) the first `from` bytes are kept and the read goes on from there.
 FileRead read_file(int fd, uint64_t size, uint64_t limit, ReadBuffer* buffer, FileBytes* out,
-                   bool note_misses = false);
+                   bool note_misses = false, uint64_t from = 0);
 
 // The file-backed ReadAtCallback over a FileSource.
 const uint8_t* file_read_at(void* source, uint64_t offset, uint64_t length, uint8_t* destination);
 
 // The file-backed RefillCallback over a GzipFileSource.
 uint64_t gzip_file_refill(void* source, uint8_t* buffer, uint64_t capacity);
-
-// Points the window of `options` at the ZIP tail, or at the central directory when it lies
-// beyond the head. Returns the heap buffer now behind the window (null when none); the caller
-// frees it after the sniff.
-uint8_t* read_zip_window(int fd, uint64_t size, uint64_t head_len, SniffOptions* options);
-
-// An Office package named `current` by its part names alone, with "[Content_Types].xml" beyond
-// the head: the type that entry declares, read where it lies (from the window of `options` or
-// the file). -1 when nothing changes the answer.
-TypeId read_zip_content_types(int fd, int64_t size, const uint8_t* head, uint64_t head_len,
-                              const SniffOptions& options, TypeId current);
 
 // The completeness tests over the last `c` bytes of a resource of `size` bytes, held in memory
 // (the tail of a file, or a range of a URL): 1 complete, 0 cut short, -1 not determined. The PDF
@@ -129,7 +119,7 @@ int32_t check_completeness(int fd, uint64_t size, const uint8_t* head, uint64_t 
 struct FileRequest {
   const char* path = nullptr;
   const SniffOptions* options = nullptr;  // only the caller's supplied type, flags and context
-  uint64_t limit = 0;                     // 0 reads the file whole
+  uint64_t limit = 0;  // 0: no limit, read as far as more bytes could change the answer
   int32_t want_complete = 0;              // run the completeness check
   // The call's reusable buffer: the head (at most `limit` bytes) or the whole file goes into it.
   ReadBuffer* buffer = nullptr;

@@ -10,6 +10,7 @@
 namespace tarvok {
 namespace {
 constexpr uint64_t kReadChunk = 1048576;
+constexpr uint64_t kPollSpan = kInterruptThreshold + 1;
 constexpr double kTwoTo64 = 18446744073709551616.0;
 
 std::atomic<uint64_t> g_bytes_held{0};
@@ -75,8 +76,8 @@ bool size_head_buffer(ReadBuffer* buffer, int64_t size, uint64_t limit) {
 }
 
 FileRead read_file(int fd, uint64_t size, uint64_t limit, ReadBuffer* buffer, FileBytes* out,
-                   bool note_misses) {
-  out->count = 0;
+                   bool note_misses, uint64_t from) {
+  out->count = from;
   out->wanted = 0;
   out->reached_end = 0;
   out->missed = 0;
@@ -97,8 +98,7 @@ FileRead read_file(int fd, uint64_t size, uint64_t limit, ReadBuffer* buffer, Fi
     return kFileReadNoMemory;
   }
 
-  uint64_t total = 0;
-  uint64_t since_check = 0;
+  uint64_t total = from;
   while (want == 0 || total < want) {
     if (total == buffer->capacity) {
       // Only a file that measured 0 bytes gets here: its buffer doubles, within the limit.
@@ -113,10 +113,9 @@ FileRead read_file(int fd, uint64_t size, uint64_t limit, ReadBuffer* buffer, Fi
     uint64_t room = buffer->capacity - total;
     if (want != 0 && want - total < room) room = want - total;
     const uint64_t chunk = room < kReadChunk ? room : kReadChunk;
-    since_check += chunk;
-    if (since_check > kInterruptThreshold) {
+    // Polled by position, so that a read grown in steps polls as one read would.
+    if ((total + chunk) / kPollSpan > total / kPollSpan) {
       if (!keep_reading()) return kFileReadInterrupted;
-      since_check = 0;
     }
     const int64_t got = note_misses && total == 0
                             ? read_at_noting_misses(fd, 0, buffer->data, chunk, &out->missed)

@@ -1,12 +1,11 @@
-// Sniffing one file named by path: status, head read, quick pre-filter, the ZIP windows, the
-// sniff, the deep reads a head cannot replace, finishing and the completeness check.
+// Sniffing one file named by path: measure it, read its head, sniff that once with the file as
+// the byte source (the sniff's deep reads go there), then check completeness.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "catalogue/type_ids.h"
-#include "extra/extra.h"
 #include "files/files.h"
 #include "files/platform.h"
 
@@ -14,12 +13,9 @@ namespace types = tarvok::types;
 
 namespace tarvok {
 namespace {
-constexpr uint8_t kExtensionGroup = 6;
-constexpr uint64_t kTarBlock = 512;
-// The largest deep read: a tar header block (other rows read at most 255 bytes).
-constexpr uint64_t kScratchSize = 512;
-constexpr uint8_t kZipLocalHeader[] = {0x50, 0x4B, 0x03, 0x04};
-
+// With no limit, a file is read this far first, then twice as far each time until more bytes
+// cannot change the answer (or the file ends).
+constexpr uint64_t kFirstGrowingRead = 65536;
 void fail(FileSniffResult* result, const char* message) {
   result->failed = 1;
   std::snprintf(result->message, sizeof result->message, "%s", message);
@@ -47,35 +43,6 @@ bool answer_inode(FileKind kind, FileSniffResult* result) {
   result->sniff.type = inode;
   result->sniff.confidence = kConfidenceDefinite;
   return true;
-}
-
-// Reads exactly `length` bytes at `offset`; false on a read error or a short read.
-bool read_exact(int fd, uint64_t offset, uint64_t length, uint8_t* out) {
-  return read_at(fd, offset, out, length) == static_cast<int64_t>(length);
-}
-
-// Extension signatures whose bytes lie beyond the head: a small positioned read each.
-TypeId match_beyond_head(int fd, uint64_t size, uint64_t n) {
-  uint8_t scratch[kScratchSize];
-  for (int32_t i = 0; i < tarvok_n_sigs; i++) {
-    const SignatureRow& row = tarvok_sigs[i];
-    if (row.group != kExtensionGroup || row.disabled >= 0) continue;
-    const uint64_t end = static_cast<uint64_t>(row.offset) + row.length;
-    if (row.flags & kTarChecksum) {
-      // The checksum covers the whole header block, so the block is read from the start.
-      const uint64_t need = end > kTarBlock ? end : kTarBlock;
-      if (n >= need || need > size || need > kScratchSize) continue;
-      if (!read_exact(fd, 0, need, scratch)) continue;
-      if (tarvok_match_row(&row, scratch, need)) return row.type;
-    } else if (row.offset != 0 && row.length != 0) {
-      if (end > size || n >= end) continue;
-      if (!read_exact(fd, row.offset, row.length, scratch)) continue;
-      SignatureRow at_start = row;
-      at_start.offset = 0;
-      if (tarvok_match_row(&at_start, scratch, row.length)) return row.type;
-    }
-  }
-  return kNoType;
 }
 
 // The file opened for reading and its size; false with result failed (or answered by the kind
@@ -112,12 +79,13 @@ bool measure(const FileRequest& request, NativePath* native, FileCloser* file, u
   return true;
 }
 
-// The head, or with no limit the whole file, into the call's buffer. False with result failed
-// or interrupted.
-bool read_head(const FileRequest& request, int fd, uint64_t size, const uint8_t** head,
-               FileBytes* got, FileSniffResult* result) {
-  const bool note_misses = request.cache_missed != nullptr;
-  const FileRead outcome = read_file(fd, size, request.limit, request.buffer, got, note_misses);
+// The first `limit` bytes into the call's buffer, of which the first `from` are in it already.
+// False with result failed or interrupted.
+bool read_head(const FileRequest& request, int fd, uint64_t size, uint64_t limit, uint64_t from,
+               const uint8_t** head, FileBytes* got, FileSniffResult* result) {
+  const bool note_misses = request.cache_missed != nullptr && from == 0;
+  const FileRead outcome =
+      read_file(fd, size, limit, request.buffer, got, note_misses, from);
   if (note_misses && got->missed) *request.cache_missed = 1;
   switch (outcome) {
     case kFileReadNoMemory: {
@@ -140,32 +108,6 @@ bool read_head(const FileRequest& request, int fd, uint64_t size, const uint8_t*
   return true;
 }
 
-// The reads a head cannot replace, after the sniff of the head: the content types of a ZIP
-// package beyond the head, extension rows beyond it, and the directory of a compound file
-// wherever it lies.
-void deep_reads(int fd, uint64_t size, const uint8_t* head, uint64_t n,
-                const SniffOptions& working, bool zip_window, SniffResult* sniff) {
-  if (zip_window) {
-    // Macro-enabled and template packages declare themselves in "[Content_Types].xml".
-    TypeId declared = read_zip_content_types(fd, static_cast<int64_t>(size), head, n, working,
-                                             sniff->type);
-    if (declared >= 0) sniff->type = declared;
-  }
-  if (sniff->type == types::application_octet_stream) {
-    TypeId found = match_beyond_head(fd, size, n);
-    if (found != kNoType) {
-      sniff->type = found;
-      sniff->confidence = kConfidenceDefinite;
-    }
-  }
-  if (sniff->type == types::application_x_ole_storage) {
-    FileSource source = {fd, static_cast<int64_t>(size)};
-    int32_t encrypted = -1;
-    TypeId found = tarvok_read_ole2_at(file_read_at, &source, &encrypted);
-    if (found >= 0) sniff->type = found;
-    sniff->encrypted = encrypted;
-  }
-}
 }  // namespace
 
 int32_t sniff_file(const FileRequest& request, FileSniffResult* result) {
@@ -173,47 +115,50 @@ int32_t sniff_file(const FileRequest& request, FileSniffResult* result) {
   result->complete = -1;
   result->sniff.encrypted = -1;
   result->size = -1;
+  result->decided_at = -1;
 
   NativePath native;
   FileCloser file(-1);
   uint64_t size = 0;
   if (!measure(request, &native, &file, &size, result)) return 0;
 
+  // "No limit" reads no further than the answer needs: a head, grown while the stream decision
+  // says more bytes could still change the answer.
+  const bool growing = request.limit == 0;
+  uint64_t limit = growing ? kFirstGrowingRead : request.limit;
   const uint8_t* head = nullptr;
   FileBytes got;
-  if (!read_head(request, file.fd, size, &head, &got, result)) return 0;
-  const uint64_t n = got.count;
-  // A file that measures 0 bytes (as those of /proc do) holds what a read to its end found.
-  if (size > 0 || got.reached_end) result->size = static_cast<int64_t>(size > 0 ? size : n);
+  if (!read_head(request, file.fd, size, limit, 0, &head, &got, result)) return 0;
 
-  const SniffOptions* options = request.options;
-  SniffOptions working = *options;
-  // A file that measured 0 bytes is cut short when its read stopped before its end.
-  working.partial = (size > 0 ? n < size : !got.reached_end) ? 1 : 0;
-  working.skip_finish = 1;
-
-  if (request.predicate != nullptr) {
-    // The quick answer: signatures only, no probes, no text classification, no charset.
-    SniffOptions quick = working;
-    quick.skip_refine = 1;
-    tarvok_sniff(head, n, &quick, &result->sniff);
-    if (request.predicate(request.predicate_context, result->sniff.type) == 0) return 1;
-  }
-
-  const bool deep = options->context == 0 && !options->skip_refine && working.partial;
-  HeapBuffer window;
-  if (deep && n > 3 && std::memcmp(head, kZipLocalHeader, sizeof kZipLocalHeader) == 0) {
-    window.data = read_zip_window(file.fd, size, n, &working);
-  }
-
-  tarvok_sniff(head, n, &working, &result->sniff);
+  // What the head cannot tell is read from the file where it lies.
+  FileSource file_source = {file.fd, static_cast<int64_t>(size)};
+  const ByteSource source = {file_read_at, &file_source, size};
+  SniffOptions working = *request.options;
   SniffResult& sniff = result->sniff;
-  if (deep && sniff.type != kSuppliedStands) {
-    deep_reads(file.fd, size, head, n, working, window.data != nullptr, &sniff);
+  for (bool first = true;; first = false) {
+    const uint64_t n = got.count;
+    // A file that measures 0 bytes (as those of /proc do) holds what a read to its end found.
+    if (size > 0 || got.reached_end) result->size = static_cast<int64_t>(size > 0 ? size : n);
+    // A file that measured 0 bytes is cut short when its read stopped before its end.
+    working.partial = (size > 0 ? n < size : !got.reached_end) ? 1 : 0;
+    if (first && request.predicate != nullptr) {
+      // The quick answer: signatures only, no probes, no text classification, no charset.
+      tarvok_sniff_signatures(head, n, &working, &sniff);
+      if (request.predicate(request.predicate_context, sniff.type) == 0) return 1;
+    }
+    tarvok_sniff(head, n, &working, &sniff, &source);
+    if (!working.partial || tarvok_can_decide(head, n, size, &working, &sniff, &source) != 0) {
+      break;
+    }
+    if (!growing || n < limit) {
+      // The answer of a prefix the rest could still change.
+      result->decided_at = static_cast<int64_t>(n);
+      break;
+    }
+    limit = limit <= UINT64_MAX / 2 ? limit * 2 : UINT64_MAX;
+    if (!read_head(request, file.fd, size, limit, n, &head, &got, result)) return 0;
   }
-  tarvok_sniff_finish(head, n, &working, &sniff);
-  extra_refine(head, n, &working, &sniff);
-
+  const uint64_t n = got.count;
   if (request.want_complete && sniff.type != kSuppliedStands) {
     result->complete = check_completeness(file.fd, size, head, n, &sniff, &result->interrupted);
   }

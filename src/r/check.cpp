@@ -51,10 +51,8 @@ int check_buffer(SEXP x, uint64_t limit, const SniffOptions& options, CheckRun* 
     full.partial = 1;
     n = limit;
   }
-  SniffOptions quick = full;
-  quick.skip_refine = 1;
   SniffResult result;
-  tarvok_sniff(RAW(x), n, &quick, &result);
+  tarvok_sniff_signatures(RAW(x), n, &full, &result);
   if (!tarvok::any_set_contains(&run->candidates, result.type)) return FALSE;
   tarvok::work_counters.full_checks += 1;
   tarvok_sniff(RAW(x), n, &full, &result);
@@ -88,7 +86,9 @@ void put_answer(void* data, R_xlen_t i, tarvok::PathOutcome outcome,
 // 1-based position of the first such element.
 extern "C" SEXP tarvok_check(SEXP x, SEXP candidate_sets, SEXP accepted_sets, SEXP record,
                              SEXP progress) {
-  const tarvok::CallOptions call = tarvok::call_options(record);
+  tarvok::CallOptions call;
+  SEXP refused = tarvok::call_options(record, &call);
+  if (refused != R_NilValue) return refused;
   const uint64_t limit = call.max_bytes;
   const SniffOptions& options = call.sniff;
   CheckRun run = {set_list_of(candidate_sets), set_list_of(accepted_sets), call.min_confidence,

@@ -11,11 +11,12 @@ namespace types = tarvok::types;
 namespace tarvok {
 namespace {
 constexpr const char* kColumnNames[kFrameColumns] = {
-    "path",      "type",     "confidence", "charset",  "charset_from", "newline", "interpreter",
-    "is_text",   "encrypted", "complete",  "size",     "declared",     "error"};
+    "path",        "type",    "confidence", "charset",   "charset_from",
+    "declared_charset",       "newline",    "interpreter", "is_text", "encrypted",
+    "complete",    "size",    "decided_at", "declared",   "error"};
 constexpr SEXPTYPE kColumnTypes[kFrameColumns] = {STRSXP, STRSXP, INTSXP,  STRSXP, STRSXP,
-                                                  STRSXP, STRSXP, LGLSXP,  LGLSXP, LGLSXP,
-                                                  REALSXP, STRSXP, STRSXP};
+                                                  STRSXP, STRSXP, STRSXP,  LGLSXP, LGLSXP,
+                                                  LGLSXP, REALSXP, REALSXP, STRSXP, STRSXP};
 constexpr const char* kConfidenceLevels[] = {"none", "extension", "probable", "definite"};
 constexpr int kConfidenceLevelCount = 4;
 
@@ -81,6 +82,13 @@ SEXP interpreter_charsxp(const SniffResult& result) {
   return len == 0 || len == kInterpreterSize ? R_NaString : Rf_mkChar(result.interpreter);
 }
 
+// The label a declaration gave, as written: any bytes, so marked neither UTF-8 nor native.
+SEXP declared_charset_charsxp(const SniffResult& result) {
+  const size_t len = strnlen(result.declared_charset, kCharsetNameSize);
+  if (len == 0 || len == kCharsetNameSize) return R_NaString;
+  return Rf_mkCharLenCE(result.declared_charset, static_cast<int>(len), CE_BYTES);
+}
+
 void frame_put(const Frame& frame, R_xlen_t i, const SniffResult& result,
                const SniffOptions& options, int32_t complete) {
   const bool stands = result.type == kSuppliedStands;
@@ -93,6 +101,7 @@ void frame_put(const Frame& frame, R_xlen_t i, const SniffResult& result,
                                                                           : NA_INTEGER;
   SET_STRING_ELT(frame.cols[kColCharset], i, tarvok_charset_charsxp(&result));
   SET_STRING_ELT(frame.cols[kColCharsetFrom], i, tarvok_charset_from_charsxp(&result));
+  SET_STRING_ELT(frame.cols[kColDeclaredCharset], i, declared_charset_charsxp(result));
   SET_STRING_ELT(frame.cols[kColNewline], i, tarvok_newline_charsxp(result.newline));
   SET_STRING_ELT(frame.cols[kColInterpreter], i, interpreter_charsxp(result));
   const bool is_text =
@@ -104,6 +113,10 @@ void frame_put(const Frame& frame, R_xlen_t i, const SniffResult& result,
 
 void frame_put_size(const Frame& frame, R_xlen_t i, int64_t size) {
   REAL(frame.cols[kColSize])[i] = size < 0 ? NA_REAL : static_cast<double>(size);
+}
+
+void frame_put_decided_at(const Frame& frame, R_xlen_t i, int64_t bytes) {
+  REAL(frame.cols[kColDecidedAt])[i] = bytes < 0 ? NA_REAL : static_cast<double>(bytes);
 }
 
 void frame_put_failed(const Frame& frame, R_xlen_t i, const char* message) {

@@ -11,12 +11,14 @@ enum FrameColumn : int {
   kColConfidence,
   kColCharset,
   kColCharsetFrom,
+  kColDeclaredCharset,
   kColNewline,
   kColInterpreter,
   kColIsText,
   kColEncrypted,
   kColComplete,
   kColSize,
+  kColDecidedAt,
   kColDeclared,
   kColError,
   kFrameColumns,
@@ -35,6 +37,9 @@ void frame_put(const Frame& frame, R_xlen_t i, const SniffResult& result,
                const SniffOptions& options, int32_t complete);
 // The size of row i's file in bytes (a negative size leaves NA).
 void frame_put_size(const Frame& frame, R_xlen_t i, int64_t size);
+// The bytes row i's answer was made from when that was a prefix more bytes could still change
+// (a negative count leaves NA: the answer is the whole content's).
+void frame_put_decided_at(const Frame& frame, R_xlen_t i, int64_t bytes);
 // Row i of an input that could not be examined: confidence "none" and `message` in `error`.
 void frame_put_failed(const Frame& frame, R_xlen_t i, const char* message);
 // Names, class and compact row names; returns frame.list.

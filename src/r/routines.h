@@ -42,10 +42,8 @@ SEXP tarvok_test_interrupt(SEXP at);
 SEXP tarvok_sniff_only(SEXP x, SEXP options, SEXP times);
 SEXP tarvok_split_header(SEXP x);
 SEXP tarvok_header_fields(SEXP headers);
-SEXP tarvok_url_tail(SEXP head, SEXP total, SEXP options, SEXP complete);
-SEXP tarvok_url_zip_directory(SEXP tail, SEXP tail_offset, SEXP total, SEXP head_len);
-SEXP tarvok_sniff_url(SEXP head, SEXP total, SEXP ended, SEXP tail, SEXP tail_offset,
-                      SEXP pieces, SEXP options, SEXP complete);
+SEXP tarvok_sniff_url(SEXP head, SEXP total, SEXP ended, SEXP held, SEXP options,
+                      SEXP complete, SEXP last);
 }
 
 namespace tarvok {
@@ -68,9 +66,12 @@ struct CallOptions {
 // The defaults of every field: those of tarvok::default_options() for the sniff, no byte limit,
 // no completeness check, one thread, any confidence, no declared total, nothing held.
 CallOptions default_call_options();
-// The record read field by field; a field left out, or not of the expected kind, keeps its
-// default. Never raises an error (the R layer has checked every value).
-CallOptions call_options(SEXP record);
+// The record read field by field into `out`, from the defaults: a field left out (or NULL) keeps
+// its default. Answers R_NilValue when it was read. A record it cannot read (not a named list, a
+// name that is no option or given twice, a value not of its field's kind or range) is refused:
+// the answer is then a condition object of class "tarvok_error_options" naming the field, which
+// the routine returns in place of its result and R signals. Never raises an error itself.
+SEXP call_options(SEXP record, CallOptions* out);
 }  // namespace tarvok
 
 #endif

@@ -15,13 +15,16 @@ void put_row(void* data, R_xlen_t i, tarvok::PathOutcome outcome, const FileSnif
   } else {
     tarvok::frame_put(rows->frame, i, result.sniff, *rows->options, result.complete);
     tarvok::frame_put_size(rows->frame, i, result.size);
+    tarvok::frame_put_decided_at(rows->frame, i, result.decided_at);
   }
 }
 }  // namespace
 
 extern "C" SEXP tarvok_sniff_paths(SEXP paths, SEXP record, SEXP progress) {
   const R_xlen_t n = XLENGTH(paths);
-  const tarvok::CallOptions call = tarvok::call_options(record);
+  tarvok::CallOptions call;
+  SEXP refused = tarvok::call_options(record, &call);
+  if (refused != R_NilValue) return refused;
   PathRows rows = {tarvok::frame_new(n), &call.sniff};
   for (R_xlen_t i = 0; i < n; i++) {
     SET_STRING_ELT(rows.frame.cols[tarvok::kColPath], i, STRING_ELT(paths, i));

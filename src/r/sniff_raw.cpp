@@ -8,14 +8,19 @@ namespace {
 // Bytes of buffers sniffed between two interrupt polls (nothing is held that could leak).
 constexpr uint64_t kPollBytes = 16 * 1024 * 1024;
 
-void sniff_buffer(SEXP bytes, uint64_t cap, const SniffOptions& base, SniffResult* result) {
-  uint64_t n = static_cast<uint64_t>(XLENGTH(bytes));
+// Sniffs the bytes, or their first `cap`; returns the bytes the answer was made from when that
+// prefix could still be changed by the rest, else -1.
+int64_t sniff_buffer(SEXP bytes, uint64_t cap, const SniffOptions& base, SniffResult* result) {
+  const uint64_t size = static_cast<uint64_t>(XLENGTH(bytes));
+  uint64_t n = size;
   SniffOptions options = base;
   if (cap != 0 && cap < n) {
     n = cap;
     options.partial = 1;
   }
   tarvok_sniff(RAW(bytes), n, &options, result);
+  if (n == size || tarvok_can_decide(RAW(bytes), n, size, &options, result) != 0) return -1;
+  return static_cast<int64_t>(n);
 }
 }  // namespace
 
@@ -23,14 +28,17 @@ void sniff_buffer(SEXP bytes, uint64_t cap, const SniffOptions& base, SniffResul
 // For a list holding anything else, nothing is sniffed: the answer is the 1-based position of the
 // first such element.
 extern "C" SEXP tarvok_sniff_raw(SEXP x, SEXP record) {
-  const tarvok::CallOptions call = tarvok::call_options(record);
+  tarvok::CallOptions call;
+  SEXP refused = tarvok::call_options(record, &call);
+  if (refused != R_NilValue) return refused;
   const uint64_t cap = call.max_bytes;
   const SniffOptions& options = call.sniff;
   SniffResult result;
   if (TYPEOF(x) == RAWSXP) {
     tarvok::Frame frame = tarvok::frame_new(1);
-    sniff_buffer(x, cap, options, &result);
+    const int64_t decided_at = sniff_buffer(x, cap, options, &result);
     tarvok::frame_put(frame, 0, result, options, -1);
+    tarvok::frame_put_decided_at(frame, 0, decided_at);
     SEXP out = tarvok::frame_finish(frame);
     UNPROTECT(1);
     return out;
@@ -48,8 +56,9 @@ extern "C" SEXP tarvok_sniff_raw(SEXP x, SEXP record) {
       tarvok::frame_put_failed(frame, i, "missing value");
       continue;
     }
-    sniff_buffer(element, cap, options, &result);
+    const int64_t decided_at = sniff_buffer(element, cap, options, &result);
     tarvok::frame_put(frame, i, result, options, -1);
+    tarvok::frame_put_decided_at(frame, i, decided_at);
     since_poll += static_cast<uint64_t>(XLENGTH(element));
     if (since_poll >= kPollBytes) {
       since_poll = 0;
@@ -64,7 +73,9 @@ extern "C" SEXP tarvok_sniff_raw(SEXP x, SEXP record) {
 // The engine alone over a list of raw vectors, `times` times, for the benchmarks: no result is
 // kept, so this is the floor the R layer is measured against.
 extern "C" SEXP tarvok_sniff_only(SEXP x, SEXP record, SEXP times) {
-  const tarvok::CallOptions call = tarvok::call_options(record);
+  tarvok::CallOptions call;
+  SEXP refused = tarvok::call_options(record, &call);
+  if (refused != R_NilValue) return refused;
   const uint64_t cap = call.max_bytes;
   const SniffOptions& options = call.sniff;
   const double reps = tarvok::first_double(times, 1);

@@ -1,5 +1,5 @@
-// Stream objects: content pushed in pieces into a growing buffer, sniffed on every piece until
-// more bytes cannot change the answer. The object is an external pointer whose address field
+// Stream objects: content pushed in pieces into a growing buffer. The R values are converted
+// here; whether a look answers (the cap, the hold list, the wait) is the core's stream decision. The object is an external pointer whose address field
 // holds the state code and whose protected list holds every piece of data, so that it survives
 // being saved and restored (the address then reads as null, which is "open").
 #include <cmath>
@@ -99,17 +99,22 @@ uint64_t append_chunk(SEXP fields, SEXP chunk, uint64_t total) {
   return end;
 }
 
-// Whether the answer's type name is one the caller holds back until the end.
-bool is_held(const SniffResult& result, SEXP hold) {
-  if (TYPEOF(hold) != STRSXP || result.type == tarvok::kSuppliedStands) return false;
-  const char* name = tarvok_type_name(result.type);
-  if (name == nullptr) return false;
-  for (R_xlen_t i = 0; i < XLENGTH(hold); i++) {
+// The hold list as type ids, in transient memory (a name no type has matches nothing).
+StreamLimits stream_limits(const tarvok::CallOptions& call) {
+  StreamLimits limits = {call.total, call.max_bytes, nullptr, 0};
+  SEXP hold = call.hold;
+  if (TYPEOF(hold) != STRSXP || XLENGTH(hold) == 0) return limits;
+  const R_xlen_t n = XLENGTH(hold);
+  TypeId* ids = reinterpret_cast<TypeId*>(R_alloc(static_cast<size_t>(n), sizeof(TypeId)));
+  for (R_xlen_t i = 0; i < n; i++) {
     SEXP held = STRING_ELT(hold, i);
-    if (held != NA_STRING && std::strcmp(R_CHAR(held), name) == 0) return true;
+    ids[i] = held == NA_STRING ? tarvok::kNoType : tarvok_type_lookup(R_CHAR(held));
   }
-  return false;
+  limits.hold = ids;
+  limits.hold_count = static_cast<uint64_t>(n);
+  return limits;
 }
+
 // The stream of a stream object (a list of class "tarvok_sniffer"), or null when `s` is no such
 // object. The element is found by name, as `$` would, without R's dispatch on the class.
 SEXP sniffer_stream(SEXP s) {
@@ -182,49 +187,37 @@ extern "C" SEXP tarvok_stream_push(SEXP stream, SEXP chunk, SEXP final, SEXP rec
     return VECTOR_ELT(fields, kResultField);
   }
 
-  const tarvok::CallOptions call = tarvok::call_options(record);
-  const uint64_t t = call.total;
-  // The byte cap: once that many bytes are held, the stream answers from them as if it had
-  // ended (they are a prefix of the resource); a declared total below it makes it moot.
-  uint64_t cap = call.max_bytes;
-  if (t != 0 && cap >= t) cap = 0;
-  const uint64_t bound = cap != 0 ? cap : t;
-  const uint64_t filled = append_chunk(fields, chunk, bound);
-  const bool all_declared_in = t != 0 && filled >= t;
-  const bool capped = cap != 0 && filled >= cap;
-  // Nothing can be answered before this many bytes are in (0: no such bound).
-  const double wait_until = REAL(VECTOR_ELT(fields, kWaitForEndField))[0];
-  if (static_cast<double>(filled) < wait_until && !is_final && !all_declared_in && !capped) {
-    return R_NilValue;
-  }
-
-  SniffOptions options = call.sniff;
+  tarvok::CallOptions call;
+  SEXP refused = tarvok::call_options(record, &call);
+  if (refused != R_NilValue) return refused;
+  const StreamLimits limits = stream_limits(call);
+  const uint64_t filled = append_chunk(fields, chunk, tarvok_stream_bound(&limits));
+  // The wait is kept as a double: R_PosInf for the end.
+  const double wait = REAL(VECTOR_ELT(fields, kWaitForEndField))[0];
+  StreamState state = {!(wait > 0)                         ? 0
+                       : wait >= static_cast<double>(UINT64_MAX) ? tarvok::kStreamEnd
+                                                           : static_cast<uint64_t>(wait)};
+  const uint64_t before = state.wait_until;
   const uint8_t* data = RAW(VECTOR_ELT(fields, kBufferField));
   SniffResult result;
-  bool report;
-  if (capped && !is_final) {
-    options.partial = 1;
-    tarvok_sniff(data, filled, &options, &result);
-    report = true;
-  } else {
-    report = tarvok::stream_sniff(data, filled, t, is_final, options, &result);
-    if (report && !is_final && !all_declared_in && is_held(result, call.hold)) report = false;
-  }
-  if (!report) {
-    const uint64_t until = tarvok::stream_wait_until(data, filled, options, result);
-    // A held answer at the reach of the extra rules waits for the end instead.
-    const bool held_at_reach = until != tarvok::kStreamEnd && until <= filled;
-    if (until != 0) {
+  const StreamDecision decision =
+      tarvok_stream_decide(data, filled, is_final ? 1 : 0, &limits, &call.sniff, &state, &result);
+  if (decision.answered == 0) {
+    if (state.wait_until != before) {
       SET_VECTOR_ELT(fields, kWaitForEndField,
-                     Rf_ScalarReal(until == tarvok::kStreamEnd || held_at_reach
+                     Rf_ScalarReal(state.wait_until == tarvok::kStreamEnd
                                        ? R_PosInf
-                                       : static_cast<double>(until)));
+                                       : static_cast<double>(state.wait_until)));
     }
     return R_NilValue;
   }
 
   tarvok::Frame frame = tarvok::frame_new(1);
-  tarvok::frame_put(frame, 0, result, options, -1);
+  tarvok::frame_put(frame, 0, result, call.sniff, -1);
+  tarvok::frame_put_decided_at(frame, 0,
+                               decision.decided_at != 0
+                                   ? static_cast<int64_t>(decision.decided_at)
+                                   : -1);
   SEXP answer = tarvok::frame_finish(frame);
   SET_VECTOR_ELT(fields, kResultField, answer);
   set_state(stream, is_final ? kStateClosed : kStateDecided);
@@ -236,7 +229,9 @@ extern "C" SEXP tarvok_stream_bytewise(SEXP bytes, SEXP record) {
   if (TYPEOF(bytes) != RAWSXP) return R_NilValue;
   const uint8_t* data = RAW(bytes);
   const uint64_t n = static_cast<uint64_t>(XLENGTH(bytes));
-  const tarvok::CallOptions call = tarvok::call_options(record);
+  tarvok::CallOptions call;
+  SEXP refused = tarvok::call_options(record, &call);
+  if (refused != R_NilValue) return refused;
   const uint64_t t = call.total;
   const uint64_t end = t != 0 && t < n ? t : n;
   const SniffOptions& options = call.sniff;

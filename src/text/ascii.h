@@ -3,6 +3,7 @@
 #ifndef TARVOK_TEXT_ASCII_H
 #define TARVOK_TEXT_ASCII_H
 #include <cstdint>
+#include <cstring>
 
 #include "bytes.h"
 
@@ -16,5 +17,13 @@ inline bool is_json_whitespace(uint8_t b) {
 inline bool is_ascii_digit(uint8_t b) { return b >= '0' && b <= '9'; }
 inline bool is_ascii_letter(uint8_t b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
 inline uint8_t ascii_lower(uint8_t b) { return (b >= 'A' && b <= 'Z') ? b + ('a' - 'A') : b; }
+// Bytes ASCII text is stepped over at a time, and whether the ones at p (that many of them,
+// which the caller has) are all ASCII.
+constexpr uint64_t kAsciiRun = 8;
+inline bool is_ascii_run(const uint8_t* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return (word & 0x8080808080808080ull) == 0;
+}
 }  // namespace tarvok
 #endif

@@ -5,11 +5,10 @@
 
 #include "tarvok.h"
 #include "text/ascii.h"
+#include "text/charset_labels.h"
 
 namespace tarvok {
 namespace {
-constexpr uint64_t kHighBits = 0x8080808080808080ull;
-
 bool has_bom(const uint8_t* data, uint64_t len, uint8_t a, uint8_t b) {
   return len >= 2 && data[0] == a && data[1] == b;
 }
@@ -20,13 +19,9 @@ bool is_utf8(const uint8_t* data, uint64_t len, bool partial) {
   uint64_t i = 0;
   while (i < len) {
     // Text is mostly ASCII: step over eight ASCII bytes at once.
-    if (len - i >= 8) {
-      uint64_t word;
-      std::memcpy(&word, data + i, 8);
-      if ((word & kHighBits) == 0) {
-        i += 8;
-        continue;
-      }
+    if (len - i >= kAsciiRun && is_ascii_run(data + i)) {
+      i += kAsciiRun;
+      continue;
     }
     uint8_t b = data[i];
     if (b < 0x80) {
@@ -85,16 +80,49 @@ bool match_lower_at(const uint8_t* data, uint64_t bound, uint64_t position, cons
   return true;
 }
 
-bool set_charset_name(SniffResult* result, const uint8_t* label, uint64_t len) {
+const char* encoding_of_label(const uint8_t* label, uint64_t len) {
+  uint64_t start = 0, end = len;
+  while (start < end && is_ascii_whitespace(label[start])) start++;
+  while (end > start && is_ascii_whitespace(label[end - 1])) end--;
+  char lower[kCharsetLabelLongest + 1];
+  const uint64_t n = end - start;
+  if (n == 0 || n > kCharsetLabelLongest) return nullptr;
+  for (uint64_t k = 0; k < n; k++) lower[k] = static_cast<char>(ascii_lower(label[start + k]));
+  lower[n] = '\0';
+  int lo = 0, hi = kCharsetLabelCount;
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    const int order = std::strcmp(kCharsetLabels[mid].label, lower);
+    if (order == 0) return kEncodingNames[kCharsetLabels[mid].name];
+    if (order < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return nullptr;
+}
+
+bool declare_charset(SniffResult* result, const uint8_t* label, uint64_t len,
+                     const uint8_t* name) {
   uint64_t start = 0, end = len;
   while (start < end && is_ascii_whitespace(label[start])) start++;
   while (end > start && is_ascii_whitespace(label[end - 1])) end--;
   uint64_t n = end - start;
   if (n == 0 || n > kCharsetNameMax) return false;
-  // The name field is NUL-terminated text: a label holding a NUL byte would read as a shorter
+  // The name fields are NUL-terminated text: a label holding a NUL byte would read as a shorter
   // (or empty) name than the one declared, so it is no name at all.
   if (std::memchr(label + start, 0, n) != nullptr) return false;
-  std::memcpy(result->charset_name, label + start, n);
+  // A label that names an encoding wins over an earlier one that did not.
+  const char* encoding = encoding_of_label(label + start, n);
+  // UTF-32 is not an encoding a document can declare: those names are the package's own.
+  const bool usable = encoding != nullptr && std::strncmp(encoding, "UTF-32", 6) != 0;
+  if (usable || result->declared_charset[0] == '\0') {
+    std::memcpy(result->declared_charset, label + start, n);
+    result->declared_charset[n] = '\0';
+  }
+  if (!usable) return false;
+  std::memcpy(result->charset_name, (name != nullptr ? name : label) + start, n);
   result->charset_name[n] = '\0';
   result->charset = kCharsetNamed;
   result->charset_from = kCharsetFromDeclared;
@@ -105,6 +133,7 @@ bool set_charset_name(SniffResult* result, const uint8_t* label, uint64_t len) {
 namespace tarvok {
 bool charset_by_marks(const uint8_t* data, uint64_t len, bool is_xml, bool is_html,
                       SniffResult* result) {
+  result->declared_charset[0] = '\0';
   if (len >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
     result->charset = kCharsetUtf8;
     result->charset_from = kCharsetFromBom;

@@ -13,8 +13,15 @@ constexpr uint64_t kCharsetNameMax = kCharsetNameSize - 1;
 
 // The lower-case literal lies inside the first `bound` bytes at `position`, A-Z lowered there.
 bool match_lower_at(const uint8_t* data, uint64_t bound, uint64_t position, const char* literal);
-// Trims ASCII whitespace and stores 1 to 63 remaining bytes as a named charset (kind 6).
-bool set_charset_name(SniffResult* result, const uint8_t* label, uint64_t len);
+// The encoding a label names (ASCII case and surrounding whitespace ignored), by its canonical
+// name; null when it names none.
+const char* encoding_of_label(const uint8_t* label, uint64_t len);
+// Trims ASCII whitespace and keeps 1 to 63 remaining bytes as the declared label. When the
+// label names an encoding a document may declare, it also becomes the charset (kind 6; the name
+// as `name` gives it, `label` when null) and the answer is true; otherwise the caller keeps
+// looking, as a browser skips a label it cannot resolve.
+bool declare_charset(SniffResult* result, const uint8_t* label, uint64_t len,
+                     const uint8_t* name = nullptr);
 // The encoding named by an XML declaration; true when it has written the charset.
 bool read_xml_declaration_charset(const uint8_t* data, uint64_t len, SniffResult* result);
 // The charset named by a meta element in the first 1024 bytes of HTML; true when written.

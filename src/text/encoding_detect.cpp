@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "catalogue/type_ids.h"
+#include "text/ascii.h"
 #include "text/charset.h"
 
 namespace tarvok {
@@ -47,6 +48,19 @@ constexpr const char* kWestern = "windows-1252";
 // the best is dropped.
 constexpr uint64_t kPrunePairs = 64;
 constexpr uint64_t kPruneMargin = 2 * kCostScale;
+
+// Single-byte encodings whose weighed pairs cost within this many units a pair of the best one
+// are near ties (a windows code page and the ISO-8859 part that place the letters of the text
+// alike): the bytes further on decide between them. At most kNearTiesMax are followed.
+constexpr uint64_t kNearTieMargin = kCostScale / 8;
+constexpr int kNearTiesMax = 8;
+// windows-1252 drops out of a near tie only at this many bytes it reads worse than another.
+constexpr uint64_t kWesternLossesMax = 3;
+// The walk that settles near ties looks at no more than this many bytes one by one.
+constexpr uint64_t kNearTieVisitsMax = 16384;
+// The trainer's last two classes: a byte that is no letter, and an unassigned byte.
+constexpr uint8_t kClassSymbol = kClassCount - 2;
+constexpr uint8_t kClassUnassigned = kClassCount - 1;
 
 enum Structure { kShiftJis = 0, kEucJp = 1, kGbk = 2, kBig5 = 3, kEucKr = 4 };
 
@@ -130,10 +144,19 @@ struct MultiScore {
   bool four;        // a gb18030 four-byte character
 };
 
-MultiScore score_multi(const MultiByteModel& m, const uint8_t* d, uint64_t end, bool partial) {
+// The readings of the characters in d[start, end): `start` is a character boundary (the text
+// before it is ASCII). ASCII is one character in every structure, so runs of it are stepped over.
+MultiScore score_multi(const MultiByteModel& m, const uint8_t* d, uint64_t start, uint64_t end,
+                       bool partial, EncodingGuess* work) {
   MultiScore s = {0, 0, 0, false};
-  uint64_t i = 0;
+  uint64_t i = start;
   while (i < end) {
+    if (d[i] < kFirstHigh && end - i >= kAsciiRun && is_ascii_run(d + i)) {
+      i += kAsciiRun;
+      work->ascii_runs++;
+      continue;
+    }
+    work->bytes_visited++;
     uint32_t code;
     const int step = mb_char(m.structure, d, i, end, &code, &s.four);
     if (step < 0) {
@@ -154,6 +177,58 @@ MultiScore score_multi(const MultiByteModel& m, const uint8_t* d, uint64_t end, 
     i += static_cast<uint64_t>(step);
   }
   return s;
+}
+
+// How a single-byte encoding reads a byte from 80 up: 0 a letter, 1 a symbol, 2 unassigned.
+int reading(const SingleByteModel& m, uint8_t b) {
+  const uint8_t c = m.classes[b];
+  return c == kClassUnassigned ? 2 : c == kClassSymbol ? 1 : 0;
+}
+
+// Of the near ties (`alive`, the best first), the one the text reads best by: walking the bytes
+// beyond ASCII in d[start, end), at each that they read differently, those that read it worse
+// (a symbol where another reads a letter, an unassigned byte where another reads either) drop
+// out. The first left (the best, when it stays) is the answer; *dropped_western is set when
+// windows-1252 was among them and dropped out.
+int settle_near_ties(const uint8_t* d, uint64_t start, uint64_t end, int* alive, int count,
+                     bool* dropped_western, EncodingGuess* work) {
+  bool western = false;
+  uint64_t western_losses = 0;
+  for (int k = 0; k < count; k++) {
+    western |= std::strcmp(kSingleModels[alive[k]].name, kWestern) == 0;
+  }
+  for (uint64_t i = start, visits = 0; i < end && count > 1 && visits < kNearTieVisitsMax; i++) {
+    if (end - i >= kAsciiRun && is_ascii_run(d + i)) {
+      i += kAsciiRun - 1;
+      work->ascii_runs++;
+      continue;
+    }
+    work->bytes_visited++;
+    visits++;
+    if (d[i] < kFirstHigh) continue;
+    int lowest = 2, highest = 0;
+    for (int k = 0; k < count; k++) {
+      const int r = reading(kSingleModels[alive[k]], d[i]);
+      lowest = r < lowest ? r : lowest;
+      highest = r > highest ? r : highest;
+    }
+    if (lowest == highest) continue;
+    int kept = 0;
+    for (int k = 0; k < count; k++) {
+      const bool worse = reading(kSingleModels[alive[k]], d[i]) != lowest;
+      // windows-1252, the web's default, gives way only to several such bytes.
+      const bool is_western = std::strcmp(kSingleModels[alive[k]].name, kWestern) == 0;
+      if (worse && is_western) western_losses++;
+      if (!worse || (is_western && western_losses < kWesternLossesMax)) alive[kept++] = alive[k];
+    }
+    count = kept;
+  }
+  bool western_left = false;
+  for (int k = 0; k < count; k++) {
+    western_left |= std::strcmp(kSingleModels[alive[k]].name, kWestern) == 0;
+  }
+  *dropped_western = western && !western_left;
+  return alive[0];
 }
 
 uint32_t load_unit(const uint8_t* u, uint64_t width, bool big) {
@@ -272,19 +347,38 @@ uint64_t view_iso2022jp(const uint8_t* d, uint64_t n, uint8_t* out) {
 }  // namespace
 
 EncodingGuess guess_legacy_encoding(const uint8_t* data, uint64_t n, bool partial) {
-  // The byte pairs that carry evidence: those with a byte from 80 up.
+  EncodingGuess guess = {nullptr, LegacyKind::kNone, 0, 0};
+  // The byte pairs that carry evidence: those with a byte from 80 up. ASCII text is stepped
+  // over eight bytes at a time (seven pairs, the eighth byte starting the next), so a stray byte
+  // in a long ASCII text costs about a pass over it, not a detection over all of it.
   uint32_t pairs[kEncodingEvidenceMax];
   uint64_t count = 0, end = n;
-  for (uint64_t i = 0; i + 1 < n; i++) {
-    if (data[i] < kFirstHigh && data[i + 1] < kFirstHigh) continue;
+  bool capped = false;  // the evidence went on beyond the pairs weighed
+  for (uint64_t i = 0; i + 1 < n;) {
+    if (n - i >= kAsciiRun && is_ascii_run(data + i)) {
+      i += kAsciiRun - 1;
+      guess.ascii_runs++;
+      continue;
+    }
+    guess.bytes_visited++;
+    if (data[i] < kFirstHigh && data[i + 1] < kFirstHigh) {
+      i++;
+      continue;
+    }
     if (count == kEncodingEvidenceMax) {
       end = i;
+      capped = true;
       break;
     }
     pairs[count++] = static_cast<uint32_t>(i);
+    i++;
   }
-  const EncodingGuess none = {nullptr, LegacyKind::kNone};
-  if (count < kEncodingEvidenceMin) return none;
+  // Too few pairs cannot move the answer from the windows-1252 guess: nothing more to read.
+  if (count < kEncodingEvidenceMin) return guess;
+  // Everything before the first pair and after the last is ASCII, so the multi-byte readings
+  // look only between them (the last pair holds the last character's trail byte).
+  const uint64_t start = pairs[0];
+  if (end == n && pairs[count - 1] + 2 < n) end = pairs[count - 1] + 2;
 
   // Multi-byte readings: the one whose characters are most often frequent ones. It is taken
   // when most of its characters are frequent, or, for a long run without a stray byte (a list
@@ -292,7 +386,8 @@ EncodingGuess guess_legacy_encoding(const uint8_t* data, uint64_t n, bool partia
   int best_multi = -1;
   MultiScore top = {0, 0, 0, false}, second = {0, 0, 0, false};
   for (int m = 0; m < kMultiModelCount; m++) {
-    const MultiScore s = score_multi(kMultiModels[m], data, end, partial || end < n);
+    const MultiScore s = score_multi(kMultiModels[m], data, start, end, partial || capped,
+                                     &guess);
     if (s.chars < kMultiCharsMin || s.errors * kMultiCharsPerError > s.chars) continue;
     if (best_multi < 0 || s.hits * top.chars > top.hits * s.chars) {
       second = top;
@@ -310,7 +405,9 @@ EncodingGuess guess_legacy_encoding(const uint8_t* data, uint64_t n, bool partia
                            second.hits * top.chars * kMultiLeadNum;
     if (most || clear) {
       const MultiByteModel& m = kMultiModels[best_multi];
-      return {m.structure == kGbk && top.four ? "gb18030" : m.name, LegacyKind::kMultiByte};
+      guess.name = m.structure == kGbk && top.four ? "gb18030" : m.name;
+      guess.kind = LegacyKind::kMultiByte;
+      return guess;
     }
   }
 
@@ -327,19 +424,39 @@ EncodingGuess guess_legacy_encoding(const uint8_t* data, uint64_t n, bool partia
   }
   int best = 0;
   uint64_t best_cost = ~uint64_t{0}, western = ~uint64_t{0};
+  bool weighed[kSingleModelCount] = {};
   for (int m = 0; m < kSingleModelCount; m++) {
     if (costs[m] > lead + kPruneMargin * first) continue;
     const SingleByteModel& model = kSingleModels[m];
-    const uint64_t cost = costs[m] + static_cast<uint64_t>(model.penalty) * (count - first) +
-                          pair_costs(model, data, pairs, first, count);
-    if (std::strcmp(model.name, kWestern) == 0 && cost < western) western = cost;
-    if (cost < best_cost) {
+    costs[m] += static_cast<uint64_t>(model.penalty) * (count - first) +
+                pair_costs(model, data, pairs, first, count);
+    weighed[m] = true;
+    if (std::strcmp(model.name, kWestern) == 0 && costs[m] < western) western = costs[m];
+    if (costs[m] < best_cost) {
       best = m;
-      best_cost = cost;
+      best_cost = costs[m];
     }
   }
-  if (western <= best_cost + kWesternMargin * count) return {kWestern, LegacyKind::kSingleByte};
-  return {kSingleModels[best].name, LegacyKind::kSingleByte};
+  // Near ties of another name, the best first: the rest of the text may tell them apart.
+  int alive[kNearTiesMax];
+  int ties = 0;
+  alive[ties++] = best;
+  for (int m = 0; m < kSingleModelCount && ties < kNearTiesMax; m++) {
+    if (!weighed[m] || m == best || costs[m] > best_cost + kNearTieMargin * count) continue;
+    if (std::strcmp(kSingleModels[m].name, kSingleModels[best].name) == 0) continue;
+    alive[ties++] = m;
+  }
+  // A windows-1252 reading the text itself has ruled out no longer wins a near tie.
+  bool dropped_western = false;
+  if (ties > 1) {
+    best = settle_near_ties(data, start, n, alive, ties, &dropped_western, &guess);
+    best_cost = costs[best];
+  }
+  guess.kind = LegacyKind::kSingleByte;
+  guess.name = !dropped_western && western <= best_cost + kWesternMargin * count
+                   ? kWestern
+                   : kSingleModels[best].name;
+  return guess;
 }
 
 bool is_iso2022jp(const uint8_t* data, uint64_t n) {
@@ -426,6 +543,15 @@ uint64_t encoded_text_view(const uint8_t* data, uint64_t n, const SniffResult& r
 }
 
 void refine_charset(const uint8_t* data, uint64_t n, bool partial, SniffResult* result) {
+  // Text whose later bytes hold a control byte (a minified script with a raw 01 in a string)
+  // gets no charset from the published rules, yet its characters have an encoding. A zero byte
+  // keeps it out: that is data appended to text, not text.
+  if (result->charset == kCharsetUnknown && result->type >= 0 &&
+      tarvok_type_is(result->type, types::text_plain) && std::memchr(data, 0, n) == nullptr) {
+    tarvok_charset(data, n, partial ? 1 : 0, tarvok_type_is(result->type, types::application_xml),
+                   tarvok_type_is(result->type, types::text_html), result);
+    result->newline = tarvok_newline_style(data, n);
+  }
   if (result->type == types::application_octet_stream ||
       (result->charset == kCharsetUtf16Le && result->charset_from == kCharsetFromBom)) {
     const WideText kind = wide_text_kind(data, n, partial);

@@ -22,6 +22,11 @@ enum class LegacyKind { kNone, kSingleByte, kMultiByte };
 struct EncodingGuess {
   const char* name;  // the Encoding Standard's name, or null when the evidence is too weak
   LegacyKind kind;
+  // The detector's work: bytes it looked at one by one, and eight-byte runs of ASCII it stepped
+  // over at once. Both stay bounded (tests count them): the runs by the bytes given over seven,
+  // the bytes by the evidence and the ASCII around it.
+  uint64_t bytes_visited;
+  uint64_t ascii_runs;
 };
 
 // The legacy encoding of bytes that are not UTF-8 (n bytes, a prefix of the text when partial).

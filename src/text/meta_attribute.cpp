@@ -23,7 +23,9 @@ bool read_value(AttributeCursor* c) {
   skip_whitespace(c);
   if (c->position >= c->bound) return false;
   uint8_t first = c->data[c->position];
+  c->value_start = c->position;
   if (first == '"' || first == '\'') {
+    c->value_start = c->position + 1;
     for (c->position++; c->position < c->bound; c->position++) {
       uint8_t b = c->data[c->position];
       if (b == first) {

@@ -31,6 +31,7 @@ struct MetaState {
   NeedPragma need_pragma;
   uint8_t candidate[kCandidateMax];
   uint64_t candidate_length;
+  uint64_t candidate_start;  // where the candidate lies in the bytes, as written
   bool has_candidate;
 };
 
@@ -52,8 +53,9 @@ bool already_seen(const MetaState& m, const AttributeCursor& c) {
   return false;
 }
 
-void set_candidate(MetaState* m, const uint8_t* bytes, uint64_t len) {
+void set_candidate(MetaState* m, const uint8_t* bytes, uint64_t len, uint64_t start) {
   std::memcpy(m->candidate, bytes, len);
+  m->candidate_start = start;
   m->candidate_length = len;
   m->has_candidate = len > 0;
 }
@@ -68,10 +70,10 @@ void take_attribute(MetaState* m, const AttributeCursor& c) {
     uint64_t start = 0;
     uint64_t n = extract_content_charset(c.value, c.value_length, &start);
     if (n == 0) return;
-    set_candidate(m, c.value + start, n);
+    set_candidate(m, c.value + start, n, c.value_start + start);
     m->need_pragma = NeedPragma::kTrue;
   } else if (equals_ci(c.name, c.name_length, "charset")) {
-    if (c.value_length <= kCandidateMax) set_candidate(m, c.value, c.value_length);
+    if (c.value_length <= kCandidateMax) set_candidate(m, c.value, c.value_length, c.value_start);
     m->need_pragma = NeedPragma::kFalse;
   }
 }
@@ -97,7 +99,7 @@ void read_meta_attributes(AttributeCursor* c, MetaState* m) {
 }
 
 // The charset the gathered attributes name, if they name one that counts.
-bool decide_meta_charset(const MetaState& m, SniffResult* result) {
+bool decide_meta_charset(const uint8_t* data, const MetaState& m, SniffResult* result) {
   if (m.need_pragma == NeedPragma::kUnset) return false;
   if (m.need_pragma == NeedPragma::kTrue && !m.got_pragma) return false;
   if (!m.has_candidate) return false;
@@ -106,20 +108,18 @@ bool decide_meta_charset(const MetaState& m, SniffResult* result) {
   while (end > start && is_ascii_whitespace(m.candidate[end - 1])) end--;
   if (start == end) return false;
   const uint8_t* label = m.candidate + start;
+  const uint8_t* written = data + m.candidate_start + start;
   uint64_t n = end - start;
+  int32_t fixed = kCharsetUnknown;
   for (const char* utf16 : kUtf16Labels) {
-    if (equals_ci(label, n, utf16)) {
-      result->charset = kCharsetUtf8;
-      result->charset_from = kCharsetFromDeclared;
-      return true;
-    }
+    if (equals_ci(label, n, utf16)) fixed = kCharsetUtf8;
   }
-  if (equals_ci(label, n, "x-user-defined")) {
-    result->charset = kCharsetWindows1252;
-    result->charset_from = kCharsetFromDeclared;
-    return true;
-  }
-  return set_charset_name(result, label, n);
+  if (equals_ci(label, n, "x-user-defined")) fixed = kCharsetWindows1252;
+  if (fixed == kCharsetUnknown) return declare_charset(result, written, n, label);
+  declare_charset(result, written, n);
+  result->charset = fixed;
+  result->charset_from = kCharsetFromDeclared;
+  return true;
 }
 
 uint64_t find_byte(const uint8_t* data, uint64_t bound, uint64_t from, uint8_t b) {
@@ -156,7 +156,7 @@ bool prescan_meta_charset(const uint8_t* data, uint64_t len, SniffResult* result
       meta.need_pragma = NeedPragma::kUnset;
       cursor.position = position + kMetaOpenLength;
       read_meta_attributes(&cursor, &meta);
-      if (decide_meta_charset(meta, result)) return true;
+      if (decide_meta_charset(data, meta, result)) return true;
       position = cursor.position;
     } else if ((position + 1 < bound && is_ascii_letter(data[position + 1])) ||
                (position + 2 < bound && data[position + 1] == '/' &&

@@ -16,6 +16,7 @@ struct AttributeCursor {
   uint64_t name_length;
   uint8_t value[kAttributeValueMax];
   uint64_t value_length;
+  uint64_t value_start;  // where the value's bytes begin in data, as written (case kept)
 };
 
 // Reads one attribute at the cursor; false when there is none (or the bytes ran out inside it).

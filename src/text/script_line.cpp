@@ -11,23 +11,42 @@ namespace t = types;
 constexpr uint64_t kScriptLineLimit = 256;  // the first line is read up to this byte
 constexpr uint64_t kInterpreterNameMax = kInterpreterSize - 1;
 
+// Which rules answer an interpreter: the published table, or the extra rules alone (matched on
+// the name the published step recorded).
+enum class InterpreterRules : uint8_t { kPublished, kExtra };
+
 struct InterpreterRow {
   const char* name;
   bool version_suffix;  // python3, perl5.36 and the like
   TypeId type;
+  InterpreterRules rules;
 };
 
+constexpr InterpreterRules P = InterpreterRules::kPublished;
+constexpr InterpreterRules X = InterpreterRules::kExtra;
+
+// The one table of "#!" interpreters.
 constexpr InterpreterRow kInterpreters[] = {
-    {"sh", false, t::application_x_sh},    {"bash", false, t::application_x_sh},
-    {"zsh", false, t::application_x_sh},   {"dash", false, t::application_x_sh},
-    {"ksh", false, t::application_x_sh},   {"ash", false, t::application_x_sh},
-    {"python", true, t::text_x_python},    {"pypy", true, t::text_x_python},
-    {"perl", true, t::text_x_perl},        {"php", true, t::text_x_php},
-    {"lua", true, t::text_x_lua},          {"luajit", false, t::text_x_lua},
-    {"tclsh", true, t::application_x_tcl}, {"wish", true, t::application_x_tcl},
-    {"node", false, t::text_javascript},   {"nodejs", false, t::text_javascript},
-    {"deno", false, t::text_javascript},   {"bun", false, t::text_javascript},
-    {"Rscript", false, t::text_x_r},       {"R", false, t::text_x_r},
+    {"sh", false, t::application_x_sh, P},     {"bash", false, t::application_x_sh, P},
+    {"zsh", false, t::application_x_sh, P},    {"dash", false, t::application_x_sh, P},
+    {"ksh", false, t::application_x_sh, P},    {"ash", false, t::application_x_sh, P},
+    {"python", true, t::text_x_python, P},     {"pypy", true, t::text_x_python, P},
+    {"perl", true, t::text_x_perl, P},         {"php", true, t::text_x_php, P},
+    {"lua", true, t::text_x_lua, P},           {"luajit", false, t::text_x_lua, P},
+    {"tclsh", true, t::application_x_tcl, P},  {"wish", true, t::application_x_tcl, P},
+    {"node", false, t::text_javascript, P},    {"nodejs", false, t::text_javascript, P},
+    {"deno", false, t::text_javascript, P},    {"bun", false, t::text_javascript, P},
+    {"Rscript", false, t::text_x_r, P},        {"R", false, t::text_x_r, P},
+    {"ruby", true, t::text_x_ruby, X},         {"jruby", false, t::text_x_ruby, X},
+    {"awk", false, t::text_x_awk, X},          {"gawk", false, t::text_x_awk, X},
+    {"mawk", false, t::text_x_awk, X},         {"nawk", false, t::text_x_awk, X},
+    {"make", false, t::text_x_makefile, X},    {"gmake", false, t::text_x_makefile, X},
+    {"escript", false, t::text_x_erlang, X},   {"r", false, t::text_x_r, X},
+    {"tcsh", false, t::application_x_csh, X},  {"csh", false, t::application_x_csh, X},
+    {"fish", false, t::application_x_sh, X},   {"pwsh", false, t::application_x_powershell, X},
+    {"guile", true, t::text_x_scheme, X},      {"racket", false, t::text_x_scheme, X},
+    {"sbcl", false, t::text_x_lisp, X},        {"clisp", false, t::text_x_lisp, X},
+    {"m4", false, t::text_x_m4, X},
 };
 
 bool is_blank(uint8_t b) { return b == ' ' || b == '\t'; }
@@ -58,6 +77,13 @@ bool row_matches(const InterpreterRow& row, const char* name, uint64_t len) {
   return row.version_suffix && ((name[n] >= '0' && name[n] <= '9') || name[n] == '.');
 }
 
+TypeId table_type(const char* name, uint64_t len, InterpreterRules rules) {
+  for (const InterpreterRow& row : kInterpreters) {
+    if (row.rules == rules && row_matches(row, name, len)) return row.type;
+  }
+  return kNoType;
+}
+
 bool is_env_argument(const uint8_t* line, Word w) {
   return line[w.start] == '-' || std::memchr(line + w.start, '=', w.end - w.start) != nullptr;
 }
@@ -84,9 +110,10 @@ TypeId read_script_line(const uint8_t* data, uint64_t len, char* interpreter) {
   }
   std::memcpy(interpreter, data + name.start, n);
   interpreter[n] = '\0';
-  for (const InterpreterRow& row : kInterpreters) {
-    if (row_matches(row, interpreter, n)) return row.type;
-  }
-  return kNoType;
+  return table_type(interpreter, n, InterpreterRules::kPublished);
+}
+
+TypeId extra_interpreter_type(const char* name) {
+  return table_type(name, std::strlen(name), InterpreterRules::kExtra);
 }
 }  // namespace tarvok

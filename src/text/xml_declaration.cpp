@@ -37,8 +37,8 @@ ValueRead read_encoding_value(const uint8_t* data, uint64_t window, uint64_t p,
   uint64_t end = start;
   while (end < window && data[end] != quote) end++;
   if (end >= window) return ValueRead::kAbandon;
-  return set_charset_name(result, data + start, end - start) ? ValueRead::kFound
-                                                             : ValueRead::kAbandon;
+  return declare_charset(result, data + start, end - start) ? ValueRead::kFound
+                                                            : ValueRead::kAbandon;
 }
 }  // namespace
 

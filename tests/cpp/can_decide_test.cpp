@@ -74,6 +74,59 @@ SniffOptions with_flags(int context, const char* supplied, int apache, int no_sn
   return o;
 }
 
+SniffOptions with_extra(int context) {
+  SniffOptions o = test::options_for(context);
+  o.extra = 1;
+  return o;
+}
+
+// What a stream made of `b`, pushed `chunk` bytes at a time and closed, answered.
+struct StreamRun {
+  bool answered = false;
+  SniffResult answer{};
+  uint64_t decided_at = 0;  // as StreamDecision::decided_at
+  uint64_t answered_with = 0;  // the bytes in when it answered
+  size_t looks = 0;         // looks that sniffed (not cut short by the wait)
+};
+
+StreamRun run_stream(const Bytes& b, size_t chunk, const StreamLimits& limits,
+                     const SniffOptions& options) {
+  StreamRun run;
+  StreamState state{};
+  const uint64_t bound = tarvok_stream_bound(&limits);
+  const uint64_t end = bound != 0 && bound < b.size() ? bound : b.size();
+  uint64_t filled = 0;
+  bool at_end = false;
+  for (;;) {
+    // The reader's last piece: the stream is told once it holds what it keeps and the data has
+    // ended, or a push more after it stopped keeping bytes.
+    const bool final = at_end || (filled >= end && end == b.size());
+    at_end = filled >= end;
+    const uint64_t wait = state.wait_until;
+    SniffResult r;
+    const StreamDecision d =
+        tarvok_stream_decide(b.data(), filled, final ? 1 : 0, &limits, &options, &state, &r);
+    if (d.answered || wait <= filled || final) run.looks++;
+    if (d.answered) {
+      run.answered = true;
+      run.answer = r;
+      run.decided_at = d.decided_at;
+      run.answered_with = filled;
+      return run;
+    }
+    if (final) return run;
+    filled = std::min<uint64_t>(end, filled + chunk);
+  }
+}
+
+// The sniff of the first `n` bytes as a prefix (the whole of b when n is 0).
+SniffResult as_prefix(const Bytes& b, uint64_t n, const SniffOptions& options) {
+  if (n == 0) return test::sniff(b, options);
+  SniffOptions o = options;
+  o.partial = 1;
+  return test::sniff(Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n)), o);
+}
+
 struct FirstFinalCase {
   const char* what;
   Bytes data;
@@ -366,6 +419,84 @@ TEST(CanDecide, TextSettlesAtTheReachOfTheExtraRules) {
   tarvok_reg_remove(late);
 }
 
+// The stream's promise: with the total declared (and within the cap) an answer is the whole's;
+// an answer on a prefix that the rest could still change names that prefix. The first two are
+// content whose bytes after the reach of the extra rules change the answer.
+TEST(StreamDecide, EarlyAnswersAreTheWholesOrNameTheirPrefix) {
+  constexpr uint64_t kReach = tarvok::kExtraReach;
+  Bytes latin(72006, 'a');
+  for (size_t i = 80; i < latin.size(); i += 80) latin[i] = '\n';
+  latin[kReach + 100] = 0xE9;
+  Bytes json = test::bytes("[");
+  while (json.size() < 70000) {
+    const Bytes item = test::bytes("{\"id\": 12345, \"name\": \"entry\"},\n");
+    json.insert(json.end(), item.begin(), item.end());
+  }
+  json.back() = '!';  // junk at the end: no longer JSON
+  const Bytes gif = test::concat({test::bytes("GIF89a"), Bytes(5000, 0x01)});
+  Bytes text(9000, 'x');
+  const TypeId gif_id = types::image_gif;
+  const SniffOptions extra = with_extra(0);
+  const SniffOptions plain = test::options_for(0);
+  struct Case {
+    const char* what;
+    const Bytes& data;
+    SniffOptions options;
+    uint64_t total;  // 1: the data's length
+    uint64_t cap;
+    bool hold_gif;
+    uint64_t answered_with;  // bytes in when the stream answers (0: the data's length)
+    uint64_t decided_at;     // 1: the bytes in when it answered
+  };
+  const Case cases[] = {
+      {"latin-1 after the reach, total declared: waits", latin, extra, 1, 0, false, 0, 0},
+      {"the same within a larger cap", latin, extra, 1, 4 << 20, false, 0, 0},
+      {"no total: the reach answers its prefix", latin, extra, 0, 0, false, kReach, 1},
+      {"a total beyond the cap: the reach answers", latin, extra, 1, 70000, false, kReach, 1},
+      {"json cut by junk, total declared: waits", json, extra, 1, 0, false, 0, 0},
+      {"json without a total: the reach answers", json, extra, 0, 0, false, kReach, 1},
+      {"without the extra rules text waits", latin, plain, 0, 0, false, 0, 0},
+      {"text at the cap is a prefix", text, plain, 0, 4096, false, 4096, 1},
+      {"gif settles early: the whole's answer", gif, plain, 0, 0, false, 512, 0},
+      {"gif at a cap past its signature: the whole's", gif, plain, 0, 100, false, 100, 0},
+      {"a held gif waits for the end", gif, plain, 0, 0, true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const uint64_t total = c.total == 1 ? c.data.size() : c.total;
+    const StreamLimits limits = {total, c.cap, c.hold_gif ? &gif_id : nullptr,
+                                 c.hold_gif ? 1u : 0u};
+    const StreamRun run = run_stream(c.data, 512, limits, c.options);
+    ASSERT_TRUE(run.answered) << c.what;
+    const uint64_t with = c.answered_with != 0 ? c.answered_with : c.data.size();
+    EXPECT_EQ(run.answered_with, with) << c.what;
+    EXPECT_EQ(run.decided_at, c.decided_at == 1 ? with : c.decided_at) << c.what;
+    EXPECT_TRUE(same_answer(run.answer, as_prefix(c.data, run.decided_at, c.options)))
+        << c.what << ": " << describe(run.answer);
+  }
+  // The promise has teeth: the prefix answers of the first two differ from the whole's.
+  SniffOptions prefix = extra;
+  prefix.partial = 1;
+  const Bytes latin_head(latin.begin(), latin.begin() + kReach);
+  EXPECT_NE(test::sniff(latin_head, prefix).charset, test::sniff(latin, extra).charset);
+  const Bytes json_head(json.begin(), json.begin() + kReach);
+  EXPECT_NE(test::sniff(json_head, prefix).type, test::sniff(json, extra).type);
+}
+
+// Looks before the bound a stream can only wait for are skipped: text with a declared total is
+// sniffed a few times, not once per piece.
+TEST(StreamDecide, WaitingStreamsDoNotLookAgain) {
+  const Bytes text(200000, 'a');
+  const StreamLimits limits = {text.size(), 0, nullptr, 0};
+  const StreamRun run = run_stream(text, 100, limits, with_extra(0));
+  ASSERT_TRUE(run.answered);
+  EXPECT_LE(run.looks, 20u);
+  EXPECT_EQ(tarvok_stream_bound(&limits), text.size());
+  const StreamLimits capped = {text.size(), 4096, nullptr, 0};
+  EXPECT_EQ(tarvok_stream_bound(&capped), 4096u);
+  const StreamLimits moot = {1000, 4096, nullptr, 0};
+  EXPECT_EQ(tarvok_stream_bound(&moot), 1000u);
+}
+
 // The signature groups a sniff consults under each set of options, read from its plan.
 TEST(CanDecide, PlanGroupsFollowTheOptions) {
   struct Case {
@@ -478,41 +609,66 @@ TEST(CanDecideCorpus, FinalMeansNoLongerPrefixDiffers) {
               prefixes, decided_early);
 }
 
-// A stream pushed in chunks, then closed, answers what a sniff of the whole file answers.
+// A stream pushed in chunks, then closed, answers what a sniff of the whole file answers, with
+// the extra rules on: early only when the rest cannot change it, or, without a declared total,
+// as the answer of the prefix it names.
 TEST(CanDecideCorpus, ChunkedStreamMatchesWholeSniff) {
   TARVOK_REQUIRE_CORPUS();
-  const SniffOptions base = test::options_for(0);
-  size_t runs = 0, sniffs = 0;
-  for (const test::TruthRow& row : test::truth_rows()) {
-    const Bytes b = test::read_file(test::corpus_dir() + "/" + row.file);
-    const SniffResult whole = test::sniff(b, base);
-    for (size_t chunk : {size_t{1}, size_t{7}, size_t{512}}) {
-      for (uint64_t total : {uint64_t{0}, static_cast<uint64_t>(b.size())}) {
-        bool decided = false, wait_for_end = false;
-        SniffResult answer{};
-        auto push = [&](uint64_t filled, bool final) {
-          if (decided) return;
-          if (wait_for_end && !final && !(total != 0 && filled >= total)) return;
-          SniffResult r;
-          sniffs++;
-          if (tarvok::stream_sniff(b.data(), filled, total, final, base, &r)) {
-            decided = true;
-            answer = r;
-          } else if (tarvok::stream_wait_until(b.data(), filled, base, r) == tarvok::kStreamEnd) {
-            wait_for_end = true;
+  size_t runs = 0, looks = 0;
+  for (const SniffOptions& base : {test::options_for(0), with_extra(0)}) {
+    for (const test::TruthRow& row : test::truth_rows()) {
+      const Bytes b = test::read_file(test::corpus_dir() + "/" + row.file);
+      const SniffResult whole = test::sniff(b, base);
+      for (size_t chunk : {size_t{1}, size_t{7}, size_t{512}}) {
+        for (uint64_t total : {uint64_t{0}, static_cast<uint64_t>(b.size())}) {
+          const StreamLimits limits = {total, 0, nullptr, 0};
+          const StreamRun run = run_stream(b, chunk, limits, base);
+          runs++;
+          looks += run.looks;
+          const std::string what = row.file + " extra " + std::to_string(base.extra) +
+                                   " chunk " + std::to_string(chunk) + " total " +
+                                   std::to_string(total);
+          ASSERT_TRUE(run.answered) << what;
+          EXPECT_TRUE(same_answer(run.answer, as_prefix(b, run.decided_at, base)))
+              << what << ": stream " << describe(run.answer) << " decided at "
+              << run.decided_at << ", whole " << describe(whole);
+          if (total != 0) {
+            EXPECT_EQ(run.decided_at, 0u) << what;
           }
-        };
-        for (size_t filled = 0; filled < b.size();) {
-          filled = std::min(b.size(), filled + chunk);
-          push(filled, false);
         }
-        push(b.size(), true);
-        runs++;
-        EXPECT_TRUE(same_answer(answer, whole))
-            << row.file << " chunk " << chunk << " total " << total << ": stream "
-            << describe(answer) << ", whole " << describe(whole);
       }
     }
   }
-  std::printf("[ figures  ] %zu stream runs, %zu sniffs\n", runs, sniffs);
+  std::printf("[ figures  ] %zu stream runs, %zu looks\n", runs, looks);
+}
+
+// Corpus text grown past the reach of the extra rules, then given a Latin-1 letter and junk at
+// its end: the bytes after the reach change the answer, and a stream with the total declared
+// must still answer as the whole does.
+TEST(CanDecideCorpus, TextChangedAfterTheReachKeepsThePromise) {
+  TARVOK_REQUIRE_CORPUS();
+  const SniffOptions extra = with_extra(0);
+  size_t mutants = 0, changed = 0;
+  for (const test::TruthRow& row : test::truth_rows()) {
+    const Bytes b = test::read_file(test::corpus_dir() + "/" + row.file);
+    if (b.empty() || !tarvok_type_is(test::sniff(b, extra).type, types::text_plain)) continue;
+    Bytes mutant;
+    while (mutant.size() <= tarvok::kExtraReach) mutant.insert(mutant.end(), b.begin(), b.end());
+    const Bytes tail = test::lit("\xE9}!");
+    mutant.insert(mutant.end(), tail.begin(), tail.end());
+    const SniffResult whole = test::sniff(mutant, extra);
+    mutants++;
+    if (!same_answer(as_prefix(mutant, tarvok::kExtraReach, extra), whole)) changed++;
+    for (uint64_t total : {uint64_t{0}, static_cast<uint64_t>(mutant.size())}) {
+      const StreamLimits limits = {total, 0, nullptr, 0};
+      const StreamRun run = run_stream(mutant, 4096, limits, extra);
+      ASSERT_TRUE(run.answered) << row.file;
+      EXPECT_TRUE(same_answer(run.answer, as_prefix(mutant, run.decided_at, extra)))
+          << row.file << " total " << total << ": " << describe(run.answer);
+      EXPECT_EQ(run.decided_at, total != 0 ? 0u : tarvok::kExtraReach) << row.file;
+    }
+  }
+  EXPECT_GT(changed, 0u);
+  std::printf("[ figures  ] %zu mutated text files, %zu whose prefix answer differs\n", mutants,
+              changed);
 }

@@ -13,7 +13,7 @@ TEST(Catalogue, NamesAreStrictlyAscendingAndLookupFindsEach) {
     ASSERT_EQ(tarvok_type_lookup(tarvok_type_names[i]), i);
   }
   EXPECT_STREQ(tarvok_type_name(0), "application/1d-interleaved-parityfec");
-  EXPECT_STREQ(tarvok_type_name(2631), "x-conference/x-cooltalk");
+  EXPECT_STREQ(tarvok_type_name(tarvok::kCatalogueSize - 1), "x-conference/x-cooltalk");
 }
 
 TEST(Catalogue, LookupIsExact) {
@@ -62,7 +62,7 @@ TEST(Catalogue, KindOf) {
     EXPECT_EQ(tarvok_type_is(tarvok_type_lookup(c.a), tarvok_type_lookup(c.b)), c.expect)
         << c.a << " / " << c.b;
   }
-  EXPECT_EQ(tarvok_type_is(5000, 5000), 1);
+  EXPECT_EQ(tarvok_type_is(tarvok::kTypeIdLimit + 1, tarvok::kTypeIdLimit + 1), 1);
   EXPECT_EQ(tarvok_type_is(-2, -2), 0);
   EXPECT_EQ(tarvok_type_is(-1, types::application_octet_stream), 0);
 }

@@ -70,8 +70,6 @@ const CharsetCase kCases[] = {
     {"empty value", "<?xml version='1.0' encoding=''?>", kXml, false, kCharsetUtf8, ""},
     {"64-byte value", "<?xml encoding='" + std::string(64, 'a') + "'?>", kXml, false, kCharsetUtf8,
      ""},
-    {"63-byte value", "<?xml encoding='" + std::string(63, 'a') + "'?>", kXml, false, kCharsetNamed,
-     "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
     {"encoding after the declaration ends", "<?xml version='1.0'?><a encoding='latin1'/>", kXml,
      false, kCharsetUtf8, ""},
     {"no whitespace after <?xml", "<?xml-stylesheet encoding='latin1'?>", kXml, false, kCharsetUtf8,
@@ -105,12 +103,14 @@ const CharsetCase kCases[] = {
     {"content unclosed quote", "<meta http-equiv=content-type content=\"charset='big5\">", kHtml,
      false, kCharsetUtf8, ""},
     {"charset attribute replaces content candidate",
-     "<meta content=\"text/html; charset=a\" charset=\"b\">", kHtml, false, kCharsetNamed, "b"},
-    {"duplicate attribute ignored", "<meta charset=a charset=b>", kHtml, false, kCharsetNamed, "a"},
+     "<meta content=\"text/html; charset=koi8-r\" charset=\"big5\">", kHtml, false, kCharsetNamed,
+     "big5"},
+    {"duplicate attribute ignored", "<meta charset=koi8-r charset=big5>", kHtml, false,
+     kCharsetNamed, "koi8-r"},
     {"ninth attribute is processed without joining the list",
-     "<meta a b c d e f g h charset=x charset=y>", kHtml, false, kCharsetNamed, "y"},
-    {"long attribute name ignored while the list has room", "<meta abcdefghijklmnopq=1 charset=x>",
-     kHtml, false, kCharsetNamed, "x"},
+     "<meta a b c d e f g h charset=koi8-r charset=big5>", kHtml, false, kCharsetNamed, "big5"},
+    {"long attribute name ignored while the list has room",
+     "<meta abcdefghijklmnopq=1 charset=big5>", kHtml, false, kCharsetNamed, "big5"},
     {"whitespace-only charset gives nothing", "<meta charset=' '>", kHtml, false, kCharsetUtf8, ""},
     {"64-byte charset dropped", "<meta charset='" + std::string(64, 'a') + "'>", kHtml, false,
      kCharsetUtf8, ""},
@@ -126,8 +126,8 @@ const CharsetCase kCases[] = {
     {"unclosed attribute value", "<meta charset=\"koi8-r", kHtml, false, kCharsetUtf8, ""},
     {"end tag skipped", "</p charset=x><meta charset=koi8-r>", kHtml, false, kCharsetNamed,
      "koi8-r"},
-    {"processing instruction skipped", "<?x <meta charset=a> ?><meta charset=b>", kHtml, false,
-     kCharsetNamed, "b"},
+    {"processing instruction skipped", "<?x <meta charset=koi8-r> ?><meta charset=big5>", kHtml,
+     false, kCharsetNamed, "big5"},
     {"prescan only for html", "<meta charset=koi8-r>", kPlain, false, kCharsetUtf8, ""},
 };
 
@@ -145,7 +145,52 @@ TEST(Charset, OnlyTheSingleByteFallbackLowersConfidence) {
   EXPECT_EQ(detect("abc\x85", kPlain, false).confidence, kConfidenceProbable);
   EXPECT_EQ(detect("caf\xE9", kPlain, false, kConfidenceNone).confidence, kConfidenceNone);
   EXPECT_EQ(detect("caf\xC3\xA9", kPlain, false).confidence, kConfidenceDefinite);
-  EXPECT_EQ(detect("<meta charset=x>\xE9", kHtml, false).confidence, kConfidenceDefinite);
+  EXPECT_EQ(detect("<meta charset=koi8-r>\xE9", kHtml, false).confidence, kConfidenceDefinite);
+}
+
+// A label that names no encoding is kept as written, and the search goes on: a later meta
+// element, then the bytes themselves. A label that does name one is kept as written too.
+TEST(Charset, KeepsEveryDeclaredLabelButTakesOnlyOneThatNamesAnEncoding) {
+  struct Case {
+    const char* what;
+    std::string data;
+    int reader;
+    int32_t kind;
+    int32_t from;
+    const char* declared;
+  };
+  const Case cases[] = {
+      {"meta label kept as written", "<META CHARSET=KOI8-R>", kHtml, kCharsetNamed,
+       kCharsetFromDeclared, "KOI8-R"},
+      {"pragma label", "<meta http-equiv=Content-Type content='text/html; charset=Big5 '>", kHtml,
+       kCharsetNamed, kCharsetFromDeclared, "Big5"},
+      {"utf-16 label read as utf-8", "<meta charset=UTF-16>", kHtml, kCharsetUtf8,
+       kCharsetFromDeclared, "UTF-16"},
+      {"unknown meta label, later meta counts", "<meta charset=\"ttf-8\"><meta charset=KOI8-R>",
+       kHtml, kCharsetNamed, kCharsetFromDeclared, "KOI8-R"},
+      {"unknown meta label, then valid utf-8", "<meta charset=\"TTF-8\">caf\xC3\xA9", kHtml,
+       kCharsetUtf8, kCharsetFromValidUtf8, "TTF-8"},
+      {"first of two unknown labels", "<meta charset=ttf-8><meta charset=utf8x>\xE9", kHtml,
+       kCharsetIso88591, kCharsetFromGuess, "ttf-8"},
+      {"unknown xml label, then the bytes", "<?xml version='1.0' encoding='MacCyrillic'?>\xE9",
+       kXml, kCharsetIso88591, kCharsetFromGuess, "MacCyrillic"},
+      {"the package's own utf-32 names are not labels",
+       "<?xml version='1.0' encoding='UTF-32LE'?>", kXml, kCharsetUtf8, kCharsetFromValidUtf8,
+       "UTF-32LE"},
+      {"63-byte unknown label", "<?xml encoding='" + std::string(63, 'a') + "'?>", kXml,
+       kCharsetUtf8, kCharsetFromValidUtf8,
+       "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
+      {"no declaration", "<meta name=x>caf\xC3\xA9", kHtml, kCharsetUtf8, kCharsetFromValidUtf8,
+       ""},
+  };
+  for (const Case& c : cases) {
+    SniffResult r = detect(c.data, c.reader, false);
+    EXPECT_EQ(r.charset, c.kind) << c.what;
+    EXPECT_EQ(r.charset_from, c.from) << c.what;
+    EXPECT_STREQ(r.declared_charset, c.declared) << c.what;
+  }
+  // An unknown label guarantees nothing about the bytes: the fallback's doubt stands.
+  EXPECT_EQ(detect("<meta charset=ttf-8>\xE9", kHtml, false).confidence, kConfidenceProbable);
 }
 
 TEST(Charset, ValidationCoversTheWholeBuffer) {

@@ -2,6 +2,7 @@
 // and the legacy encodings of unmarked text that is not UTF-8.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -114,6 +115,132 @@ TEST(EncodingDetect, NamesTheLegacyEncodingOfProse) {
     const SniffResult off = sniff_with(b, false);
     const bool seven_bit = std::string(p.encoding) == "ISO-2022-JP";
     EXPECT_EQ(charset_of(off), seven_bit ? "UTF-8" : "windows-1252") << p.encoding;
+  }
+}
+
+// Text whose first bytes are clean but whose later bytes hold a control byte is text/plain
+// without a charset by the published rules; the extra rules name its encoding, unless a zero
+// byte says data follows.
+TEST(EncodingDetect, TextWithALaterControlByteGetsItsCharset) {
+  struct Case {
+    const char* what;
+    std::string tail;
+    std::string charset;  // with the extra rules
+  };
+  const std::string head(2000, 'x');
+  const Case cases[] = {
+      {"ascii and a control byte", "var s=\"\x01\";\n", "UTF-8"},
+      {"utf-8 and a control byte", "caf\xC3\xA9\x02\n", "UTF-8"},
+      {"latin-1 and a control byte", "caf\xE9\x02\n", "windows-1252"},
+      {"a zero byte", std::string("x\x00\x01\n", 4), "(none)"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = head + c.tail;
+    const Bytes b(text.begin(), text.end());
+    const SniffResult published = sniff_with(b, false);
+    EXPECT_EQ(published.type, types::text_plain) << c.what;
+    EXPECT_EQ(charset_of(published), "(none)") << c.what;
+    const SniffResult extra = sniff_with(b, true);
+    EXPECT_EQ(charset_of(extra), c.charset) << c.what;
+    EXPECT_EQ(extra.newline, c.charset == "(none)" ? kNewlineUnknown : kNewlineLf) << c.what;
+  }
+}
+
+// The detector's work, counted: ASCII is stepped over in runs (at most one per seven bytes), and
+// the bytes it looks at one by one depend on the evidence, not on the length of the text.
+TEST(EncodingDetect, WorkIsBoundedByTheEvidence) {
+  const std::string koi8 = kProse[5].bytes;
+  ASSERT_STREQ(kProse[5].encoding, "KOI8-R");
+  auto padded = [](const std::string& evidence, size_t n, bool repeat) {
+    std::string text;
+    while (text.size() + evidence.size() <= n) {
+      text += evidence;
+      if (!repeat) break;
+    }
+    text.resize(n, 'x');
+    return Bytes(text.begin(), text.end());
+  };
+  struct Case {
+    const char* what;
+    std::string evidence;
+    bool repeat;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"one stray byte in ascii", "caf\xE9 ", false, nullptr},
+      {"a sentence of KOI8-R, then ascii", koi8, false, "KOI8-R"},
+      {"KOI8-R throughout", koi8, true, "KOI8-R"},
+  };
+  // The ends of the runs (the last bytes of the text, once per reading) may add a few bytes.
+  constexpr uint64_t kTails = 64;
+  for (const Case& c : cases) {
+    uint64_t visited = 0, extra_runs = 0;
+    for (size_t n : {size_t{16} << 10, size_t{32} << 10, size_t{64} << 10}) {
+      const Bytes b = padded(c.evidence, n, c.repeat);
+      const tarvok::EncodingGuess g = tarvok::guess_legacy_encoding(b.data(), b.size(), false);
+      EXPECT_STREQ(g.name == nullptr ? "(none)" : g.name, c.name == nullptr ? "(none)" : c.name)
+          << c.what << " " << n;
+      // One pass finds the evidence; what comes after it does not grow with the text.
+      const uint64_t pass = n / 7 + 1;
+      if (visited == 0) {
+        visited = g.bytes_visited;
+        extra_runs = g.ascii_runs > pass ? g.ascii_runs - pass : 0;
+      }
+      EXPECT_LE(g.bytes_visited, visited + kTails) << c.what << ": grew with the text at " << n;
+      EXPECT_LE(g.ascii_runs, pass + extra_runs + kTails) << c.what << ": grew at " << n;
+      std::printf("[ figures  ] %s, %zu bytes: %llu bytes visited, %llu ascii runs\n", c.what, n,
+                  static_cast<unsigned long long>(g.bytes_visited),
+                  static_cast<unsigned long long>(g.ascii_runs));
+    }
+    if (c.name == nullptr) {
+      EXPECT_LE(visited, 16u);
+    }
+  }
+}
+
+// Greek text reads the same in ISO-8859-7 and windows-1253 until a byte they place differently:
+// one far beyond the pairs weighed (within the walk's reach) still decides. Alpha with tonos is
+// B6 in the one and A2 in the other, where the first has a quotation mark, the second a pilcrow.
+TEST(EncodingDetect, NearTiesAreSettledByALaterByte) {
+  ASSERT_STREQ(kProse[7].encoding, "ISO-8859-7");
+  std::string greek;
+  while (greek.size() < (size_t{12} << 10)) greek += kProse[7].bytes;
+  const struct {
+    const char* word;
+    const char* encoding;
+  } cases[] = {{"\xB6\xF1\xE1 ", "ISO-8859-7"}, {"\xA2\xF1\xE1 ", "windows-1253"}};
+  for (const auto& c : cases) {
+    const std::string text = greek + c.word + kProse[7].bytes;
+    const Bytes b(text.begin(), text.end());
+    const tarvok::EncodingGuess g = tarvok::guess_legacy_encoding(b.data(), b.size(), false);
+    EXPECT_STREQ(g.name, c.encoding);
+  }
+}
+
+// Estonian reads the same in windows-1252 and ISO-8859-15 but for s and z with caron (written
+// for these tests). Several of them settle on ISO-8859-15; one alone leaves windows-1252, whose
+// symbol there may be meant.
+TEST(EncodingDetect, Windows1252GivesWayOnlyToSeveralBytes) {
+  const std::string plain =
+      "K\xF5ik l\xE4ksid \xF5htul koju, sest ilm oli k\xFClm ja m\xE4rg. \xD6\xF6sel sadas lund "
+      "ning hommikul oli \xF5ues valge ja vaikne.\n";
+  std::string text;
+  for (int k = 0; k < 20; k++) text += plain;
+  const struct {
+    const char* tail;
+    const char* encoding;
+  } cases[] = {
+      {"\xA6okolaadi ja \xB8\xFCrii \xFCle arutati \xF5htul pikalt. \xA6" "ampus ja \xA8okolaad olid "
+       "laual, \xB8\xFCrii s\xF5i ja j\xF5i.\n",
+       "ISO-8859-15"},
+      {"\xA6okolaad.\n", "windows-1252"},
+      {"", "windows-1252"},
+  };
+  for (const auto& c : cases) {
+    const std::string all = text + c.tail;
+    const Bytes b(all.begin(), all.end());
+    EXPECT_STREQ(tarvok::guess_legacy_encoding(b.data(), b.size(), false).name, c.encoding)
+        << c.tail;
   }
 }
 

@@ -311,6 +311,28 @@ TEST(ExtraBinary, GuardsDropSignaturesWhoseStructureFails) {
   EXPECT_EQ(sniff(neither, 1).confidence, kConfidenceNone);
 }
 
+// A prefix that ends before a guard's fields leaves the signature's answer as the published
+// rules give it; the fields that are present are still judged.
+TEST(ExtraBinary, GuardsKeepThePublishedAnswerOnAPrefix) {
+  for (const char* name : {"DejaVuSans.ttf.head", "idle.ico.head"}) {
+    const Bytes b = fixture(name);
+    for (size_t k = 4; k <= 64 && k <= b.size(); k++) {
+      const Bytes prefix(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(k));
+      for (int32_t partial : {0, 1}) {
+        const SniffResult published = sniff(prefix, 0, partial);
+        const SniffResult extra = sniff(prefix, 1, partial);
+        ASSERT_EQ(test::type_name(extra.type), test::type_name(published.type)) << name << k;
+        ASSERT_EQ(extra.confidence, published.confidence) << name << " " << k;
+      }
+    }
+  }
+  // Fields present and wrong still demote: no tables, no icons.
+  const Bytes no_tables = {0x00, 0x01, 0x00, 0x00, 0x00, 0x00};
+  const Bytes no_icons = {0x00, 0x00, 0x01, 0x00, 0x00, 0x00};
+  EXPECT_EQ(sniff(no_tables, 1, 1).type, types::application_octet_stream);
+  EXPECT_EQ(sniff(no_icons, 1, 1).type, types::application_octet_stream);
+}
+
 TEST(ExtraBinary, Utf32ByteOrderMarks) {
   const Bytes le = {0xFF, 0xFE, 0x00, 0x00, 'h', 0, 0, 0, 'i', 0, 0, 0, '\n', 0, 0, 0};
   const Bytes be = {0x00, 0x00, 0xFE, 0xFF, 0, 0, 0, 'h', 0, 0, 0, 'i', 0, 0, 0, '\n'};

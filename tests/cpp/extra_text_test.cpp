@@ -10,8 +10,8 @@
 
 #include "catalogue/type_ids.h"
 #include "extra/extra.h"
-#include "extra/text_extra.h"
-#include "extra/text_kinds.h"
+#include "extra/text/text.h"
+#include "extra/text/kinds.h"
 #include "tarvok.h"
 
 namespace types = tarvok::types;

@@ -15,6 +15,7 @@
 #include "archive_builders.h"
 #include "catalogue/type_ids.h"
 #include "file_fixtures.h"
+#include "engine/deep.h"
 #include "files/files.h"
 #include "host_stub.h"
 
@@ -156,8 +157,14 @@ TEST(FilesSniffFile, AHeadThatCannotBeAllocatedFailsItsFileOnly) {
     request.buffer = &buffer;
     request.path = big.c_str();
     tarvok::sniff_file(request, &r);
-    EXPECT_EQ(r.failed, 1);
-    EXPECT_EQ(std::string(r.message), "cannot allocate 8796093022208 bytes");
+    if (limit == 0) {
+      // No limit reads only what the answer needs: its first bytes decide.
+      EXPECT_EQ(r.failed, 0);
+      EXPECT_EQ(r.sniff.type, types::application_octet_stream);
+    } else {
+      EXPECT_EQ(r.failed, 1);
+      EXPECT_EQ(std::string(r.message), "cannot allocate 8796093022208 bytes");
+    }
     const std::string small = dir.file("small");
     request.path = small.c_str();
     tarvok::sniff_file(request, &r);
@@ -282,7 +289,8 @@ TEST(FilesSniffFile, PredicateSeesTheQuickAnswer) {
 TEST(FilesSniffFile, InterruptDuringWholeReadStopsWithoutFailure) {
   filetest::TempDir dir;
   const std::string path = dir.file("big");
-  ASSERT_TRUE(filetest::write_sparse(path, 12 * kMiB, {}));
+  // Text, whose answer depends on every byte: the read grows to the end.
+  ASSERT_TRUE(filetest::write_file(path, test::Bytes(12 * kMiB, 'a')));
   host_stub::interrupt_on_poll(3);
   Sniffed s = sniff_path(path, 0);
   EXPECT_EQ(s.r.interrupted, 1);
@@ -291,7 +299,7 @@ TEST(FilesSniffFile, InterruptDuringWholeReadStopsWithoutFailure) {
   host_stub::interrupt_on_poll(0);
   s = sniff_path(path, 0);
   EXPECT_EQ(s.r.interrupted, 0);
-  EXPECT_EQ(s.r.sniff.type, types::application_octet_stream);
+  EXPECT_EQ(s.r.sniff.type, types::text_plain);
   EXPECT_EQ(host_stub::polls(), 3);
   // With a limit nothing is polled.
   s = sniff_path(path, 4096);
@@ -327,14 +335,18 @@ TEST(FilesSniffFile, FarCentralDirectoryIsReadThroughItsWindow) {
     tarvok::FileCloser f(open(path.c_str(), O_RDONLY));
     ASSERT_GE(f.fd, 0);
     SniffOptions options = test::options_for(0);
-    std::unique_ptr<uint8_t, void (*)(void*)> window(
-        tarvok::read_zip_window(f.fd, size, 4096, &options), std::free);
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(options.window, window.get());
+    tarvok::FileSource file_source = {f.fd, static_cast<int64_t>(size)};
+    const ByteSource source = {tarvok::file_read_at, &file_source, size};
+    uint8_t head[4096];
+    ASSERT_EQ(pread(f.fd, head, sizeof head, 0), static_cast<ssize_t>(sizeof head));
+    tarvok::DeepWindow window;
+    ASSERT_TRUE(tarvok::read_zip_window(source, head, sizeof head, &options, &window));
+    ASSERT_NE(window.data, nullptr);
+    EXPECT_EQ(options.window, window.data);
     EXPECT_EQ(options.window_offset, c.window_offset);
     ASSERT_EQ(options.window_len, c.window_len);
     if (c.window_offset == c.cd_offset) {
-      EXPECT_EQ(std::memcmp(window.get(), parts.central.data(), parts.central.size()), 0);
+      EXPECT_EQ(std::memcmp(window.data, parts.central.data(), parts.central.size()), 0);
     }
 
     Sniffed s = sniff_path(path, 4096, 0, 1);

@@ -11,7 +11,7 @@ tarvok::TypeSet set_of(const std::vector<int32_t>& ids) {
 }  // namespace
 
 TEST(FilesTypeSets, BinarySearchFindsEveryMemberAndNothingElse) {
-  const std::vector<int32_t> ids = {3, 8, 250, 346, 2300, 2631};
+  const std::vector<int32_t> ids = {3, 8, 250, 346, 2300, tarvok::kCatalogueSize - 1};
   tarvok::TypeSet set = set_of(ids);
   for (int32_t id : ids) EXPECT_EQ(tarvok::set_contains(&set, id), 1) << id;
   for (int32_t id : {-2, -1, 0, 4, 347, tarvok::kCatalogueSize, 9999}) EXPECT_EQ(tarvok::set_contains(&set, id), 0) << id;

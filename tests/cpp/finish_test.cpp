@@ -83,17 +83,20 @@ TEST_F(Finish, HtmlInTheStandardContextIgnoresRegisteredTypes) {
   EXPECT_EQ(extended.newline, kNewlineLf);
 }
 
-TEST_F(Finish, SkipRefineLeavesSniffedAnswersBare) {
-  SniffOptions o = test::options_for(0);
-  o.skip_refine = 1;
-  SniffResult r = test::sniff(test::bytes("hello\n"), o);
+// The quick answer of the declared-type check: the signature steps alone leave text bare.
+TEST_F(Finish, SignaturePlanLeavesSniffedAnswersBare) {
+  SniffResult r;
+  const Bytes text = test::bytes("hello\n");
+  const SniffOptions plain = test::options_for(0);
+  tarvok_sniff_signatures(text.data(), text.size(), &plain, &r);
+  EXPECT_EQ(r.type, types::text_plain);
   EXPECT_EQ(r.charset, kCharsetUnknown);
   EXPECT_EQ(r.newline, kNewlineUnknown);
-  SniffOptions supplied = test::options_for(0, "text/csv");
-  supplied.skip_refine = 1;
-  r = test::sniff(test::bytes("a,b\r\n"), supplied);
-  EXPECT_EQ(r.charset, kCharsetUtf8);
-  EXPECT_EQ(r.newline, kNewlineCrlf);
+  const Bytes csv = test::bytes("a,b\r\n");
+  const SniffOptions supplied = test::options_for(0, "text/csv");
+  tarvok_sniff_signatures(csv.data(), csv.size(), &supplied, &r);
+  EXPECT_EQ(r.type, tarvok::kSuppliedStands);
+  EXPECT_EQ(r.newline, kNewlineUnknown);
 }
 
 TEST_F(Finish, SingleByteFallbackLowersADefiniteAnswer) {

@@ -272,3 +272,41 @@ TEST(HostileFiles, PathsTheSystemRefuses) {
     }
   }
 }
+
+// With no limit a file is read only as far as its answer needs: a 1 GiB file whose first bytes
+// decide costs its first read, not its size.
+TEST(HostileFiles, NoLimitStopsOnceTheAnswerIsDecided) {
+  filetest::TempDir dir;
+  const uint64_t size = kGiB;
+  // The first read, and the few bytes of /proc/self/io read to count them.
+  constexpr int64_t kFirstRead = 65536 + 1024;
+  const std::string path = dir.file("big.gif");
+  if (!filetest::write_sparse(path, size, {{0, test::bytes("GIF89a")}})) {
+    GTEST_SKIP() << "no sparse files here";
+  }
+  const int64_t before = bytes_read_so_far();
+  const Outcome o = sniff_path(path, 0, 1);
+  const int64_t after = bytes_read_so_far();
+  EXPECT_EQ(o.r.failed, 0) << o.r.message;
+  EXPECT_EQ(o.r.sniff.type, types::image_gif);
+  EXPECT_EQ(o.r.decided_at, -1);
+  if (before >= 0 && after >= 0) {
+    EXPECT_LE(after - before, kFirstRead);
+    std::printf("[ figures  ] 1 GiB gif, no limit: %lld bytes read\n",
+                static_cast<long long>(after - before));
+  }
+  // Text depends on every byte: a text file is read to its end, growing the read.
+  const std::string text_path = dir.file("words.txt");
+  test::Bytes words;
+  while (words.size() < 300000) {
+    const test::Bytes line = test::bytes("a few plain words on a line\n");
+    words.insert(words.end(), line.begin(), line.end());
+  }
+  words[words.size() - 2] = 0xE9;  // the last line decides the charset
+  ASSERT_TRUE(filetest::write_file(text_path, words));
+  const Outcome t = sniff_path(text_path, 0, 0);
+  EXPECT_EQ(t.r.sniff.charset, kCharsetIso88591);
+  EXPECT_EQ(t.r.decided_at, -1);
+  const Outcome head = sniff_path(text_path, 65536, 0);
+  EXPECT_EQ(head.r.decided_at, 65536);
+}

@@ -50,10 +50,10 @@ TEST_F(Registry, SizeLimits) {
   for (int i = 2; i < 256; i++) ASSERT_EQ(add("x/fill", -1), tarvok::kCatalogueSize + i);
   EXPECT_EQ(add("x/one-too-many", -1), -1);
   // A freed slot is taken again, lowest first.
-  tarvok_reg_remove(2640);
-  tarvok_reg_remove(2650);
-  EXPECT_EQ(add("x/again", -1), 2640);
-  EXPECT_EQ(tarvok_type_lookup("x/again"), 2640);
+  tarvok_reg_remove(tarvok::kCatalogueSize + 8);
+  tarvok_reg_remove(tarvok::kCatalogueSize + 18);
+  EXPECT_EQ(add("x/again", -1), tarvok::kCatalogueSize + 8);
+  EXPECT_EQ(tarvok_type_lookup("x/again"), tarvok::kCatalogueSize + 8);
 }
 
 TEST_F(Registry, RemoveClearsOnlyRegistryIds) {

@@ -32,7 +32,8 @@ Bytes minimal_positive(const SignatureRow& row) {
 }
 }  // namespace
 
-// The compiled table is the data file: as many rows, each with its group, offset and type.
+// The compiled table is the data file: as many rows, in its order, each with its group, offset
+// and type.
 TEST(SignatureTable, MatchesItsDataFile) {
   std::ifstream in(std::string(TARVOK_SOURCE_DIR) + "/tools/signatures.tsv");
   ASSERT_TRUE(in.good());
@@ -44,13 +45,12 @@ TEST(SignatureTable, MatchesItsDataFile) {
     std::vector<std::string> fields;
     std::stringstream split(line);
     for (std::string f; std::getline(split, f, '\t');) fields.push_back(f);
-    ASSERT_GE(fields.size(), 7u) << line;
+    ASSERT_GE(fields.size(), 6u) << line;
     ASSERT_LT(rows, tarvok_n_sigs) << "the data file has more rows than the table";
     const SignatureRow& row = tarvok_sigs[rows];
-    EXPECT_EQ(std::stoi(fields[0]), rows);
-    EXPECT_EQ(row.group, std::stoi(fields[1])) << line;
-    EXPECT_EQ(row.offset, std::stoul(fields[2])) << line;
-    EXPECT_STREQ(tarvok_type_name(row.type), fields[6].c_str()) << line;
+    EXPECT_EQ(row.group, std::stoi(fields[0])) << line;
+    EXPECT_EQ(row.offset, std::stoul(fields[1])) << line;
+    EXPECT_STREQ(tarvok_type_name(row.type), fields[5].c_str()) << line;
     rows++;
   }
   EXPECT_EQ(rows, tarvok_n_sigs);

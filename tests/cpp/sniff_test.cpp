@@ -101,14 +101,15 @@ TEST(Sniff, ExtensionGroupOnlyInContextZero) {
   EXPECT_EQ(test::sniff(tar, 1).type, types::application_octet_stream);
 }
 
-TEST(Sniff, SkipRefineStopsAfterTheSignatures) {
+TEST(Sniff, SignaturePlanStopsAfterTheSignatures) {
   Bytes text = test::bytes("{\"a\": 1}\n");
-  SniffOptions o = test::options_for(0);
-  o.skip_refine = 1;
-  SniffResult r = test::sniff(text, o);
+  const SniffOptions o = test::options_for(0);
+  SniffResult r;
+  tarvok_sniff_signatures(text.data(), text.size(), &o, &r);
   EXPECT_EQ(r.type, types::text_plain);
   EXPECT_EQ(r.charset, 0);
   EXPECT_EQ(r.newline, 0);
+  EXPECT_EQ(test::sniff(text, o).type, types::application_json);
 }
 
 TEST(Sniff, HelperTests) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "extra/text_features.h"
+#include "extra/text/features.h"
 #include "tarvok.h"
 
 namespace {

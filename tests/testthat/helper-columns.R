@@ -1,6 +1,7 @@
 # The columns every sniffing function returns, in order.
-common_columns <- c("path", "type", "confidence", "charset", "charset_from", "newline",
-                    "interpreter", "is_text", "encrypted", "complete", "size", "declared",
+common_columns <- c("path", "type", "confidence", "charset", "charset_from",
+                    "declared_charset", "newline", "interpreter", "is_text", "encrypted",
+                    "complete", "size", "decided_at", "declared",
                     "error")
 
 # truth.tsv writes charsets as the files declare them; the charset column reports the

@@ -24,13 +24,15 @@ test_that("shared arguments are refused alike by every function that takes them"
                 "noslash", bad_type),
     max_bytes = list(0, -1, NA, "10", c(1, 2), 1.5),
     context = list("video", NA_character_, 1),
-    no_sniff = list(NA, "yes", c(TRUE, FALSE)),
-    check_apache_bug = list(NA, 1),
-    extra = list(NA, "no", c(TRUE, TRUE)),
+    no_sniff = list(NA, "yes", c(TRUE, FALSE), as.raw(1), 1L),
+    check_apache_bug = list(NA, 1, as.raw(1)),
+    extra = list(NA, "no", c(TRUE, TRUE), as.raw(0), 0, list(FALSE)),
+    complete = list(NA, as.raw(1), 1),
     threads = list(0, -1, NA, 1.5, "2", c(1, 2), Inf)
   )
   takes <- function(fn, arg) {
     if (arg == "threads") return(fn %in% c("sniff_files", "sniff_type", "has_type"))
+    if (arg == "complete") return(fn %in% c("sniff_files", "sniff_type"))
     !(fn == "has_type" && arg %in% c("type", "context", "no_sniff", "check_apache_bug"))
   }
   for (fn in names(callers)) {
@@ -67,6 +69,26 @@ test_that("arguments after the input are taken by name only, and an unnamed one 
     expect_s3_class(err, "tarvok_error_argument")
     expect_match(conditionMessage(err), sprintf("^Arguments after `%s` must be named", case[[2]]))
     expect_identical(deparse(conditionCall(err)[[1]]), case[[3]])
+  }
+})
+
+test_that("every other flag is TRUE or FALSE too, never a byte or a number", {
+  s <- sniffer()
+  sniffer_push(s, charToRaw("GIF89a"))  # decided: a push is answered from its cache
+  calls <- list(
+    final = function(v) sniffer_push(s, final = v),
+    extra = function(v) sniff_bytewise(charToRaw("GIF89a"), extra = v),
+    no_sniff = function(v) sniff_bytewise(charToRaw("GIF89a"), no_sniff = v),
+    exact = function(v) type_is("image/gif", "image/gif", exact = v),
+    exact = function(v) has_type(raw(4), "text/plain", exact = v),
+    abort = function(v) sniffer_callback(sniffer(), abort = v)
+  )
+  for (i in seq_along(calls)) {
+    for (value in list(as.raw(1), as.raw(0), 1L, NA)) {
+      expect_error(calls[[i]](value), sprintf("`%s` must be TRUE or FALSE.", names(calls)[i]),
+                   fixed = TRUE, class = "tarvok_error_argument",
+                   label = paste(names(calls)[i], deparse(value)))
+    }
   }
 })
 

@@ -27,7 +27,7 @@ test_that("signatures() lists the rows as tabled", {
   # The row count is checked against tools/signatures.tsv by the C++ tests.
   s <- signatures()
   expect_identical(s$mask[1], "FF FF DF DF DF DF DF DF DF FF DF DF DF DF FF")
-  expect_identical(s$mask[19], "FF FF FF FF FF")
+  expect_identical(s$mask[s$pattern == "25 50 44 46 2D"], "FF FF FF FF FF")  # PDF: no mask
   expect_identical(s$pattern[nrow(s)], "")
   expect_identical(s$flags[nrow(s)], "tar_checksum")
   expect_false(is.unsorted(s$group))

@@ -101,11 +101,15 @@ test_that("a whole-file read answers as the raw bytes do, for every corpus file"
   skip_without_corpus()
   truth <- corpus_truth()
   paths <- file.path(corpus_dir(), truth$file)
-  # The published rules: the file path does not run the extra rules yet.
-  files <- sniff_files(paths, max_bytes = Inf, extra = FALSE)
-  raw <- sniff_raw(lapply(truth$file, corpus_bytes), extra = FALSE)
-  for (col in c("type", "confidence", "charset", "newline", "interpreter", "encrypted")) {
-    expect_identical(files[[col]], raw[[col]], label = col)
+  bytes <- lapply(truth$file, corpus_bytes)
+  for (extra in c(FALSE, TRUE)) {
+    # With no limit a file is read only as far as its answer needs, which is the whole's.
+    files <- sniff_files(paths, max_bytes = Inf, extra = extra)
+    raw <- sniff_raw(bytes, extra = extra)
+    for (col in c("type", "confidence", "charset", "newline", "interpreter", "encrypted",
+                  "decided_at")) {
+      expect_identical(files[[col]], raw[[col]], label = sprintf("%s, extra %s", col, extra))
+    }
   }
 })
 
@@ -255,7 +259,9 @@ test_that("a file too large to hold in memory fails with its size", {
   skip_if(suppressWarnings(system2("truncate", c("-s", format(size, scientific = FALSE), path),
                                    stdout = FALSE, stderr = FALSE)) != 0,
           "no sparse file of 8 TiB here")
-  expect_identical(sniff_files(path, max_bytes = Inf)$error, "cannot allocate 8796093022208 bytes")
+  expect_identical(sniff_files(path, max_bytes = size)$error, "cannot allocate 8796093022208 bytes")
+  # No limit reads only as far as the answer needs: the first bytes decide.
+  expect_identical(sniff_files(path, max_bytes = Inf)$type, "application/octet-stream")
   res <- sniff_files(path, max_bytes = 100)
   expect_identical(res$type, "application/octet-stream")
   expect_true(is.na(res$error))
@@ -302,4 +308,38 @@ test_that("rows of paths give the file's size, so an empty file shows as such", 
     expect_identical(res$type[1], "text/plain")
   }
   expect_identical(sniff_raw(raw(10))$size, NA_real_)
+})
+
+test_that("max_bytes = Inf stops reading once more bytes cannot change the answer", {
+  skip_on_os("windows")
+  rchar <- function() {
+    io <- tryCatch(readLines("/proc/self/io"), error = function(e) character())
+    line <- grep("^rchar:", io, value = TRUE)
+    if (length(line) == 1L) as.numeric(sub("^rchar: *", "", line)) else NA_real_
+  }
+  skip_if(is.na(rchar()), "the system does not count the bytes a process reads")
+  dir <- withr_tempdir()
+  path <- file.path(dir, "big.gif")
+  writeBin(charToRaw("GIF89a"), path)
+  skip_if(suppressWarnings(system2("truncate", c("-s", "1G", path), stdout = FALSE,
+                                   stderr = FALSE)) != 0, "no sparse file of 1 GiB here")
+  before <- rchar()
+  res <- sniff_files(path, max_bytes = Inf)
+  read <- rchar() - before
+  expect_identical(res$type, "image/gif")
+  expect_true(is.na(res$decided_at))
+  # The first 64 KiB, and the few bytes of /proc/self/io read to count them.
+  expect_lte(read, 65536 + 4096)
+})
+
+test_that("a file read by its head says when the rest could change the answer", {
+  dir <- withr_tempdir()
+  words <- file.path(dir, "words.txt")
+  writeLines(rep("plain words", 10000), words)
+  expect_identical(sniff_files(words, max_bytes = 4096)$decided_at, 4096)
+  expect_identical(sniff_files(words)$decided_at, 65536)
+  expect_true(is.na(sniff_files(words, max_bytes = Inf)$decided_at))
+  gif <- file.path(dir, "pic.gif")
+  writeBin(c(charToRaw("GIF89a"), raw(10000)), gif)
+  expect_true(is.na(sniff_files(gif, max_bytes = 4096)$decided_at))
 })

@@ -80,6 +80,15 @@ test_that("by default a response is named by its content, beside what the server
   expect_identical(sniff_raw(raw(4))$declared, NA_character_)
 })
 
+test_that("a flag given for a response or a URL is TRUE or FALSE, never a byte", {
+  url <- paste0(srv$url, "/nosniff/logo.jpg")
+  resp <- curl::curl_fetch_memory(url, handle = handle())
+  expect_error(sniff(resp, no_sniff = as.raw(0), rules = "browser"), "`no_sniff` must be TRUE",
+               class = "tarvok_error_argument")
+  expect_error(sniff_url(url, handle = handle(), extra = as.raw(0)), "`extra` must be TRUE",
+               class = "tarvok_error_argument")
+})
+
 test_that("a failed connection is a row whose error says so", {
   closed <- sprintf("http://127.0.0.1:%d/", httpuv::randomPort(host = "127.0.0.1"))
   res <- sniff_url(closed, handle = handle())

@@ -19,17 +19,74 @@ test_that("a record without fields sniffs as the R defaults do", {
   expect_identical(sniff_raw(inputs$table)$type, "text/csv")
 })
 
-test_that("fields of another kind or unknown names keep the defaults", {
+test_that("a record the converter cannot read is refused, naming the field", {
   source <- charToRaw("#include <stdio.h>\nint main(void) { return 0; }\n")
-  same_as_default <- list(list(colour = "blue"), list(extra = "no"), list(context = "image"),
-                          list(FALSE), list(max_bytes = "10"))
-  for (record in same_as_default) {
-    expect_identical(.Call(routine("tarvok_sniff_raw"), source, record), sniff_raw(source),
-                     info = deparse(record))
+  refused <- list(
+    list("x", "options"), list(list(FALSE), "options"),
+    list(list(extra = TRUE, FALSE), "options"), list(list(colour = "blue"), "options$colour"),
+    list(list(extra = TRUE, extra = FALSE), "options$extra"),
+    list(list(extra = "no"), "options$extra"), list(list(extra = as.raw(0)), "options$extra"),
+    list(list(no_sniff = as.raw(1)), "options$no_sniff"),
+    list(list(check_apache_bug = 1L), "options$check_apache_bug"),
+    list(list(extra = c(TRUE, FALSE)), "options$extra"), list(list(extra = NA), "options$extra"),
+    list(list(context = -1), "options$context"), list(list(context = 99L), "options$context"),
+    list(list(context = "image"), "options$context"), list(list(context = 1.5), "options$context"),
+    list(list(max_bytes = "10"), "options$max_bytes"), list(list(max_bytes = -1), "options$max_bytes"),
+    list(list(max_bytes = NaN), "options$max_bytes"), list(list(type = 1), "options$type"),
+    list(list(type = NA_character_), "options$type"), list(list(complete = 1), "options$complete"),
+    list(list(threads = 0), "options$threads"), list(list(threads = 65), "options$threads"),
+    list(list(min_confidence = 4L), "options$min_confidence"),
+    list(list(total = -5), "options$total"), list(list(hold = c("a/b", NA)), "options$hold")
+  )
+  for (case in refused) {
+    res <- .Call(routine("tarvok_sniff_raw"), source, case[[1]])
+    label <- deparse(case[[1]])
+    expect_s3_class(res, c("tarvok_error_options", "tarvok_error", "error", "condition"),
+                    exact = TRUE)
+    expect_identical(res$arg, case[[2]], label = label)
+    expect_true(startsWith(conditionMessage(res), sprintf("`%s` must be ", case[[2]])),
+                label = label)
   }
-  # A context code outside the table is the font context, as in the core.
-  expect_identical(.Call(routine("tarvok_sniff_raw"), source, list(context = 99L)),
-                   sniff_raw(source, context = "font"))
+  # NULL fields are left out, as a saved stream object of an older version leaves them.
+  expect_identical(.Call(routine("tarvok_sniff_raw"), source, list(type = NULL, extra = NULL)),
+                   sniff_raw(source))
+  expect_identical(.Call(routine("tarvok_sniff_raw"), source, list(max_bytes = Inf)),
+                   sniff_raw(source))
+})
+
+test_that("every routine that takes the record refuses one it cannot read", {
+  bad <- list(context = -1)
+  gif <- charToRaw("GIF89a")
+  path <- tempfile()
+  on.exit(unlink(path))
+  writeBin(gif, path)
+  answers <- list(
+    sniff_raw = .Call(routine("tarvok_sniff_raw"), gif, bad),
+    sniff_paths = .Call(routine("tarvok_sniff_paths"), path, bad, NULL),
+    check = .Call(routine("tarvok_check"), gif, list(0L), list(0L), bad, NULL),
+    stream_push = .Call(routine("tarvok_stream_push"), sniffer()$stream, gif, FALSE, bad),
+    stream_bytewise = .Call(routine("tarvok_stream_bytewise"), gif, bad),
+    sniff_only = .Call(routine("tarvok_sniff_only"), list(gif), bad, 1)
+  )
+  for (name in names(answers)) {
+    expect_s3_class(answers[[name]], "tarvok_error_options")
+    expect_identical(answers[[name]]$arg, "options$context", label = name)
+  }
+})
+
+test_that("a stream object whose options were altered is refused by name", {
+  gif <- charToRaw("GIF89a")
+  tampered <- list(function(o) {o$extra <- as.raw(0); o}, function(o) {o$context <- -1; o},
+                   function(o) "defaults", function(o) unname(o))
+  expected <- c("`s$options$extra` must be TRUE or FALSE.", "`s$options$context` must be",
+                "`s$options` must be a named list", "`s$options` must be a named list")
+  for (i in seq_along(tampered)) {
+    s <- sniffer()
+    s$options <- tampered[[i]](s$options)
+    expect_error(sniffer_push(s, gif), expected[i], fixed = TRUE, class = "tarvok_error_options")
+  }
+  # Each altered record is refused before a byte is taken.
+  expect_identical(sniffer_state(s)$bytes, 0)
 })
 
 test_that("an integer byte cap above 2^24 keeps its value", {

@@ -269,7 +269,9 @@ test_that("a stream holds at most max_bytes and then answers from them", {
   s <- sniffer(max_bytes = 1000)
   expect_null(sniffer_push(s, charToRaw(strrep("y\n", 300))))
   res <- sniffer_push(s, charToRaw(strrep("y\n", 300)))
-  expect_identical(res, sniff_raw(charToRaw(strrep("y\n", 500)), max_bytes = 1000))
+  # The answer of the first 1000 bytes of more, which the rest could change: it says so.
+  expect_identical(res, sniff_raw(charToRaw(strrep("y\n", 600)), max_bytes = 1000))
+  expect_identical(res$decided_at, 1000)
   expect_identical(sniffer_state(s), data.frame(state = "decided", bytes = 1000))
   s <- sniffer(max_bytes = 10000, capacity = 16)
   for (i in 1:20) sniffer_push(s, charToRaw(strrep("y\n", 500)))
@@ -322,4 +324,32 @@ test_that("a non-blocking connection is waited for, not taken as ended", {
   on.exit(parallel::mccollect(writer), add = TRUE)
   res <- sniff_connection(con, chunk_size = 4)
   expect_identical(res$type, "image/png")
+})
+
+test_that("with its total declared a text stream answers as the whole, without one it says so", {
+  # Bytes after the 64 KiB the extra rules read change both answers: a Latin-1 letter makes the
+  # text windows-1252, junk at the end makes the array no JSON.
+  latin <- rep(charToRaw("a"), 72006)
+  latin[seq(80L, length(latin), by = 80L)] <- charToRaw("\n")
+  latin[65536L + 101L] <- as.raw(0xE9)
+  item <- charToRaw("{\"id\": 12345, \"name\": \"entry\"},\n")
+  json <- c(charToRaw("["), rep(item, ceiling(70000 / length(item))))
+  json <- c(json[seq_len(70000)], charToRaw("junk!"))
+  expect_length(json, 70005)
+  for (b in list(latin, json)) {
+    whole <- sniff_raw(b)
+    prefix <- sniff_raw(b, max_bytes = 65536)
+    expect_false(identical(prefix[c("type", "charset")], whole[c("type", "charset")]))
+    expect_identical(prefix$decided_at, 65536)
+    expect_identical(push_in_chunks(b, 8192L, total = length(b))$first, whole)
+    con <- rawConnection(b)
+    expect_identical(sniff_connection(con, total = length(b)), whole)
+    close(con)
+    # Without a total the stream answers at the reach of the extra rules: the answer of that
+    # prefix, and the row says how many bytes it was made from.
+    con <- rawConnection(b)
+    expect_identical(sniff_connection(con), prefix)
+    close(con)
+    expect_identical(push_in_chunks(b, 8192L)$first, prefix)
+  }
 })

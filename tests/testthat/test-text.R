@@ -46,7 +46,7 @@ test_that("charsets are reported by their canonical names, with how they were fo
     list(charToRaw("<html><meta charset=\"shift_jis\"><p>x</p>"), "Shift_JIS", "declared"),
     list(charToRaw("<html><meta charset=\" UTF8 \"><p>x</p>"), "UTF-8", "declared"),
     list(charToRaw("<?xml version='1.0' encoding='latin1'?><a/>"), "windows-1252", "declared"),
-    list(charToRaw("<?xml version='1.0' encoding='x-no-such'?><a/>"), NA_character_, "declared"),
+    list(charToRaw("<?xml version='1.0' encoding='x-no-such'?><a/>"), "UTF-8", "valid-utf8"),
     list(as.raw(c(0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A)), NA_character_, NA_character_)
   )
   for (case in cases) {
@@ -56,12 +56,22 @@ test_that("charsets are reported by their canonical names, with how they were fo
   }
 })
 
-test_that("a declared charset name that is not printable ASCII is reported missing", {
-  xml <- c(charToRaw("<?xml version='1.0' encoding='x"), as.raw(0xE9),
-           charToRaw("'?><a/>"))
-  res <- sniff_raw(xml)
-  expect_identical(res$type, "application/xml")
-  expect_true(is.na(res$charset))
+test_that("a declared label that names no encoding is kept as written, and the bytes decide", {
+  latin1 <- c(charToRaw("<?xml version='1.0' encoding='MacCyrillic'?><a>caf"), as.raw(0xE9),
+              charToRaw("</a>"))
+  bytes_label <- c(charToRaw("<?xml version='1.0' encoding='x"), as.raw(0xE9),
+                   charToRaw("'?><a/>"))
+  res <- sniff_raw(list(
+    charToRaw("<html><meta charset=\"ttf-8\"><meta charset=\"KOI8-R\"><p>x</p>"),
+    charToRaw("<html><meta charset=\"TTF-8\"><p>caf\u00e9</p>"),
+    latin1, bytes_label, charToRaw("<p>no label</p>")
+  ))
+  expect_identical(res$charset, c("KOI8-R", "UTF-8", "windows-1252", "windows-1252", "UTF-8"))
+  expect_identical(res$charset_from,
+                   c("declared", "valid-utf8", "guessed", "guessed", "valid-utf8"))
+  expect_identical(res$declared_charset[1:3], c("KOI8-R", "TTF-8", "MacCyrillic"))
+  expect_identical(charToRaw(res$declared_charset[4]), as.raw(c(0x78, 0xE9)))
+  expect_true(is.na(res$declared_charset[5]))
 })
 
 test_that("cut JSON is JSON only when max_bytes cut it", {

@@ -40,7 +40,7 @@ test_that("ranged reads name each resource as its file is named, reading head an
     files <- sniff_files(file.path(url_dir, names), max_bytes = max_bytes, complete = TRUE)
     # gzip completeness needs every byte, which a range read does not take
     files$complete[names == "notes.txt.gz" & files$size > max_bytes] <- NA
-    cols <- c("type", "confidence", "charset", "encrypted", "complete", "size")
+    cols <- c("type", "confidence", "charset", "encrypted", "complete", "size", "decided_at")
     expect_identical(res[cols], files[cols], label = paste("max_bytes", max_bytes))
     expect_identical(res$status, rep(206L, length(names)))
     expect_identical(res$path, at("/range/", names))
@@ -58,6 +58,27 @@ test_that("ranged reads name each resource as its file is named, reading head an
   expect_lt(big$bytes, size_of("big.docx") / 4)
   # Parquet: the head (or less, once decided) and the 4 bytes of the footer's magic
   expect_lte(res$bytes[names == "data.parquet"], 65536 + 4)
+})
+
+test_that("OLE2 directories beyond a ranged head are read by ranges, as in a file", {
+  skip_without_corpus()
+  truth <- corpus_truth()
+  ole <- truth[type_is(truth$expect, "application/x-ole-storage"), ]
+  dir <- tempfile("ole")
+  dir.create(dir)
+  served <- sprintf("ole%02d.bin", seq_len(nrow(ole)))
+  file.copy(file.path(corpus_dir(), ole$file), file.path(dir, served))
+  ole_server <- start_http_server(dir, lifetime = 120)
+  on.exit({
+    stop_server(ole_server)
+    unlink(dir, recursive = TRUE)
+  })
+  # 512 bytes hold the compound file header and nothing of its directory.
+  res <- sniff_url(paste0(ole_server$url, "/range/", served), max_bytes = 512)
+  files <- sniff_files(file.path(dir, served), max_bytes = 512)
+  cols <- c("type", "encrypted", "decided_at")
+  expect_identical(res[cols], files[cols])
+  expect_identical(res$type, ole$expect)
 })
 
 test_that("a server that refuses ranges is read as a stream, stopped at max_bytes or decided", {

@@ -36,7 +36,7 @@ TEXT_LIMIT = 3_000_000       # characters of training text per language group at
 # WHATWG name, Python codec, training languages (locale names of the packages), and a penalty in
 # cost units per pair for encodings seldom met, so that a near tie goes to the common one. An
 # encoding may have a model per language: the text's language picks the closest.
-WESTERN = ["de", "fr", "es", "it", "pt_BR", "nl", "da nb sv", "fi", "ca"]
+WESTERN = ["de", "fr", "es", "it", "pt_BR", "nl", "da nb sv", "fi", "ca", "is", "cy ga", "et"]
 CENTRAL = ["pl", "cs", "sk", "hu", "sl", "hr"]
 SINGLE = (
     [("windows-1252", "cp1252", lang, 0) for lang in WESTERN] +
@@ -44,6 +44,14 @@ SINGLE = (
     [("ISO-8859-2", "iso8859_2", lang, 0) for lang in CENTRAL] +
     [
         ("macintosh", "mac_roman", "de fr es it pt_BR nl", 8),
+        # The Latin parts that differ from windows-1252 in a few letters: told apart only where
+        # the text holds them (oe, S and Z with caron; Welsh w and y with circumflex; Sami and
+        # Greenlandic letters).
+        # windows-1252 keeps a near tie, so these need no penalty of their own.
+        ("ISO-8859-15", "iso8859_15", "fr", 0),
+        ("ISO-8859-15", "iso8859_15", "et", 0),
+        ("ISO-8859-14", "iso8859_14", "cy ga", 8),
+        ("ISO-8859-10", "iso8859_10", "is kl", 8),
         ("ISO-8859-16", "iso8859_16", "ro", 4),
         ("ISO-8859-3", "iso8859_3", "eo mt", 8),
         ("windows-1251", "cp1251", "ru", 0),

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "catalogue/type_ids.h"
-#include "extra/text_kinds.h"
+#include "extra/text/kinds.h"
 #include "heads.h"
 #include "tarvok.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "extra/text_features.h"
+#include "extra/text/features.h"
 
 int main() {
   char path[4096];

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "extra/extra.h"
-#include "extra/text_kinds.h"
+#include "extra/text/kinds.h"
 #include "tarvok.h"
 
 namespace {

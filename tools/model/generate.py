@@ -6,9 +6,9 @@
 Reads classes.tsv (the model's classes in order: the one place that order is kept), model.tsv
 (the model's id and the version of the feature code it was trained with), weights.tsv and
 thresholds.tsv, and writes
-  src/extra/text_model_classes.h   the classes as an X-macro, the model id and feature version
-  src/extra/text_program_model.inc the feature table, the weights and the thresholds
-  src/extra/text_features_version.h the version of the feature code as it is now
+  src/extra/text/model_classes.h   the classes as an X-macro, the model id and feature version
+  src/extra/text/program_model.inc the feature table, the weights and the thresholds
+  src/extra/text/features_version.h the version of the feature code as it is now
 The C++ side refuses to build when the last two versions differ (a retrained model is due).
 With --check nothing is written; the exit status is 1 when a generated file differs.
 """
@@ -18,7 +18,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.dirname(os.path.dirname(HERE))
-FEATURES = os.path.join(TOP, "src", "extra", "text_features.h")
+FEATURES = os.path.join(TOP, "src", "extra", "text", "features.h")
 SLOT_BITS = 11         # the feature table has 2^SLOT_BITS slots
 LANES = 32             # weights of a feature, padded to whole 16-byte vectors
 TAG_BITS = 16
@@ -89,7 +89,7 @@ def classes_header(classes, meta):
     out += ["",
             "namespace tarvok {",
             f"constexpr char kModelId[] = \"{meta['id']}\";",
-            "// The version of text_features.h the model was trained with.",
+            "// The version of features.h the model was trained with.",
             f"constexpr uint64_t kModelFeatureVersion = 0x{meta['features']}u;",
             "}  // namespace tarvok",
             "#endif",
@@ -100,7 +100,7 @@ def classes_header(classes, meta):
 def version_header():
     return "\n".join([
         HEADER,
-        "// The version of the feature code in text_features.h as it is now.",
+        "// The version of the feature code in features.h as it is now.",
         "#ifndef TARVOK_EXTRA_TEXT_FEATURES_VERSION_H",
         "#define TARVOK_EXTRA_TEXT_FEATURES_VERSION_H",
         "#include <cstdint>",
@@ -151,9 +151,9 @@ def main():
     check = "--check" in sys.argv[1:]
     classes, meta, weights, thresholds = read_model()
     files = {
-        os.path.join(TOP, "src", "extra", "text_model_classes.h"): classes_header(classes, meta),
-        os.path.join(TOP, "src", "extra", "text_features_version.h"): version_header(),
-        os.path.join(TOP, "src", "extra", "text_program_model.inc"):
+        os.path.join(TOP, "src", "extra", "text", "model_classes.h"): classes_header(classes, meta),
+        os.path.join(TOP, "src", "extra", "text", "features_version.h"): version_header(),
+        os.path.join(TOP, "src", "extra", "text", "program_model.inc"):
             table(classes, meta, weights, thresholds),
     }
     stale = []
@@ -174,7 +174,7 @@ def main():
               file=sys.stderr)
         sys.exit(1)
     if meta["features"] != feature_version():
-        print("the model was trained with another version of src/extra/text_features.h: "
+        print("the model was trained with another version of src/extra/text/features.h: "
               "retrain it (tools/model/train.py)", file=sys.stderr)
         sys.exit(1)
 

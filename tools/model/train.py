@@ -81,7 +81,7 @@ def read_manifest(path, cache):
 
 
 def dump(paths):
-    """The feature stream of each path, from src/extra/text_features.h itself."""
+    """The feature stream of each path, from src/extra/text/features.h itself."""
     with tempfile.TemporaryDirectory() as tmp:
         tool = os.path.join(tmp, "dump-features")
         subprocess.run(["g++", "-O2", "-std=c++17", "-I", os.path.join(TOP, "src"),
@@ -139,7 +139,7 @@ def train_weights(classes, train):
 
 
 def classify(stream, weights, thresholds, n, legacy_ok, unnamed):
-    """The class the C++ scorer gives a feature stream (text_program.cpp), or None."""
+    """The class the C++ scorer gives a feature stream (src/extra/text/program.cpp), or None."""
     score, seen, counted, lines, legacy = [0] * n, {}, 0, 0, False
 
     def decide(factor):

@@ -11,7 +11,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "extra/text_extra.h"
+#include "extra/text/text.h"
 
 namespace tarvok {
 namespace {

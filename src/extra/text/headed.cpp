@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "catalogue/type_ids.h"
-#include "extra/text_extra.h"
+#include "extra/text/text.h"
 
 namespace tarvok {
 namespace {

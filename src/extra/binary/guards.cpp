@@ -1,7 +1,9 @@
 // Structure checks behind two short signatures that other data also starts with: 00 01 00 00
 // (a TrueType font, but also a GTK icon cache) and 00 00 01 00 (an icon, but also a JBIG image).
+// They judge only the fields present: bytes that end before a field (a prefix, or a file cut
+// short) leave the signature's answer standing, so a prefix never demotes it.
 #include "bytes.h"
-#include "extra/extra_binary.h"
+#include "extra/binary/binary.h"
 
 namespace tarvok {
 namespace {
@@ -29,9 +31,10 @@ constexpr uint64_t kIconTypeOffset = 2;
 }  // namespace
 
 bool truetype_directory_holds(const uint8_t* data, uint64_t n) {
-  if (n < kSfntHeaderSize) return false;
+  if (n < kSfntNumTablesOffset + 2) return true;
   const uint16_t tables = load_be16(data + kSfntNumTablesOffset);
   if (tables == 0 || tables > kSfntMaxTables) return false;
+  if (n < kSfntSearchRangeOffset + 2) return true;
   // searchRange is 16 times the largest power of two not above the table count.
   uint32_t power = 1;
   while (power * 2 <= tables) power *= 2;
@@ -51,16 +54,14 @@ bool truetype_directory_holds(const uint8_t* data, uint64_t n) {
 }
 
 bool icon_directory_holds(const uint8_t* data, uint64_t n) {
-  if (n < kIconHeaderSize) return false;
+  if (n < kIconHeaderSize) return true;
   const uint16_t count = load_le16(data + kIconCountOffset);
   if (count == 0 || count > kIconMaxEntries) return false;
   const bool cursor = data[kIconTypeOffset] == kIconTypeCursor;
   const uint64_t directory_end = kIconHeaderSize + count * kIconEntrySize;
-  bool seen = false;
   for (uint64_t i = 0; i < count; i++) {
     const uint64_t at = kIconHeaderSize + i * kIconEntrySize;
     if (at + kIconEntrySize > n) break;
-    seen = true;
     const uint8_t reserved = data[at + kIconReservedField];
     if (reserved != 0x00 && reserved != 0xFF) return false;
     if (!cursor) {
@@ -75,6 +76,6 @@ bool icon_directory_holds(const uint8_t* data, uint64_t n) {
     if (load_le32(data + at + kIconSizeField) == 0) return false;
     if (load_le32(data + at + kIconOffsetField) < directory_end) return false;
   }
-  return seen;
+  return true;
 }
 }  // namespace tarvok

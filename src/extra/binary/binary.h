@@ -32,7 +32,7 @@ bool extra_binary_in_play(TypeId t);
 // a header and a table of the format agree.
 typedef TypeId (*BinaryReader)(const uint8_t* data, uint64_t n, int32_t* confidence);
 
-// Data files and keys (binary_data.cpp).
+// Data files and keys (data.cpp).
 TypeId read_terminfo(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_gettext_mo(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_python_bytecode(const uint8_t* data, uint64_t n, int32_t* confidence);
@@ -42,13 +42,13 @@ TypeId read_java_keystore(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_openpgp_keys(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_keybox(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_der_certificate(const uint8_t* data, uint64_t n, int32_t* confidence);
-// Archives and packages (binary_archives.cpp).
+// Archives and packages (archives.cpp).
 TypeId read_cpio(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_arj(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_szdd(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_jmod(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_chm(const uint8_t* data, uint64_t n, int32_t* confidence);
-// Images and media (binary_media.cpp).
+// Images and media (media.cpp).
 TypeId read_mpeg_stream(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_asf(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_netpbm(const uint8_t* data, uint64_t n, int32_t* confidence);
@@ -56,7 +56,7 @@ TypeId read_xcf(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_tga(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_pcx(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_jbig(const uint8_t* data, uint64_t n, int32_t* confidence);
-// Fonts (binary_fonts.cpp).
+// Fonts (fonts.cpp).
 TypeId read_pcf(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_psf(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_pfb(const uint8_t* data, uint64_t n, int32_t* confidence);

@@ -31,7 +31,7 @@
 
 namespace tarvok {
 constexpr char kModelId[] = "text-5e0273b09a89";
-// The version of text_features.h the model was trained with.
+// The version of features.h the model was trained with.
 constexpr uint64_t kModelFeatureVersion = 0x4050f7bd0ba7e5e4u;
 }  // namespace tarvok
 #endif

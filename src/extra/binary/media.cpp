@@ -2,7 +2,7 @@
 // TGA, PCX, GIMP's XCF and JBIG.
 #include "bytes.h"
 #include "catalogue/type_ids.h"
-#include "extra/extra_binary.h"
+#include "extra/binary/binary.h"
 #include "extra/extra_bytes.h"
 
 namespace tarvok {

@@ -3,7 +3,7 @@
 #define TARVOK_EXTRA_TEXT_KINDS_H
 #include <cstdint>
 
-#include "extra/text_model_classes.h"
+#include "extra/text/model_classes.h"
 #include "tarvok.h"
 
 namespace tarvok {

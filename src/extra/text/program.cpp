@@ -1,4 +1,4 @@
-// Program text: the language model over the features of text_features.h.
+// Program text: the language model over the features of features.h.
 #include <climits>
 #include <cstring>
 
@@ -6,13 +6,13 @@
 #include <emmintrin.h>
 #endif
 
-#include "extra/text_extra.h"
-#include "extra/text_features.h"
-#include "extra/text_features_version.h"
+#include "extra/text/text.h"
+#include "extra/text/features.h"
+#include "extra/text/features_version.h"
 
 namespace tarvok {
 namespace {
-#include "extra/text_program_model.inc"
+#include "extra/text/program_model.inc"
 
 static_assert(kModelFeatureVersion == kFeatureCodeVersion,
               "the language model was trained with other features: retrain it (tools/model/)");

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "extra/text_kinds.h"
+#include "extra/text/kinds.h"
 
 namespace tarvok {
-// What the line rules find in one walk over the lines of a text (text_shaped.cpp).
+// What the line rules find in one walk over the lines of a text (shaped.cpp).
 struct LineKinds {
   TextKind marked;      // troff, gettext catalogues, TeX: named by their first lines
   TextKind structured;  // Debian copyright files, R Markdown by its chunks, Makefiles, YAML,

@@ -1,10 +1,10 @@
 // Text that names its format in its first bytes, and the line marks of languages without a name
 // of their own; the formats named by their first lines come from the line walk
-// (text_shaped.cpp).
+// (shaped.cpp).
 #include <cstring>
 
-#include "extra/text_extra.h"
-#include "extra/text_features.h"
+#include "extra/text/text.h"
+#include "extra/text/features.h"
 
 namespace tarvok {
 namespace {

@@ -1,7 +1,7 @@
 // Which binary readers run for which published answer.
 #include "catalogue/type_ids.h"
 #include "extra/extra.h"
-#include "extra/extra_binary.h"
+#include "extra/binary/binary.h"
 #include "probes/rdata.h"
 #include "text/xml_root.h"
 

@@ -3,7 +3,7 @@
 // TeX fonts.
 #include "bytes.h"
 #include "catalogue/type_ids.h"
-#include "extra/extra_binary.h"
+#include "extra/binary/binary.h"
 #include "extra/extra_bytes.h"
 
 namespace tarvok {

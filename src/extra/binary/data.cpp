@@ -4,7 +4,7 @@
 
 #include "bytes.h"
 #include "catalogue/type_ids.h"
-#include "extra/extra_binary.h"
+#include "extra/binary/binary.h"
 #include "extra/extra_bytes.h"
 
 namespace tarvok {

@@ -3,7 +3,7 @@
 
 #include "catalogue/type_ids.h"
 #include "extra/extra.h"
-#include "extra/text_extra.h"
+#include "extra/text/text.h"
 #include "text/text_rules.h"
 #include "text/xml_root.h"
 

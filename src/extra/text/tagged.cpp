@@ -2,7 +2,7 @@
 // and XHTML documents that do not bind their namespace.
 #include <cstring>
 
-#include "extra/text_extra.h"
+#include "extra/text/text.h"
 
 namespace tarvok {
 namespace {
