@@ -14,12 +14,14 @@
 #          worst 64 KiB head
 #   charset the encoding detector: 4 KiB heads of legacy-encoded files against their UTF-8
 #          siblings (Vim's tutors; CHARSET_ROOT is where vim-runtime's files are, default /)
+#   url    sniff_url() over 1,000 URLs of a local server, one call against a loop of single calls,
+#          and the bytes a 50 MB ZIP-based document and Parquet file cost by ranges (bench/url.R)
 #   readr  sniff_files() against readr::guess_encoding() on the labelled legacy-encoded files of
 #          tools/accuracy/charset-labels.tsv found under CHARSET_ROOT (bench/charset_readr.R)
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/bench}
-bench=${BENCH:-alloc bytes extra charset files readr whole micro}
+bench=${BENCH:-alloc bytes extra charset files readr url whole micro}
 results=$build/results
 mkdir -p "$results" "$build/data"
 status=0
@@ -69,6 +71,14 @@ for b in $bench; do
         R_LIBS="$lib" run rlayer Rscript "$root/bench/r_layer.R" --floor-lib="$build/io_floor_r.so"
       else
         echo "== files FAILED: the package did not install"
+        status=1
+      fi
+      ;;
+    url)
+      if install_package; then
+        R_LIBS="$lib" run url Rscript "$root/bench/url.R"
+      else
+        echo "== url FAILED: the package did not install"
         status=1
       fi
       ;;

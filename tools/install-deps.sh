@@ -34,7 +34,7 @@ fi
 declare -A debian=(
   [cli]=r-cran-cli [withr]=r-cran-withr [curl]=r-cran-curl [httr2]=r-cran-httr2
   [httpuv]=r-cran-httpuv [knitr]=r-cran-knitr [rmarkdown]=r-cran-rmarkdown
-  [lintr]=r-cran-lintr [stringi]=r-cran-stringi
+  [lintr]=r-cran-lintr [callr]=r-cran-callr [stringi]=r-cran-stringi
 )
 # Suggested packages Debian does not have: installed with install.packages().
 from_repo=(mirai)
@@ -57,10 +57,18 @@ if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then as_root=true; fi
 
 if [ $((${#missing[@]} + ${#suggested[@]})) -gt 0 ]; then
   if $as_root; then
-    echo "installing: ${missing[*]} ${suggested[*]}"
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -qq
-    apt-get install -y -qq "${missing[@]}" "${suggested[@]}" >/dev/null
+    if [ ${#missing[@]} -gt 0 ]; then
+      echo "installing: ${missing[*]}"
+      apt-get install -y -qq "${missing[@]}" >/dev/null
+    fi
+    # A suggested package that cannot be installed costs only its tests (they skip).
+    if [ ${#suggested[@]} -gt 0 ]; then
+      echo "installing: ${suggested[*]}"
+      apt-get install -y -qq "${suggested[@]}" >/dev/null ||
+        echo "could not install the suggested packages ${suggested[*]}: their tests skip" >&2
+    fi
   elif [ ${#missing[@]} -gt 0 ]; then
     echo "missing: ${missing[*]} (install them, or run as root on Debian)" >&2
     exit 1
@@ -74,7 +82,8 @@ for pkg in "${from_repo[@]}"; do
   have_r_pkg "$pkg" && continue
   if $as_root; then
     echo "installing R package: $pkg"
-    Rscript -e "install.packages('$pkg', quiet = TRUE); quit(status = !requireNamespace('$pkg', quietly = TRUE))"
+    Rscript -e "install.packages('$pkg', quiet = TRUE); quit(status = !requireNamespace('$pkg', quietly = TRUE))" ||
+      echo "could not install the suggested R package $pkg: its tests skip" >&2
   else
     echo "suggested R package missing (its tests skip): $pkg" >&2
   fi

@@ -34,14 +34,21 @@ test_that("the confidence floor applies", {
   expect_true(has_type(png_bytes, "image/png", min_confidence = "none"))
 })
 
-test_that("paths give one answer each, NA where nothing can be said", {
+test_that("paths give one answer each: a file that cannot be read is FALSE, with its reason", {
   dir <- tempfile("tarvok-check-")
   dir.create(dir)
   on.exit(unlink(dir, recursive = TRUE))
   writeBin(png_bytes, file.path(dir, "a.png"))
   paths <- c(file.path(dir, "a.png"), NA, file.path(dir, "gone"), dir)
-  expect_identical(has_type(paths, "image/png"), c(TRUE, NA, NA, FALSE))
-  expect_identical(has_type(paths, "inode/directory"), c(FALSE, NA, NA, TRUE))
+  reasons <- c(NA, NA, "No such file or directory", NA)
+  expect_identical(has_type(paths, "image/png"),
+                   structure(c(TRUE, NA, FALSE, FALSE), error = reasons))
+  expect_identical(has_type(paths, "inode/directory"),
+                   structure(c(FALSE, NA, FALSE, TRUE), error = reasons))
+  # The answer works in a condition without a test for NA
+  expect_false(if (has_type(paths[3], "image/png")) TRUE else FALSE)
+  # The attribute is there only when some file could not be read
+  expect_identical(has_type(paths[c(1, 2, 4)], "image/png"), c(TRUE, NA, FALSE))
   expect_identical(has_type(character(), "image/png"), logical())
 })
 
@@ -92,7 +99,8 @@ test_that("names are read through aliases and wildcards, as type_is() reads them
 test_that("lists of buffers are checked element by element, keeping names", {
   out <- has_type(list(png = png_bytes, none = NULL, text = charToRaw("hi")), "image/png")
   expect_identical(out, c(png = TRUE, none = NA, text = FALSE))
-  expect_identical(has_type(c(a = tempfile()), "image/png"), c(a = NA))
+  expect_identical(has_type(c(a = tempfile()), "image/png"),
+                   structure(c(a = FALSE), error = "No such file or directory"))
 })
 
 test_that("bytes in memory are looked at whole by default, as sniff_raw() looks at them", {
