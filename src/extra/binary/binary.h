@@ -53,6 +53,8 @@ TypeId read_xcf(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_tga(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_pcx(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_jbig(const uint8_t* data, uint64_t n, int32_t* confidence);
+// Executables (executables.cpp).
+TypeId read_elf_kind(const uint8_t* data, uint64_t n, int32_t* confidence);
 // Fonts (fonts.cpp).
 TypeId read_pcf(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_psf(const uint8_t* data, uint64_t n, int32_t* confidence);

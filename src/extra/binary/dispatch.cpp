@@ -67,7 +67,7 @@ TypeId gzip_xml_document(const uint8_t* data, uint64_t n, int32_t* confidence) {
 bool extra_binary_in_play(TypeId type) {
   if (type == t::application_octet_stream || type == t::application_x_xz ||
       type == t::application_gzip ||
-      type == t::application_x_bzip2 || type == t::font_ttf ||
+      type == t::application_x_bzip2 || type == t::font_ttf || type == t::application_x_elf ||
       type == t::image_vnd_microsoft_icon || type == t::image_x_portable_graymap ||
       type == t::image_x_portable_pixmap) {
     return true;
@@ -94,6 +94,8 @@ TypeId extra_binary_type(const uint8_t* data, uint64_t len, TypeId published, in
     case t::application_x_bzip2:
       rdata = tarvok_read_bzip2_rdata(data, len < kExtraBzip2Reach ? len : kExtraBzip2Reach);
       return rdata == kNoType ? kNoType : reader_answer(confidence, rdata, true);
+    case t::application_x_elf:
+      return read_elf_kind(data, n, confidence);
     case t::font_ttf:
       return truetype_directory_holds(data, n) ? kNoType : t::application_octet_stream;
     case t::image_vnd_microsoft_icon:
