@@ -1160,8 +1160,8 @@ catalogue_parents <- c(
 # Built-in extra types: their names, and their parents as ids (those from 2888 on are extra types).
 extra_type_names <- c(
   "application/vnd.squashfs", "application/x-arj", "application/x-bytecode.python",
-  "application/x-core", "application/x-dbf", "application/x-dia-diagram", "application/x-dif",
-  "application/x-doom-wad", "application/x-executable", "application/x-gdbm",
+  "application/x-coff", "application/x-core", "application/x-dbf", "application/x-dia-diagram",
+  "application/x-dif", "application/x-doom-wad", "application/x-executable", "application/x-gdbm",
   "application/x-gettext-translation", "application/x-glade", "application/x-gnucash",
   "application/x-gnupg-keyring", "application/x-java-jmod", "application/x-java-keystore",
   "application/x-lrzip", "application/x-lzop", "application/x-ms-compress-szdd",
@@ -1169,18 +1169,19 @@ extra_type_names <- c(
   "application/x-qed-disk", "application/x-qemu-disk", "application/x-sharedlib",
   "application/x-terminfo", "application/x-tex-gf", "application/x-tex-pk",
   "application/x-vdi-disk", "application/x-vhd-disk", "application/x-vhdx-disk",
-  "application/x-vmdk-disk", "application/x-xbel", "audio/x-it", "audio/x-mod", "audio/x-voc",
-  "image/jbig", "image/vnd.djvu+multipage", "image/x-exr", "image/x-gimp-gbr", "image/x-gimp-gih",
-  "image/x-gimp-pat", "image/x-jp2-codestream", "image/x-sgi", "image/x-sun-raster", "image/x-xcf",
-  "image/x-xcursor", "image/x-xfig", "text/x-awk", "text/x-c++", "text/x-diff", "text/x-erlang",
-  "text/x-go", "text/x-lisp", "text/x-m4", "text/x-makefile", "text/x-msdos-batch", "text/x-po",
-  "text/x-rst", "text/x-ruby", "text/x-scheme"
+  "application/x-vmdk-disk", "application/x-xbel", "audio/x-it", "audio/x-mod", "audio/x-s3m",
+  "audio/x-voc", "audio/x-xm", "image/jbig", "image/vnd.djvu+multipage", "image/x-exr",
+  "image/x-gimp-gbr", "image/x-gimp-gih", "image/x-gimp-pat", "image/x-jp2-codestream",
+  "image/x-sgi", "image/x-sun-raster", "image/x-xcf", "image/x-xcursor", "image/x-xfig",
+  "text/x-awk", "text/x-c++", "text/x-diff", "text/x-erlang", "text/x-go", "text/x-lisp",
+  "text/x-m4", "text/x-makefile", "text/x-msdos-batch", "text/x-po", "text/x-rst", "text/x-ruby",
+  "text/x-scheme"
 )
 extra_type_parents <- c(
-  346, 346, 346, 1856, 346, 1972, 2423, 346, 1856, 346, 346, 1972, 1972, 346, 346, 346, 346, 346,
-  346, 346, 1856, 2423, 346, 346, 1856, 346, 346, 346, 346, 346, 346, 346, 1972, 346, 346, 346,
-  346, 2251, 346, 346, 346, 346, 346, 346, 346, 346, 346, 2423, 2423, 2501, 2423, 2423, 2423, 2423,
-  2423, 2423, 2423, 2423, 2423, 2423, 2423
+  346, 346, 346, 346, 1856, 346, 1972, 2423, 346, 1856, 346, 346, 1972, 1972, 346, 346, 346, 346,
+  346, 346, 346, 1856, 2423, 346, 346, 1856, 346, 346, 346, 346, 346, 346, 346, 1972, 346, 346,
+  346, 346, 346, 346, 2251, 346, 346, 346, 346, 346, 346, 346, 346, 346, 2423, 2423, 2501, 2423,
+  2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423
 )
 # Text formats outside text/plain that the extra rules may answer for text.
 extra_text_outside <- c(

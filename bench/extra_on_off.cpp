@@ -4,7 +4,10 @@
 // its rounds.
 //   1. real 4 KiB text heads: the first 4 KiB of text files of the machine (labelled text from
 //      their bytes), the median per buffer on each side and their ratio, and the ratio of sums;
-//   2. the worst case of any 64 KiB head: the highest per-buffer ratio over the first 64 KiB of
+//   2. real 4 KiB binary heads: the same ratios, over all of them and over those the published
+//      rules leave as application/octet-stream (where every row of the binary signature table
+//      and every binary reader is tried);
+//   3. the worst case of any 64 KiB head: the highest per-buffer ratio over the first 64 KiB of
 //      text and binary files of the machine and over heads built to be hard for line-based and
 //      statistical checks (blank lines, one line of random printable ASCII, ...).
 // Usage: bench_extra [--rounds=5] [--text=5000] [--wide=1000] [--root=/usr]
@@ -12,6 +15,7 @@
 #include <random>
 
 #include "bench_support.h"
+#include "catalogue/type_ids.h"
 #include "tarvok.h"
 
 namespace {
@@ -19,6 +23,7 @@ constexpr uint64_t kHead = 4096;
 constexpr uint64_t kWideHead = 65536;
 constexpr double kGoalText = 1.3;
 constexpr double kGoalWorst = 3.0;
+constexpr double kGoalBinary = 1.1;
 
 using Buffer = bench::Head;
 
@@ -120,6 +125,35 @@ int main(int argc, char** argv) {
               ratio <= kGoalText ? "MET" : "NOT MET");
   std::printf("  median per-buffer ratio %.2fx; ratio of sums %.2fx\n", bench::median(ratios),
               sum_on / sum_off);
+
+  // Binary heads: what the table of signatures and the binary readers cost.
+  if (!heads.binary.empty()) {
+    const OnOff bin = race(heads.binary, rounds);
+    std::vector<double> off_octet, on_octet;
+    for (size_t i = 0; i < heads.binary.size(); i++) {
+      SniffOptions options = tarvok::default_options();
+      options.extra = 0;
+      options.partial = heads.binary[i].partial ? 1 : 0;
+      SniffResult r;
+      tarvok_sniff(heads.binary[i].data, heads.binary[i].len, &options, &r);
+      if (r.type == tarvok::types::application_octet_stream) {
+        off_octet.push_back(bin.off[i]);
+        on_octet.push_back(bin.on[i]);
+      }
+    }
+    const double b_ratio = bench::median(bin.on) / bench::median(bin.off);
+    std::printf("extra rules on binary heads: %zu real binary heads (first %llu bytes of binary files of %s), %ld rounds\n",
+                heads.binary.size(), static_cast<unsigned long long>(kHead), root.c_str(), rounds);
+    std::printf("  extra = FALSE      median per buffer %8.2f us\n", bench::median(bin.off) * 1e6);
+    std::printf("  extra = TRUE       median per buffer %8.2f us\n", bench::median(bin.on) * 1e6);
+    std::printf("  ratio of medians   %.2fx  (goal: at most %.1fx)  %s\n", b_ratio, kGoalBinary,
+                b_ratio <= kGoalBinary ? "MET" : "NOT MET");
+    if (!off_octet.empty()) {
+      std::printf("  the %zu left as application/octet-stream: off %.2f us, on %.2f us, ratio of medians %.2fx\n",
+                  off_octet.size(), bench::median(off_octet) * 1e6, bench::median(on_octet) * 1e6,
+                  bench::median(on_octet) / bench::median(off_octet));
+    }
+  }
 
   // The worst case over 64 KiB heads, real and built.
   bench::TreeHeads wide;

@@ -209,6 +209,15 @@ const FormatCase kFormats[] = {
     // a player version of 0.14
     {"pingus-1.it.head", true, types::application_octet_stream, types::audio_x_it,
      kConfidenceDefinite, 43, {0x00}},
+    // format version 1.03
+    {"tecnoballz-area1-game2.xm.head", true, types::application_octet_stream, types::audio_x_xm,
+     kConfidenceDefinite, 58, {0x03}},
+    // file type 17
+    {"pingus-gd-giirm.s3m.head", true, types::application_octet_stream, types::audio_x_s3m,
+     kConfidenceDefinite, 29, {17}},
+    // an optional header, which objects lack
+    {"mingw-CRT_glob.o.head", true, types::application_octet_stream, types::application_x_coff,
+     kConfidenceProbable, 16, {0xF0}},
     // "acsq"
     {"ghostscript-ps_rgb.icc.head", true, types::application_octet_stream,
      types::application_vnd_iccprofile, kConfidenceDefinite, 39, {'q'}},
