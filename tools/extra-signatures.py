@@ -138,6 +138,8 @@ class Parser:
                 raise Fault("range %s runs backwards" % value)
             self.take("punct", ":")
             pattern = literal_bytes(*self.take())
+            if not pattern:
+                raise Fault("an empty pattern")
             nested = None
             if self.peek() == ("punct", "{"):
                 self.take()
@@ -159,11 +161,13 @@ class Parser:
                 raise Fault("%s does not fit %s" % (value, name))
             return ("int", offset, width, big, CMPS[cmp], target, mask_value)
         pattern = literal_bytes(*self.take())
+        if not pattern:
+            raise Fault("an empty pattern")
         mask = None
         if self.peek() == ("punct", "/"):
             self.take()
             mask = literal_bytes(*self.take())
-            if len(mask) != len(pattern):
+            if len(mask) != len(pattern) or len(pattern) > MAX_PATTERN:
                 raise Fault("a mask as long as its pattern")
             if any(p & ~m for p, m in zip(pattern, mask)):
                 raise Fault("pattern bits outside the mask never match")
@@ -237,6 +241,22 @@ class Emitter:
         return index
 
 
+def lead_byte(tree):
+    """The byte the condition needs at offset 0, or None: a row's quick rejection."""
+    if tree[0] == "bytes" and tree[1] == 0 and tree[3] is None:
+        return tree[2][0]
+    if tree[0] == "all":
+        for child in tree[1]:
+            lead = lead_byte(child)
+            if lead is not None:
+                return lead
+    if tree[0] == "any":
+        leads = {lead_byte(child) for child in tree[1]}
+        if len(leads) == 1:
+            return leads.pop()
+    return None
+
+
 def c_node(n):
     return ("    {SigOp::%s, SigCmp::%s, %d, %s, %s, %d, %d, %du, %du, %du, %d, %du, 0x%Xu, 0x%Xu},"
             % (n["op"], n.get("cmp", "kEq"), n.get("width", 0),
@@ -279,9 +299,10 @@ def generate():
     out_rows = []
     for _, _, row, tree, line in rows:
         root = em.emit(tree)
-        out_rows.append("    {types::%s, types::%s, %du, %d, %s},  // line %d" % (
+        lead = lead_byte(tree)
+        out_rows.append("    {types::%s, types::%s, %du, %d, %s, %s, 0x%02X},  // line %d" % (
             type_constant(row["type"]), type_constant(row["refines"]), int(row["reach"]), root,
-            CONFIDENCE[row["confidence"]], line))
+            CONFIDENCE[row["confidence"]], "false" if lead is None else "true", lead or 0, line))
     if len(em.nodes) > MAX_NODES:
         raise Fault("more than %d nodes" % MAX_NODES)
     refined = sorted({r[2]["refines"] for r in rows})

@@ -267,8 +267,8 @@ const FormatCase kFormats[] = {
      types::image_vnd_djvu_plus_multipage, kConfidenceDefinite, 15, {'X'}},
     // --- ELF by kind
     // an object type no ELF defines
-    {"go-gcc-amd64-linux-exec.head", true, types::application_x_elf, types::application_x_executable,
-     kConfidenceDefinite, 16, {0x07}},
+    {"go-gcc-amd64-linux-exec.head", true, types::application_x_elf,
+     types::application_x_executable, kConfidenceDefinite, 16, {0x07}},
     // big-endian, 32 bits; type 9
     {"go-relocation-test-gcc5-ppc.obj.head", true, types::application_x_elf,
      types::application_x_object, kConfidenceDefinite, 17, {0x09}},
@@ -296,6 +296,25 @@ TEST(ExtraBinary, EachFormatAndItsNearMiss) {
     EXPECT_EQ(test::type_name(miss.type),
               test::type_name(c.miss_type == tarvok::kNoType ? c.published : c.miss_type))
         << c.fixture << " near miss";
+  }
+}
+
+// Cut short, a sample is named as a whole one, by its published or a more general name, or as text
+// (a header whose first bytes are text): never as another format, whatever row or reader sees it.
+TEST(ExtraBinary, EveryCutOfASampleKeepsItsNameOrAGeneralOne) {
+  constexpr size_t kCutsUpTo = 320;
+  for (const FormatCase& c : kFormats) {
+    const Bytes b = fixture(c.fixture);
+    for (size_t len = 0; len < b.size() && len <= kCutsUpTo; len++) {
+      const Bytes cut(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(len));
+      const SniffResult r = sniff(cut, 1, 1);
+      const bool general = r.type == c.extra || r.type == c.published ||
+                           tarvok_type_is(c.extra, r.type) ||
+                           tarvok_type_is(r.type, types::text_plain) ||
+                           r.type == types::application_octet_stream;
+      EXPECT_TRUE(general) << c.fixture << " cut at " << len << ": " << test::type_name(r.type);
+      if (!general) break;
+    }
   }
 }
 

@@ -40,7 +40,10 @@ bool compares(SigCmp cmp, uint64_t a, uint64_t b) {
 bool bytes_at(const SigNode& node, const uint8_t* data, uint64_t n, uint64_t at) {
   if (at > n || node.length > n - at) return false;
   const uint8_t* pattern = kSigBytes + node.pattern;
-  if (!node.masked) return std::memcmp(data + at, pattern, node.length) == 0;
+  if (!node.masked) {
+    return data[at] == pattern[0] &&
+           std::memcmp(data + at + 1, pattern + 1, node.length - 1u) == 0;
+  }
   const uint8_t* mask = kSigBytes + node.mask;
   for (uint16_t i = 0; i < node.length; i++) {
     if ((data[at + i] & mask[i]) != pattern[i]) return false;
@@ -69,14 +72,22 @@ bool holds(uint32_t index, const uint8_t* data, uint64_t n, uint64_t anchor, int
       if (at > n || node.width > n - at) return false;
       return compares(node.cmp, load_int(data + at, node.width, node.big_endian) & node.int_mask,
                       node.value);
-    case SigOp::kFind:
-      for (uint64_t p = at; p <= anchor + node.last && p < n; p++) {
+    case SigOp::kFind: {
+      // The places where the pattern's first byte is, found by memchr, then the rest of it.
+      const uint64_t end = anchor + node.last + 1 < n ? anchor + node.last + 1 : n;
+      const uint8_t first = kSigBytes[node.pattern];
+      for (uint64_t p = at; p < end;) {
+        const void* hit = std::memchr(data + p, first, end - p);
+        if (hit == nullptr) return false;
+        p = static_cast<uint64_t>(static_cast<const uint8_t*>(hit) - data);
         if (bytes_at(node, data, n, p) &&
             (node.count == 0 || holds(index + 1, data, n, p, depth + 1))) {
           return true;
         }
+        p++;
       }
       return false;
+    }
   }
   return false;
 }
@@ -85,7 +96,7 @@ bool holds(uint32_t index, const uint8_t* data, uint64_t n, uint64_t anchor, int
 TypeId match_signature_table(const uint8_t* data, uint64_t n, TypeId published,
                              int32_t* confidence) {
   for (const SigRow& row : kSigRows) {
-    if (row.refines != published) continue;
+    if (row.refines != published || (row.has_lead && (n == 0 || data[0] != row.lead))) continue;
     if (holds(row.root, data, n < row.reach ? n : row.reach, 0, 0)) {
       *confidence = row.confidence;
       return row.type;

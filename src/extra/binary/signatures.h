@@ -40,6 +40,8 @@ struct SigRow {
   uint32_t reach;  // bytes from the start its tests may read
   uint32_t root;   // its first node
   int32_t confidence;
+  bool has_lead;  // the condition needs `lead` at offset 0: most data is turned away by one byte
+  uint8_t lead;
 };
 
 // The first row (by priority) that refines `published` and holds on data[0..n); kNoType if none.
