@@ -218,6 +218,27 @@ const FormatCase kFormats[] = {
     // an optional header, which objects lack
     {"mingw-CRT_glob.o.head", true, types::application_octet_stream, types::application_x_coff,
      kConfidenceProbable, 16, {0xF0}},
+    // bytecode version 0x41
+    {"emacs-sort.elc.head", true, types::application_octet_stream, types::application_x_elc,
+     kConfidenceDefinite, 4, {0x41}},
+    // a byte order mark "IX"
+    {"scipy-teststring_7.1_GLNX86.mat.head", true, types::application_octet_stream,
+     types::application_x_matlab_data, kConfidenceDefinite, 127, {'X'}},
+    // version 2.0
+    {"texlive-rsfs5.pfm.head", true, types::application_octet_stream,
+     types::application_x_font_pfm, kConfidenceProbable, 1, {0x02}},
+    // "PFF3"
+    {"grub-unicode.pf2.head", true, types::application_octet_stream,
+     types::application_x_font_pf2, kConfidenceDefinite, 11, {'3'}},
+    // a RIFF form "ACOM"
+    {"scipy-Transparent-Busy.ani.head", true, types::application_octet_stream,
+     types::application_x_navi_animation, kConfidenceDefinite, 11, {'M'}},
+    // units of another denominator
+    {"gnuplot.dvi.head", true, types::application_octet_stream, types::application_x_dvi,
+     kConfidenceDefinite, 9, {0x01}},
+    // a header of 125 bytes
+    {"emscripten-water.dds.head", true, types::application_octet_stream, types::image_x_dds,
+     kConfidenceDefinite, 4, {125}},
     // "acsq"
     {"ghostscript-ps_rgb.icc.head", true, types::application_octet_stream,
      types::application_vnd_iccprofile, kConfidenceDefinite, 39, {'q'}},
