@@ -138,8 +138,8 @@ class Parser:
                 raise Fault("range %s runs backwards" % value)
             self.take("punct", ":")
             pattern = literal_bytes(*self.take())
-            if not pattern:
-                raise Fault("an empty pattern")
+            if not pattern or len(pattern) > MAX_PATTERN:
+                raise Fault("a pattern of 1 to %d bytes" % MAX_PATTERN)
             nested = None
             if self.peek() == ("punct", "{"):
                 self.take()
@@ -161,13 +161,13 @@ class Parser:
                 raise Fault("%s does not fit %s" % (value, name))
             return ("int", offset, width, big, CMPS[cmp], target, mask_value)
         pattern = literal_bytes(*self.take())
-        if not pattern:
-            raise Fault("an empty pattern")
+        if not pattern or len(pattern) > MAX_PATTERN:
+            raise Fault("a pattern of 1 to %d bytes" % MAX_PATTERN)
         mask = None
         if self.peek() == ("punct", "/"):
             self.take()
             mask = literal_bytes(*self.take())
-            if len(mask) != len(pattern) or len(pattern) > MAX_PATTERN:
+            if len(mask) != len(pattern):
                 raise Fault("a mask as long as its pattern")
             if any(p & ~m for p, m in zip(pattern, mask)):
                 raise Fault("pattern bits outside the mask never match")
