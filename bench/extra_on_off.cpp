@@ -21,6 +21,7 @@
 #endif
 
 #include "bench_support.h"
+#include "catalogue/type_ids.h"
 #include "tarvok.h"
 
 namespace {

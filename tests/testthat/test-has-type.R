@@ -158,3 +158,29 @@ test_that("exclude refuses branches and exact accepts the named types alone", {
                class = "tarvok_error_unknown_type")
   expect_error(has_type(x, "text/plain", exact = NA), "`exact`", class = "tarvok_error_argument")
 })
+
+test_that("other detectors' spellings join tarvok's names", {
+  theirs <- c("application/x-archive", "application/x-lzip", "text/x-shellscript",
+              "application/x-msi", "application/x-hdf", "audio/x-opus+ogg",
+              "application/x-pie-executable", "application/vnd.debian.binary-package")
+  ours <- c("application/x-unix-archive", "application/lzip", "application/x-sh",
+            "application/x-ms-installer", "application/x-hdf5", "audio/opus",
+            "application/x-executable", "application/x-deb")
+  for (i in seq_along(theirs)) {
+    expect_true(type_is(theirs[i], ours[i], exact = TRUE), info = theirs[i])
+  }
+  expect_false(type_is("application/x-archive", "application/x-deb"))
+  expect_true(all(nzchar(type_aliases()$source)))
+  expect_false(any(type_aliases()$alias %in% media_types()$type))
+})
+
+test_that("ELF files are named by kind, each a kind of application/x-elf", {
+  skip_on_os(c("windows", "mac"))
+  r <- file.path(R.home("bin"), "exec", "R")
+  skip_if_not(file.exists(r))
+  # R's front end asks for an interpreter, PIE or not: an executable.
+  type <- sniff_type(r)
+  expect_identical(type, "application/x-executable")
+  expect_true(type_is(type, "application/x-elf"))
+  expect_identical(sniff_type(r, extra = FALSE), "application/x-elf")
+})
