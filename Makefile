@@ -29,6 +29,8 @@ demo: install
 
 generated-check:
 	$(RSCRIPT) tools/generate.R --check
+	python3 tools/extra-signatures.py --check
+	$(RSCRIPT) tools/aliases.R --check
 	$(RSCRIPT) tools/extensions/generate.R --check
 	sh tools/gen-makevars.sh --check
 	$(RSCRIPT) tools/corpus/check.R

@@ -1,42 +1,23 @@
-# Names in common use for types the catalogue knows under another name.
-
-type_alias_table <- data.frame(
-  alias = c(
-    "text/xml", "image/jpg", "image/pjpeg", "image/x-png", "image/x-ms-bmp", "image/x-icon",
-    "application/x-zip-compressed", "application/x-zip", "application/x-gzip",
-    "application/x-rar-compressed", "application/x-pdf", "application/javascript",
-    "application/x-javascript", "text/ecmascript", "text/json", "text/x-csv", "audio/x-wav",
-    "audio/wave", "audio/mp3", "audio/x-mpeg", "audio/x-flac", "audio/x-aiff", "video/avi",
-    "application/x-font-ttf", "application/font-woff", "text/x-sql", "text/x-tex", "text/x-csh",
-    "text/x-yaml", "text/yaml", "application/x-yaml", "image/x-targa", "image/targa",
-    "image/pcx", "application/x-chm"
-  ),
-  type = c(
-    "application/xml", "image/jpeg", "image/jpeg", "image/png", "image/bmp",
-    "image/vnd.microsoft.icon", "application/zip", "application/zip", "application/gzip",
-    "application/vnd.rar", "application/pdf", "text/javascript", "text/javascript",
-    "text/javascript", "application/json", "text/csv", "audio/wav", "audio/wav", "audio/mpeg",
-    "audio/mpeg", "audio/flac", "audio/aiff", "video/x-msvideo", "font/ttf", "font/woff",
-    "application/sql", "application/x-tex", "application/x-csh",
-    "application/yaml", "application/yaml", "application/yaml", "image/x-tga", "image/x-tga",
-    "image/x-pcx", "application/vnd.ms-htmlhelp"
-  ),
-  stringsAsFactors = FALSE
-)
+# Names in common use for types the catalogue knows under another name; the table is
+# R/aliases_data.R, written by tools/aliases.R from tools/aliases.tsv.
 
 #' Common aliases of media type names
 #'
-#' Names that servers and users often write for a type the catalogue knows under another name,
-#' such as `"image/jpg"` for image/jpeg or `"text/xml"` for application/xml. [type_is()] and
-#' [has_type()] accept them and read them as the catalogue's name. A sniff never answers an
-#' alias.
+#' Names that servers, users and other detectors write for a type the catalogue knows under
+#' another name, such as `"image/jpg"` for image/jpeg, `"application/x-archive"` for
+#' application/x-unix-archive or `"audio/x-opus+ogg"` for audio/opus. [type_is()] and
+#' [has_type()] accept them and read them as the catalogue's name, so an inventory made by
+#' another tool joins tarvok's. A sniff never answers an alias.
 #'
-#' @return A data frame with the columns `alias` and `type` (the catalogue's name), one row per
-#'   alias.
+#' @return A data frame with one row per alias and the columns `alias`, `type` (the catalogue's
+#'   name) and `source`: who writes the alias, `"file"` (the answers of `file --mime-type`),
+#'   `"shared-mime-info"` (the names GLib and the desktop answer), both, or `"common use"`
+#'   (servers and users).
 #' @seealso [media_types()] for the catalogue.
 #' @examples
 #' type_aliases()
 #' type_is("image/jpg", "image/jpeg")
+#' type_is("application/x-archive", "application/x-unix-archive")
 #' @export
 type_aliases <- function() type_alias_table
 

@@ -1159,19 +1159,32 @@ catalogue_parents <- c(
 )
 # Built-in extra types: their names, and their parents as ids (those from 2888 on are extra types).
 extra_type_names <- c(
-  "application/x-arj", "application/x-bytecode.python", "application/x-dbf",
-  "application/x-dia-diagram", "application/x-dif", "application/x-gdbm",
+  "application/vnd.squashfs", "application/x-arj", "application/x-bytecode.python",
+  "application/x-coff", "application/x-core", "application/x-dbf", "application/x-dia-diagram",
+  "application/x-dif", "application/x-doom-wad", "application/x-elc", "application/x-executable",
+  "application/x-font-pf2", "application/x-font-pfm", "application/x-gdbm",
   "application/x-gettext-translation", "application/x-glade", "application/x-gnucash",
   "application/x-gnupg-keyring", "application/x-java-jmod", "application/x-java-keystore",
-  "application/x-ms-compress-szdd", "application/x-powershell", "application/x-terminfo",
-  "application/x-tex-gf", "application/x-tex-pk", "application/x-xbel", "image/jbig",
-  "image/x-xcf", "image/x-xfig", "text/x-awk", "text/x-c++", "text/x-diff", "text/x-erlang",
-  "text/x-go", "text/x-lisp", "text/x-m4", "text/x-makefile", "text/x-msdos-batch", "text/x-po",
+  "application/x-lrzip", "application/x-lzop", "application/x-matlab-data",
+  "application/x-ms-compress-szdd", "application/x-ms-wim", "application/x-navi-animation",
+  "application/x-object", "application/x-powershell", "application/x-qed-disk",
+  "application/x-qemu-disk", "application/x-sharedlib", "application/x-terminfo",
+  "application/x-tex-gf", "application/x-tex-pk", "application/x-vdi-disk",
+  "application/x-vhd-disk", "application/x-vhdx-disk", "application/x-vmdk-disk",
+  "application/x-xbel", "audio/x-it", "audio/x-mod", "audio/x-s3m", "audio/x-voc", "audio/x-xm",
+  "image/jbig", "image/vnd.djvu+multipage", "image/x-dds", "image/x-exr", "image/x-gimp-gbr",
+  "image/x-gimp-gih", "image/x-gimp-pat", "image/x-jp2-codestream", "image/x-sgi",
+  "image/x-sun-raster", "image/x-xcf", "image/x-xcursor", "image/x-xfig", "text/rust",
+  "text/x-awk", "text/x-c++", "text/x-cmake", "text/x-diff", "text/x-erlang", "text/x-go",
+  "text/x-lisp", "text/x-m4", "text/x-makefile", "text/x-msdos-batch", "text/x-ocaml", "text/x-po",
   "text/x-rst", "text/x-ruby", "text/x-scheme"
 )
 extra_type_parents <- c(
-  346, 346, 346, 1972, 2423, 346, 346, 1972, 1972, 346, 346, 346, 346, 2423, 346, 346, 346, 1972,
-  346, 346, 2423, 2423, 2501, 2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423
+  346, 346, 346, 346, 1856, 346, 1972, 2423, 346, 346, 1856, 346, 346, 346, 346, 1972, 1972, 346,
+  346, 346, 346, 346, 346, 346, 346, 346, 1856, 2423, 346, 346, 1856, 346, 346, 346, 346, 346, 346,
+  346, 1972, 346, 346, 346, 346, 346, 346, 2251, 346, 346, 346, 346, 346, 346, 346, 346, 346, 346,
+  2423, 2423, 2423, 2501, 2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423, 2423,
+  2423
 )
 # Text formats outside text/plain that the extra rules may answer for text.
 extra_text_outside <- c(

@@ -17,11 +17,16 @@ stop_arg <- function(arg, expected, call = sys.call(-1)) {
   abort(sprintf("`%s` must be %s.", arg, expected), "tarvok_error_argument", call)
 }
 
-# Arguments that fell into `...` of a function that takes none there.
-check_dots_empty <- function(..., call = sys.call(-1)) {
+# Arguments that fell into `...` of a function that takes none there. `after` names the last
+# argument that may be given by position: an unnamed one after it is refused as such.
+check_dots_empty <- function(..., after = NULL, call = sys.call(-1)) {
   if (...length() == 0L) return(invisible())
   dots <- names(list(...))
   if (is.null(dots)) dots <- rep("", ...length())
+  if (!is.null(after) && !all(nzchar(dots))) {
+    abort(sprintf("Arguments after `%s` must be named, as in `max_bytes = 4096`.", after),
+          "tarvok_error_argument", call)
+  }
   shown <- ifelse(nzchar(dots), paste0("`", dots, "`"), "an unnamed argument")
   abort(sprintf("Unknown argument%s: %s. Options after `...` must be named in full.",
                 if (length(shown) > 1L) "s" else "", paste(unique(shown), collapse = ", ")),
@@ -133,13 +138,13 @@ progress_callback <- function(progress, n, label, env) {
 # After an interrupt the compiled loop has closed every file and returned what it had. The
 # interrupt goes on as a condition of class "interrupt" that carries those rows, so that a loop
 # stops while a handler can still take them; unhandled, it ends the call as an interrupt does.
-signal_interrupted <- function(result, n, call) {
+signal_interrupted <- function(result, n, call, what = "paths") {
   done <- attr(result, "interrupted")
   attr(result, "interrupted") <- NULL
   cond <- structure(
     class = c("tarvok_interrupted", "interrupt", "condition"),
-    list(message = sprintf("interrupted: %.0f of %.0f paths examined; the rest are missing.",
-                           done, n),
+    list(message = sprintf("interrupted: %.0f of %.0f %s examined; the rest are missing.",
+                           done, n, what),
          call = call, result = result, done = done)
   )
   signalCondition(cond)

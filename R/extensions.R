@@ -40,6 +40,54 @@ type_extensions <- function(types) {
   out
 }
 
+# Suffix to types: for each suffix, the types that list it, those whose most usual suffix it
+# is first (by its place in each type's list, then the table's order); only names the catalogue
+# or the extra types know.
+types_by_suffix <- function() {
+  if (is.null(type_names_cache$types)) {
+    # Each type's suffixes stand together, the most usual first.
+    rank <- seq_along(suffix_table_type) - match(suffix_table_type, suffix_table_type) + 1L
+    known <- !is.na(type_id(suffix_table_type))
+    ord <- order(rank)[known[order(rank)]]
+    type_names_cache$types <- split(suffix_table_type[ord],
+                                    factor(suffix_table_suffix[ord],
+                                           unique(suffix_table_suffix[ord])))
+  }
+  type_names_cache$types
+}
+
+#' Media types by file name suffix
+#'
+#' The inverse of [type_extensions()]: the catalogue's types whose files usually carry each
+#' suffix, from the same table. Use it to know what a name claims before comparing it with what
+#' the content is ([suffix_fits()] does both).
+#'
+#' @param suffixes A character vector of suffixes, with or without the leading dot, in any
+#'   letter case (`"docx"`, `".DOCX"`, `"tar.gz"`); the `suffix` or `double_suffix` column of
+#'   [file_suffixes()] fits.
+#' @return A list as long as `suffixes`, named by it, of character vectors of media type names,
+#'   the types whose most usual suffix it is first; `character(0)` where none is known (also
+#'   for `NA`).
+#' @seealso [type_extensions()] for the other direction, [file_suffixes()] for the suffixes of
+#'   file names.
+#' @examples
+#' suffix_types(c("docx", ".JPG", "parquet", "nothing"))
+#'
+#' # What the names of some files claim
+#' files <- c("report.docx", "photo.jpeg", "data.csv")
+#' suffix_types(file_suffixes(files)$suffix)
+#' @export
+suffix_types <- function(suffixes) {
+  if (!is.character(suffixes)) {
+    stop_arg("suffixes", "a character vector of file name suffixes", sys.call())
+  }
+  key <- tolower(sub("^[.]", "", suffixes))
+  out <- types_by_suffix()[key]
+  out[is.na(key) | vapply(out, is.null, NA)] <- list(character(0))
+  names(out) <- suffixes
+  out
+}
+
 #' Does a file's name agree with its content?
 #'
 #' Compares the suffix of each file name with the type sniffed from the file's content: the

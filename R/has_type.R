@@ -133,7 +133,8 @@ check_types <- function(types, arg = "types", call = sys.call(-1)) {
 #'   directory, the OLE2 directory). Bytes in memory are looked at whole unless `max_bytes` is
 #'   given, as [sniff_raw()] does: they are read already, and a limit there would hide such a
 #'   directory instead of saving a read.
-#' @param ... Must be empty: the options after it are given by name.
+#' @param ... Must be empty: every argument after `types` is given by name
+#'   (`max_bytes = 4096`, not `4096`); an unnamed one is an error.
 #' @inheritParams sniff_raw
 #' @inheritParams sniff_files
 #' @param threads How many threads read the files of a character `x`, as in [sniff_files()]:
@@ -144,8 +145,11 @@ check_types <- function(types, arg = "types", call = sys.call(-1)) {
 #'   thread.
 #' @return A logical vector with the names of `x`: one element for a raw vector, one per
 #'   element or path otherwise, `TRUE` when the content is of an accepted type with at least
-#'   `min_confidence`. A `NULL` element, a path that is `NA` or names a file that cannot be
-#'   examined gives `NA`. When the user interrupts the call, the condition described in
+#'   `min_confidence`. A file that cannot be examined (missing, unreadable) is not of any
+#'   accepted type: it gives `FALSE`, so `if (has_type(upload, "application/pdf"))` needs no
+#'   test for `NA`, and the reason is in the attribute `error` (a character vector, `NA` for
+#'   the inputs examined; present only when some input could not be). A `NULL` element or a
+#'   path that is `NA` gives `NA`. When the user interrupts the call, the condition described in
 #'   [sniff_files()] is signalled; its `result` is the logical vector with `NA` from the first
 #'   path not examined.
 #' @seealso [probe_counts()] for how often the quick check sufficed, [type_is()] for the tree
@@ -163,13 +167,18 @@ check_types <- function(types, arg = "types", call = sys.call(-1)) {
 #' # Office documents, but not their macro-enabled kinds
 #' docx <- "application/vnd.openxmlformats-officedocument.wordprocessingml.document"
 #' has_type(files, docx, exclude = "application/vnd.ms-word.document.macroenabled.12")
+#'
+#' # A file that cannot be read is not a PDF; the reason is kept
+#' ok <- has_type(tempfile(), "application/pdf")
+#' ok
+#' attr(ok, "error")
 #' # Plain text only, not every text format
 #' has_type(charToRaw("<html><body>hi</body></html>"), "text/plain", exact = TRUE)
 #' @export
-has_type <- function(x, types, max_bytes = 65536, ..., exclude = character(), exact = FALSE,
+has_type <- function(x, types, ..., max_bytes = 65536, exclude = character(), exact = FALSE,
                      min_confidence = "probable", extra = TRUE, progress = NULL,
                      threads = getOption("tarvok.threads", 1L)) {
-  if (...length()) check_dots_empty(...)
+  if (...length()) check_dots_empty(..., after = "types")
   paths <- is.character(x)
   if (!paths && !is.raw(x) && !(is.list(x) && !is.data.frame(x))) {
     stop_arg("x", "a raw vector, a list of raw vectors or a character vector of file paths",

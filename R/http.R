@@ -29,51 +29,38 @@ http_sniff_args <- function(get) {
 # earlier for the same essence carries over. Returns the essence, or NULL when none parses.
 extract_content_type <- function(values) {
   if (!length(values)) return(NULL)
-  essence <- NULL
-  for (value in split_header_values(paste(values, collapse = ", "))) {
-    parsed <- parse_media_type(value)[[1L]]
-    if (is.null(parsed)) next
-    candidate <- paste0(parsed$type, "/", parsed$subtype)
-    if (candidate != "*/*") essence <- candidate
+  parts <- split_header_values(if (length(values) == 1L) values else
+                                 paste(values, collapse = ", "))
+  # As a rule the last value decides: the others are parsed only when it does not.
+  last <- .Call(tarvok_mime_parse, parts[length(parts)])
+  parsed <- if (is.null(last[[1L]]) || (last[[1L]]$type == "*" && last[[1L]]$subtype == "*")) {
+    .Call(tarvok_mime_parse, parts)
+  } else {
+    last
   }
-  essence
+  for (i in rev(which(!vapply(parsed, is.null, NA)))) {
+    candidate <- paste0(parsed[[i]]$type, "/", parsed[[i]]$subtype)
+    if (candidate != "*/*") return(candidate)
+  }
+  NULL
 }
 
 # A header value split at commas that are not inside a quoted string, each part trimmed of
-# spaces and tabs.
+# spaces and tabs; a part that is not valid UTF-8 text is NA (it names no type a browser would
+# take, and R's string functions cannot read it). Linear in the value's length.
 split_header_values <- function(text) {
-  chars <- strsplit(text, "", fixed = TRUE)[[1L]]
-  parts <- character(0)
-  start <- 1L
-  quoted <- FALSE
-  i <- 1L
-  while (i <= length(chars)) {
-    ch <- chars[i]
-    if (quoted && ch == "\\") {
-      i <- i + 1L
-    } else if (ch == "\"") {
-      quoted <- !quoted
-    } else if (!quoted && ch == ",") {
-      parts <- c(parts, paste(chars[seq_len(i - 1L - start + 1L) + start - 1L], collapse = ""))
-      start <- i + 1L
-    }
-    i <- i + 1L
-  }
-  parts <- c(parts, paste(chars[seq_len(max(0L, length(chars) - start + 1L)) + start - 1L],
-                          collapse = ""))
-  gsub("^[ \t]+|[ \t]+$", "", parts)
+  parts <- .Call(tarvok_split_header, text)
+  if (!validUTF8(text)) parts[!validUTF8(parts)] <- NA_character_
+  parts
 }
 
 # The header lines of the last response in a block of raw header bytes, as curl keeps them
 # (after redirects it holds every response's headers in turn).
 raw_header_getter <- function(headers) {
-  text <- if (is.raw(headers)) rawToChar(headers[headers != as.raw(0)]) else ""
-  lines <- strsplit(text, "\r?\n")[[1]]
-  status <- grep("^HTTP/", lines)
-  if (length(status)) lines <- lines[seq.int(status[length(status)], length(lines))]
-  lines <- lines[grepl(":", lines, fixed = TRUE) & !grepl("^HTTP/", lines)]
-  keys <- tolower(trimws(sub(":.*$", "", lines)))
-  values <- trimws(sub("^[^:]*:", "", lines))
+  # Split in C: header bytes need not be valid text, and R's patterns are slow on long lines.
+  fields <- .Call(tarvok_header_fields, headers)
+  keys <- fields[[1L]]
+  values <- fields[[2L]]
   function(name) {
     hit <- values[keys == name]
     if (length(hit)) hit else NULL
@@ -260,93 +247,4 @@ sniffer_callback <- function(s, abort = FALSE) {
     }
     FALSE
   }
-}
-
-#' Sniff a URL, downloading only as much as the answer needs
-#'
-#' Downloads `url` with `curl::curl_fetch_stream()` into a stream object and stops the download
-#' as soon as more bytes cannot change the answer. The response headers are read as for
-#' [sniff()] on a response (by default only to fill `declared`; with `rules = "browser"` the
-#' `Content-Type` is the supplied type and `nosniff` counts), and `Content-Length` gives the
-#' stream its `total` unless the body has a content coding.
-#'
-#' With that total (within the stream's `max_bytes`), an answer given before the end of the body
-#' is the answer of the whole body. Without one (a content coding, a server that sends no
-#' length), text is answered with the extra rules once 64 KiB are in: the row's `decided_at`
-#' then holds the bytes the answer was made from (likewise at `max_bytes`); it is `NA` when the
-#' answer is the whole body's.
-#'
-#' @param url A single URL.
-#' @param handle `NULL` (default) or a curl handle made by `curl::new_handle()`, for options and
-#'   request headers.
-#' @param ... Further arguments of [sniffer()] (`context`, `hold`, ...); `type`, `no_sniff`,
-#'   `check_apache_bug` and `total` replace what the headers say.
-#' @param rules `"content"` (default): the bytes alone decide `type`, what a download check
-#'   wants; `"browser"`: the headers count as for a browser (`Content-Type` as the supplied
-#'   type, `nosniff`). See [sniff()] on a response.
-#' @param timeout The most seconds the whole transfer may take (default 60), so that a server
-#'   that sends slowly or never ends cannot hold the call; `NULL` leaves the handle's own
-#'   setting, `Inf` sets no limit.
-#' @return The one-row data frame of [sniff_raw()], its `declared` column the essence of the
-#'   server's `Content-Type` (`NA` when it sent none that parses), with the attribute `bytes`:
-#'   how many bytes of the body were received before the download was stopped or ended.
-#'
-#'   A failed transfer (no connection, a timeout, a cut connection) is an error of class
-#'   `tarvok_error_http` (inheriting `tarvok_error`) whose fields `url` and `bytes` say what was
-#'   asked for and how many bytes of the body came, unless the bytes that came already decided
-#'   the answer, which is then returned.
-#' @seealso [sniffer_callback()] to feed a stream from a download loop of your own.
-#' @examples
-#' \dontrun{
-#' sniff_url("https://www.r-project.org/logo/Rlogo.png")
-#' }
-#' @export
-sniff_url <- function(url, handle = NULL, ..., rules = "content", timeout = 60) {
-  call <- sys.call()
-  if (!requireNamespace("curl", quietly = TRUE)) {
-    stop("sniff_url() needs the curl package.", call. = FALSE)
-  }
-  if (!is.character(url) || length(url) != 1L || is.na(url)) stop_arg("url", "a single URL", call)
-  if (is.null(handle)) handle <- curl::new_handle()
-  if (!inherits(handle, "curl_handle")) stop_arg("handle", "NULL or a curl handle", call)
-  rules <- check_rules(rules, call = call)
-  if (!is.null(timeout)) {
-    if (!is.numeric(timeout) || length(timeout) != 1L || is.na(timeout) || timeout <= 0) {
-      stop_arg("timeout", "NULL or a single positive number of seconds", call)
-    }
-    # curl takes whole seconds; Inf or more than a day means no limit.
-    curl::handle_setopt(handle, timeout = if (timeout > 86400) 0L else max(1L, ceiling(timeout)))
-  }
-  dots <- list(...)
-  s <- NULL
-  feed <- NULL
-  declared <- NA_character_
-  start <- function() {
-    get <- raw_header_getter(curl::handle_data(handle)$headers)
-    declared <<- declared_type(get)
-    args <- header_sniff_args(get, rules, stream = TRUE)
-    args[names(dots)] <- dots
-    s <<- do.call(sniffer, args)
-    feed <<- sniffer_callback(s, abort = TRUE)
-  }
-  res <- tryCatch({
-    curl::curl_fetch_stream(url, function(chunk) {
-      if (is.null(s)) start()
-      feed(chunk)
-    }, handle = handle)
-    NULL
-  }, tarvok_decided = function(cond) cond$result, error = function(cond) {
-    if (inherits(cond, "tarvok_error")) stop(cond)
-    # A failed transfer: the answer stands only when the bytes that came decided it.
-    if (!is.null(s) && sniffer_state(s)$state == "decided") return(sniffer_push(s))
-    bytes <- if (is.null(s)) 0 else sniffer_state(s)$bytes
-    abort(sprintf("The download of `url` failed after %.0f bytes of the body: %s", bytes,
-                  conditionMessage(cond)),
-          "tarvok_error_http", call, url = url, bytes = bytes, parent = cond)
-  })
-  if (is.null(s)) start()  # an empty body
-  if (is.null(res)) res <- sniffer_push(s, final = TRUE)
-  res$declared <- declared
-  attr(res, "bytes") <- sniffer_state(s)$bytes
-  res
 }

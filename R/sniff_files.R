@@ -66,6 +66,8 @@
 #'
 #' @param path A character vector of file paths (`~` at the start is the home directory; an
 #'   `NA` element gives a row whose `error` is "missing path").
+#' @param ... Must be empty: every argument after `path` is given by name (`max_bytes = 4096`,
+#'   not `4096`); an unnamed one is an error.
 #' @param type `NULL` (default) or the media type all the files were supplied with, as for
 #'   [sniff_raw()].
 #' @param max_bytes Read at most this many bytes from the start of each file: a whole number of
@@ -114,11 +116,11 @@
 #' # Keep the rows examined before an interrupt
 #' res <- tryCatch(sniff_files(files), interrupt = function(cond) cond$result)
 #' @export
-sniff_files <- function(path, type = NULL, max_bytes = 65536, ..., complete = FALSE,
+sniff_files <- function(path, ..., type = NULL, max_bytes = 65536, complete = FALSE,
                         context = "extended", no_sniff = FALSE, check_apache_bug = FALSE,
                         extra = TRUE, progress = NULL,
                         threads = getOption("tarvok.threads", 1L)) {
-  if (...length()) check_dots_empty(...)
+  if (...length()) check_dots_empty(..., after = "path")
   if (!is.character(path)) stop_arg("path", "a character vector of file paths", sys.call())
   call <- sys.call()
   options <- file_options(sniff_options(type, max_bytes, context, no_sniff, check_apache_bug,

@@ -26,7 +26,8 @@
 #'   The limit means what it means for [sniff_files()] and streams, but its default differs:
 #'   bytes in memory are read already, and unlike a file they cannot be read again further on
 #'   (for the ZIP or OLE2 directory), so a limit would only hide what a file read finds.
-#' @param ... Must be empty: the options after it are given by name.
+#' @param ... Must be empty: the arguments after it are given by name (`max_bytes = 4096`, not
+#'   `4096`); an unnamed one is an error.
 #' @param context The sniffing context, a single string: `"extended"` (default) the web's
 #'   browsing rules plus everything tarvok adds (extra signatures, container probes, the text
 #'   classifier, registered types); `"standard"` the web's browsing rules alone; `"image"`,
@@ -134,9 +135,9 @@
 #' # Many buffers at once, one row each
 #' sniff_raw(list(gif = charToRaw("GIF89a"), pdf = charToRaw("%PDF-1.7\n")))[, 2:3]
 #' @export
-sniff_raw <- function(x, type = NULL, max_bytes = Inf, ..., context = "extended",
+sniff_raw <- function(x, ..., type = NULL, max_bytes = Inf, context = "extended",
                       no_sniff = FALSE, check_apache_bug = FALSE, extra = TRUE) {
-  if (...length()) check_dots_empty(...)
+  if (...length()) check_dots_empty(..., after = "x")
   if (!is.raw(x)) check_bytes(x)
   options <- sniff_options(type, max_bytes, context, no_sniff, check_apache_bug, extra,
                            sys.call())

@@ -24,9 +24,11 @@
 #' | read and write media type strings (Content-Type values) | [parse_media_type()], [format_media_type()] |
 #' | the suffixes of file names | [file_suffixes()] |
 #' | usual suffixes and descriptions of types | [type_extensions()], [describe_type()] |
+#' | the types a suffix usually stands for | [suffix_types()] |
 #' | does a file's name agree with its content? | [suffix_fits()] |
 #' | sniff HTTP responses (httr2, curl) | [sniff()] |
-#' | stop a download once its type is known | [sniff_url()], [sniffer_callback()] |
+#' | type many URLs at once, reading their heads and tails by ranges | [sniff_url()] |
+#' | stop a download once its type is known | [sniffer_callback()] |
 #' | copy registered types to cluster workers or daemons | [registered_types()] |
 # nolint end
 #'

@@ -174,6 +174,19 @@ inline bool bytes_are_text(const uint8_t* p, uint64_t n) {
   return true;
 }
 
+// The first `prefix` bytes of the file at `path` into `head`, and whether the file is longer;
+// false when it cannot be opened. Every benchmark and tool reads heads through this.
+inline bool read_head(const std::string& path, uint64_t prefix, Bytes* head, bool* partial) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  head->resize(prefix + 1);
+  in.read(reinterpret_cast<char*>(head->data()), static_cast<std::streamsize>(prefix + 1));
+  const uint64_t got = static_cast<uint64_t>(in.gcount());
+  *partial = got > prefix;
+  head->resize(*partial ? prefix : got);
+  return true;
+}
+
 // Real heads: the first `prefix` bytes of regular files of the machine (the files its packages
 // installed), read once. Up to `per_kind` text heads and as many binary heads, labelled by
 // bytes_are_text, taken evenly over the sorted list of `root`'s files.
@@ -181,6 +194,17 @@ struct TreeHeads {
   std::vector<Bytes> store;
   std::vector<Head> text, binary;
 };
+
+// Keeps `head` in `out` as text or binary, unless that kind holds `per_kind` already.
+inline void keep_head(const std::string& path, Bytes&& head, bool partial, size_t per_kind,
+                      TreeHeads* out) {
+  const bool text = bytes_are_text(head.data(), head.size());
+  std::vector<Head>& kind = text ? out->text : out->binary;
+  if (kind.size() >= per_kind) return;
+  out->store.push_back(std::move(head));
+  const Bytes& kept = out->store.back();
+  kind.push_back({path, kept.data(), kept.size(), partial});
+}
 
 inline void tree_heads(const std::string& root, uint64_t prefix, size_t per_kind, TreeHeads* out) {
   std::vector<std::string> files = tree_files(root, 600000);
@@ -192,22 +216,104 @@ inline void tree_heads(const std::string& root, uint64_t prefix, size_t per_kind
   for (size_t offset = 0; offset < stride; offset++) {
     for (size_t i = offset; i < n; i += stride) {
       if (out->text.size() >= per_kind && out->binary.size() >= per_kind) return;
-      std::ifstream in(files[i], std::ios::binary);
-      if (!in) continue;
-      Bytes head(prefix + 1);
-      in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(prefix + 1));
-      const uint64_t got = static_cast<uint64_t>(in.gcount());
-      if (got == 0) continue;
-      const bool partial = got > prefix;
-      head.resize(partial ? prefix : got);
-      const bool text = bytes_are_text(head.data(), head.size());
-      std::vector<Head>& kind = text ? out->text : out->binary;
-      if (kind.size() >= per_kind) continue;
-      out->store.push_back(std::move(head));
-      const Bytes& kept = out->store.back();
-      kind.push_back({files[i], kept.data(), kept.size(), partial});
+      Bytes head;
+      bool partial;
+      if (read_head(files[i], prefix, &head, &partial) && !head.empty()) {
+        keep_head(files[i], std::move(head), partial, per_kind, out);
+      }
     }
   }
+}
+
+// The heads of the files a list names (one path a line; of a label list, the first column),
+// text and binary told apart by their bytes; unreadable files are skipped. False when the list
+// cannot be read.
+inline bool list_heads(const std::string& list, uint64_t prefix, TreeHeads* out) {
+  std::ifstream in(list);
+  if (!in) return false;
+  std::vector<std::string> paths;
+  std::string line;
+  while (std::getline(in, line)) {
+    line = line.substr(0, line.find('\t'));
+    if (!line.empty()) paths.push_back(line);
+  }
+  out->store.reserve(paths.size());
+  for (const std::string& path : paths) {
+    Bytes head;
+    bool partial;
+    if (read_head(path, prefix, &head, &partial) && !head.empty()) {
+      keep_head(path, std::move(head), partial, paths.size(), out);
+    }
+  }
+  return true;
+}
+
+// Heads built to strain the line walks and statistics of the text rules, `size` bytes each (the
+// benchmarks time them; tools/extra/count-text counts their instructions).
+struct BuiltHead {
+  std::string name;
+  Bytes bytes;
+};
+
+inline std::vector<BuiltHead> built_heads(uint64_t size) {
+  const auto repeat = [size](const std::string& unit) {
+    Bytes b;
+    while (b.size() + unit.size() <= size) b.insert(b.end(), unit.begin(), unit.end());
+    return b;
+  };
+  // Printable ASCII from a fixed linear congruential sequence: one line, lines of 80, or words.
+  const auto printable = [size](uint64_t line, bool words) {
+    Bytes b;
+    uint32_t x = 12345;
+    while (b.size() < size) {
+      x = x * 1103515245u + 12345u;
+      const uint32_t r = x >> 16;
+      if (line != 0 && b.size() % line == line - 1) {
+        b.push_back('\n');
+      } else if (words) {
+        b.push_back(r % 7 == 0 ? ' ' : static_cast<uint8_t>('a' + r % 26));
+      } else {
+        b.push_back(static_cast<uint8_t>(' ' + r % 95));
+      }
+    }
+    return b;
+  };
+  const auto opened = [&repeat](const std::string& first, const std::string& unit) {
+    Bytes b(first.begin(), first.end());
+    const Bytes rest = repeat(unit);
+    b.insert(b.end(), rest.begin(), rest.end() - static_cast<long>(first.size()));
+    return b;
+  };
+  return {
+      {"blank-lf", repeat("\n")},
+      {"blank-crlf", repeat("\r\n")},
+      {"blank-spaces", repeat("  \n")},
+      {"spaces", repeat(" ")},
+      {"tabs", repeat("\t\n")},
+      {"comments", repeat("#\n")},
+      {"continued", repeat("a\\\n")},
+      {"random-one-line", printable(0, false)},
+      {"random-lines", printable(80, false)},
+      {"words-one-line", printable(0, true)},
+      {"short-lines", repeat("a\n")},
+      {"csv-records", repeat("a,b\n")},
+      {"csv-rows-a", repeat("a,\n")},
+      {"yaml-items", repeat("- a\n")},
+      {"yaml-keys", repeat("key: value\n")},
+      {"yaml-block", opened("a: |\n", "  text\n")},
+      {"yaml-plain", opened("a: b\n", "  c\n")},
+      {"toml-string", opened("a = \"\"\"\n", "x\n")},
+      {"toml-array", opened("a = [\n", "1,\n")},
+      {"dashes", repeat("-")},
+      {"dash-lines", repeat("---\n")},
+      {"fences", repeat("```\n")},
+      {"backticks", repeat("`")},
+      {"stars", repeat("*")},
+      {"links", repeat("](")},
+      {"begin-lines", repeat("-----BEGIN \n")},
+      {"tags", opened("<a>", "<")},
+      {"dots", repeat(".\n")},
+  };
 }
 
 // Repeat a call until one timing block lasts this long.

@@ -2,9 +2,10 @@
 # Installs what the benchmarks need beyond the project's own build tools, when missing: libmagic,
 # Google Benchmark, zlib headers, the `file` command and R's readr (charset guesses beside ours). These are for `make bench` only; the
 # package and its tests need none of them. On Debian as root it uses apt-get; elsewhere it lists
-# what is missing and stops.
+# what is missing and stops. The package's suggested R packages are left alone: no benchmark uses
+# them, and installing them from the R repository took most of a fresh machine's run.
 set -euo pipefail
-bash "$(dirname "$0")/../tools/install-deps.sh"
+bash "$(dirname "$0")/../tools/install-deps.sh" --required
 missing=()
 [ -e /usr/include/magic.h ] || missing+=(libmagic-dev)
 [ -e /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)

@@ -17,12 +17,14 @@
 #          installs the package as files does
 #   charset the encoding detector: 4 KiB heads of legacy-encoded files against their UTF-8
 #          siblings (Vim's tutors; CHARSET_ROOT is where vim-runtime's files are, default /)
+#   url    sniff_url() over 1,000 URLs of a local server, one call against a loop of single calls,
+#          and the bytes a 50 MB ZIP-based document and Parquet file cost by ranges (bench/url.R)
 #   readr  sniff_files() against readr::guess_encoding() on the labelled legacy-encoded files of
 #          tools/accuracy/charset-labels.tsv found under CHARSET_ROOT (bench/charset_readr.R)
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/bench}
-bench=${BENCH:-alloc bytes extra charset files readr inner whole micro}
+bench=${BENCH:-alloc bytes extra charset files readr url inner whole micro}
 results=$build/results
 mkdir -p "$results" "$build/data"
 status=0
@@ -34,6 +36,9 @@ installed=
 install_package() {
   [ -n "$installed" ] && return "$installed"
   mkdir -p "$lib"
+  # A run stopped during the install leaves R's lock folder behind, which fails the next one;
+  # this library is the benchmarks' own, so a lock in it is always stale.
+  rm -rf "$lib"/00LOCK "$lib"/00LOCK-*
   if R CMD INSTALL --preclean --no-multiarch --no-test-load --library="$lib" "$root" > "$build/rinstall.log" 2>&1; then
     installed=0
   else
@@ -47,7 +52,8 @@ run() {  # name command...
   local name=$1
   shift
   echo "== $name"
-  if ! "$@" 2>&1 | tee "$results/$name.txt"; then
+  # Each result names its command and the load it ran under: ratios move with the load.
+  if ! { echo "command: $*"; echo "load average (1, 5, 15 min): $(cut -d' ' -f1-3 /proc/loadavg 2>/dev/null)"; "$@"; } 2>&1 | tee "$results/$name.txt"; then
     echo "== $name FAILED"
     status=1
   fi
@@ -76,6 +82,14 @@ for b in $bench; do
         R_LIBS="$lib" run rlayer Rscript "$root/bench/r_layer.R" --floor-lib="$build/io_floor_r.so"
       else
         echo "== files FAILED: the package did not install"
+        status=1
+      fi
+      ;;
+    url)
+      if install_package; then
+        R_LIBS="$lib" run url Rscript "$root/bench/url.R"
+      else
+        echo "== url FAILED: the package did not install"
         status=1
       fi
       ;;

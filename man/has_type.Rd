@@ -7,8 +7,8 @@
 has_type(
   x,
   types,
-  max_bytes = 65536,
   ...,
+  max_bytes = 65536,
   exclude = character(),
   exact = FALSE,
   min_confidence = "probable",
@@ -27,6 +27,9 @@ aliases of \code{\link[=type_aliases]{type_aliases()}} read as the catalogue's n
 under a top-level type (\code{"image/*"}) or every type (\code{"*/*"}). A name that is none of these
 is an error.}
 
+\item{...}{Must be empty: every argument after \code{types} is given by name
+(\code{max_bytes = 4096}, not \code{4096}); an unnamed one is an error.}
+
 \item{max_bytes}{Read at most this many bytes from the start of each file: a whole number
 of bytes (default 65536, as in \code{\link[=sniff_files]{sniff_files()}}), or \code{Inf} for no limit (files are then
 read only as far as more bytes could change the answer). As in
@@ -34,8 +37,6 @@ read only as far as more bytes could change the answer). As in
 directory, the OLE2 directory). Bytes in memory are looked at whole unless \code{max_bytes} is
 given, as \code{\link[=sniff_raw]{sniff_raw()}} does: they are read already, and a limit there would hide such a
 directory instead of saving a read.}
-
-\item{...}{Must be empty: the options after it are given by name.}
 
 \item{exclude}{A character vector of media type names (read as \code{types} is, wildcards
 allowed) whose types and descendants are refused even where \code{types} accepts them. Default:
@@ -72,8 +73,11 @@ thread.}
 \value{
 A logical vector with the names of \code{x}: one element for a raw vector, one per
 element or path otherwise, \code{TRUE} when the content is of an accepted type with at least
-\code{min_confidence}. A \code{NULL} element, a path that is \code{NA} or names a file that cannot be
-examined gives \code{NA}. When the user interrupts the call, the condition described in
+\code{min_confidence}. A file that cannot be examined (missing, unreadable) is not of any
+accepted type: it gives \code{FALSE}, so \verb{if (has_type(upload, "application/pdf"))} needs no
+test for \code{NA}, and the reason is in the attribute \code{error} (a character vector, \code{NA} for
+the inputs examined; present only when some input could not be). A \code{NULL} element or a
+path that is \code{NA} gives \code{NA}. When the user interrupts the call, the condition described in
 \code{\link[=sniff_files]{sniff_files()}} is signalled; its \code{result} is the logical vector with \code{NA} from the first
 path not examined.
 }
@@ -101,6 +105,11 @@ has_type(charToRaw("<svg xmlns='http://www.w3.org/2000/svg'/>"), "text/plain",
 # Office documents, but not their macro-enabled kinds
 docx <- "application/vnd.openxmlformats-officedocument.wordprocessingml.document"
 has_type(files, docx, exclude = "application/vnd.ms-word.document.macroenabled.12")
+
+# A file that cannot be read is not a PDF; the reason is kept
+ok <- has_type(tempfile(), "application/pdf")
+ok
+attr(ok, "error")
 # Plain text only, not every text format
 has_type(charToRaw("<html><body>hi</body></html>"), "text/plain", exact = TRUE)
 }

@@ -6,9 +6,9 @@
 \usage{
 sniff_files(
   path,
+  ...,
   type = NULL,
   max_bytes = 65536,
-  ...,
   complete = FALSE,
   context = "extended",
   no_sniff = FALSE,
@@ -22,6 +22,9 @@ sniff_files(
 \item{path}{A character vector of file paths (\code{~} at the start is the home directory; an
 \code{NA} element gives a row whose \code{error} is "missing path").}
 
+\item{...}{Must be empty: every argument after \code{path} is given by name (\code{max_bytes = 4096},
+not \code{4096}); an unnamed one is an error.}
+
 \item{type}{\code{NULL} (default) or the media type all the files were supplied with, as for
 \code{\link[=sniff_raw]{sniff_raw()}}.}
 
@@ -31,8 +34,6 @@ read in growing steps from 64 KiB, and reading stops once more bytes cannot chan
 answer (a GIF of 1 GiB costs 64 KiB; text, whose charset depends on every byte, is read
 whole). The row's \code{decided_at} is then always \code{NA}; with a number it holds the bytes read
 when the rest of the file could still change the answer.}
-
-\item{...}{Must be empty: the options after it are given by name.}
 
 \item{complete}{\code{TRUE} to also tell whether each ZIP, PDF, Parquet or gzip file is complete
 or cut short (and whether a PDF file is encrypted); this reads the end of those files (and

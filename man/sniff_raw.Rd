@@ -6,9 +6,9 @@
 \usage{
 sniff_raw(
   x,
+  ...,
   type = NULL,
   max_bytes = Inf,
-  ...,
   context = "extended",
   no_sniff = FALSE,
   check_apache_bug = FALSE,
@@ -19,6 +19,9 @@ sniff_raw(
 \item{x}{A raw vector (the content, or its first bytes), or a list of raw vectors such as a
 \code{blob} column, each sniffed on its own; a \code{NULL} element gives a row whose \code{error} is
 "missing value".}
+
+\item{...}{Must be empty: the arguments after it are given by name (\code{max_bytes = 4096}, not
+\code{4096}); an unnamed one is an error.}
 
 \item{type}{\code{NULL} (default) or the media type the content was supplied with, for example the
 Content-Type of an HTTP response. Only its essence is used, lower-cased
@@ -34,8 +37,6 @@ whatever the limit; container probes and text analysis use all the bytes they ar
 The limit means what it means for \code{\link[=sniff_files]{sniff_files()}} and streams, but its default differs:
 bytes in memory are read already, and unlike a file they cannot be read again further on
 (for the ZIP or OLE2 directory), so a limit would only hide what a file read finds.}
-
-\item{...}{Must be empty: the options after it are given by name.}
 
 \item{context}{The sniffing context, a single string: \code{"extended"} (default) the web's
 browsing rules plus everything tarvok adds (extra signatures, container probes, the text

@@ -42,7 +42,8 @@ for none. A declared \code{total} below it makes it moot. It means what it means
 the 64 KiB of \code{\link[=sniff_files]{sniff_files()}} because a stream cannot go back for a ZIP's central directory
 at the end, so it keeps more of what passes, and below \code{Inf} to bound its memory.}
 
-\item{...}{Must be empty: the options after it are given by name.}
+\item{...}{Must be empty: the arguments after it are given by name (\code{max_bytes = 4096}, not
+\code{4096}); an unnamed one is an error.}
 
 \item{context}{The sniffing context, a single string: \code{"extended"} (default) the web's
 browsing rules plus everything tarvok adds (extra signatures, container probes, the text

@@ -28,9 +28,11 @@ file's name.
    read and write media type strings (Content-Type values) \tab \code{\link[=parse_media_type]{parse_media_type()}}, \code{\link[=format_media_type]{format_media_type()}} \cr
    the suffixes of file names \tab \code{\link[=file_suffixes]{file_suffixes()}} \cr
    usual suffixes and descriptions of types \tab \code{\link[=type_extensions]{type_extensions()}}, \code{\link[=describe_type]{describe_type()}} \cr
+   the types a suffix usually stands for \tab \code{\link[=suffix_types]{suffix_types()}} \cr
    does a file's name agree with its content? \tab \code{\link[=suffix_fits]{suffix_fits()}} \cr
    sniff HTTP responses (httr2, curl) \tab \code{\link[=sniff]{sniff()}} \cr
-   stop a download once its type is known \tab \code{\link[=sniff_url]{sniff_url()}}, \code{\link[=sniffer_callback]{sniffer_callback()}} \cr
+   type many URLs at once, reading their heads and tails by ranges \tab \code{\link[=sniff_url]{sniff_url()}} \cr
+   stop a download once its type is known \tab \code{\link[=sniffer_callback]{sniffer_callback()}} \cr
    copy registered types to cluster workers or daemons \tab \code{\link[=registered_types]{registered_types()}} \cr
 }
 

@@ -7,18 +7,22 @@
 type_aliases()
 }
 \value{
-A data frame with the columns \code{alias} and \code{type} (the catalogue's name), one row per
-alias.
+A data frame with one row per alias and the columns \code{alias}, \code{type} (the catalogue's
+name) and \code{source}: who writes the alias, \code{"file"} (the answers of \code{file --mime-type}),
+\code{"shared-mime-info"} (the names GLib and the desktop answer), both, or \code{"common use"}
+(servers and users).
 }
 \description{
-Names that servers and users often write for a type the catalogue knows under another name,
-such as \code{"image/jpg"} for image/jpeg or \code{"text/xml"} for application/xml. \code{\link[=type_is]{type_is()}} and
-\code{\link[=has_type]{has_type()}} accept them and read them as the catalogue's name. A sniff never answers an
-alias.
+Names that servers, users and other detectors write for a type the catalogue knows under
+another name, such as \code{"image/jpg"} for image/jpeg, \code{"application/x-archive"} for
+application/x-unix-archive or \code{"audio/x-opus+ogg"} for audio/opus. \code{\link[=type_is]{type_is()}} and
+\code{\link[=has_type]{has_type()}} accept them and read them as the catalogue's name, so an inventory made by
+another tool joins tarvok's. A sniff never answers an alias.
 }
 \examples{
 type_aliases()
 type_is("image/jpg", "image/jpeg")
+type_is("application/x-archive", "application/x-unix-archive")
 }
 \seealso{
 \code{\link[=media_types]{media_types()}} for the catalogue.

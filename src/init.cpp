@@ -32,6 +32,9 @@ const R_CallMethodDef kRoutines[] = {
     ROUTINE(tarvok_test_interrupt, 1),
     ROUTINE(tarvok_sniff_only, 3),
     ROUTINE(tarvok_register_types, 6),
+    ROUTINE(tarvok_split_header, 1),
+    ROUTINE(tarvok_header_fields, 1),
+    ROUTINE(tarvok_sniff_url, 7),
     {nullptr, nullptr, 0},
 };
 #undef ROUTINE

@@ -5,6 +5,6 @@
 namespace tarvok {
 constexpr int32_t kCatalogueSize = 2632;
 constexpr int32_t kSignatureCount = 144;
-constexpr int32_t kExtraTypeCount = 34;  // tools/extra-types.tsv
+constexpr int32_t kExtraTypeCount = 73;  // tools/extra-types.tsv
 }  // namespace tarvok
 #endif

@@ -58,7 +58,11 @@ stopifnot(!anyDuplicated(ids))
 
 # Built-in extra types: names the catalogue lacks that the extra rules answer. Their ids follow
 # the catalogue and the registry slots, in the byte order of their names.
+# The file keeps related rows together (the text languages, the binary formats); the ids follow
+# the byte order of the names whatever the order of the rows.
 extra <- read.delim("tools/extra-types.tsv", colClasses = "character")
+extra <- extra[order(extra$name, method = "radix"), , drop = FALSE]
+rownames(extra) <- NULL
 extra_first <- length(names) + 256L  # after the 256 registry slots (kRegistrySlots)
 stopifnot(nrow(extra) >= 1L, !anyDuplicated(extra$name), !any(extra$name %in% names),
           identical(order(extra$name, method = "radix"), seq_len(nrow(extra))),

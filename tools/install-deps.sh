@@ -3,8 +3,11 @@
 # apt-get; elsewhere it lists what is missing and stops. The suggested R packages (HTTP, workers,
 # the vignette, the linter) come from Debian where it packages them and otherwise from the R
 # repository configured in R; without them their tests skip, so a machine that cannot install
-# them only gets a message.
+# them only gets a message. With --required (what `make bench` asks) only the build and test
+# tools are installed: no suggested package, nothing from the R repository.
 set -euo pipefail
+required_only=false
+[ "${1:-}" = --required ] && required_only=true
 missing=()
 command -v R >/dev/null || missing+=(r-base-dev)
 [ -e /usr/share/R/include/R.h ] || [ -e "$(R RHOME 2>/dev/null)/include/R.h" ] || missing+=(r-base-dev)
@@ -33,7 +36,7 @@ fi
 declare -A debian=(
   [cli]=r-cran-cli [withr]=r-cran-withr [curl]=r-cran-curl [httr2]=r-cran-httr2
   [httpuv]=r-cran-httpuv [knitr]=r-cran-knitr [rmarkdown]=r-cran-rmarkdown
-  [lintr]=r-cran-lintr [stringi]=r-cran-stringi
+  [lintr]=r-cran-lintr [callr]=r-cran-callr [stringi]=r-cran-stringi
 )
 # Suggested packages Debian does not have: installed with install.packages().
 from_repo=(mirai)
@@ -43,23 +46,31 @@ have_r_pkg() {
 }
 
 suggested=()
-if command -v Rscript >/dev/null; then
+if ! $required_only && command -v Rscript >/dev/null; then
   for pkg in "${!debian[@]}"; do
     have_r_pkg "$pkg" || suggested+=("${debian[$pkg]}")
   done
 fi
 # The vignette is rendered by pandoc.
-command -v pandoc >/dev/null || suggested+=(pandoc)
+$required_only || command -v pandoc >/dev/null || suggested+=(pandoc)
 
 as_root=false
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then as_root=true; fi
 
 if [ $((${#missing[@]} + ${#suggested[@]})) -gt 0 ]; then
   if $as_root; then
-    echo "installing: ${missing[*]} ${suggested[*]}"
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -qq
-    apt-get install -y -qq "${missing[@]}" "${suggested[@]}" >/dev/null
+    if [ ${#missing[@]} -gt 0 ]; then
+      echo "installing: ${missing[*]}"
+      apt-get install -y -qq "${missing[@]}" >/dev/null
+    fi
+    # A suggested package that cannot be installed costs only its tests (they skip).
+    if [ ${#suggested[@]} -gt 0 ]; then
+      echo "installing: ${suggested[*]}"
+      apt-get install -y -qq "${suggested[@]}" >/dev/null ||
+        echo "could not install the suggested packages ${suggested[*]}: their tests skip" >&2
+    fi
   elif [ ${#missing[@]} -gt 0 ]; then
     echo "missing: ${missing[*]} (install them, or run as root on Debian)" >&2
     exit 1
@@ -68,11 +79,13 @@ if [ $((${#missing[@]} + ${#suggested[@]})) -gt 0 ]; then
   fi
 fi
 
+$required_only && from_repo=()
 for pkg in "${from_repo[@]}"; do
   have_r_pkg "$pkg" && continue
   if $as_root; then
     echo "installing R package: $pkg"
-    Rscript -e "install.packages('$pkg', quiet = TRUE); quit(status = !requireNamespace('$pkg', quietly = TRUE))"
+    Rscript -e "install.packages('$pkg', quiet = TRUE); quit(status = !requireNamespace('$pkg', quietly = TRUE))" ||
+      echo "could not install the suggested R package $pkg: its tests skip" >&2
   else
     echo "suggested R package missing (its tests skip): $pkg" >&2
   fi

@@ -42,6 +42,12 @@ void refine_text(const uint8_t* data, uint64_t n, const SniffOptions* options,
   result->type = answer;
   // Text answers are judgements, never proofs.
   result->confidence = confidence < kConfidenceProbable ? confidence : kConfidenceProbable;
+  if (extra_text_is_raster(data, n, answer)) {
+    result->charset = kCharsetUnknown;
+    result->charset_name[0] = '\0';
+    result->charset_from = kCharsetFromNone;
+    result->newline = kNewlineUnknown;
+  }
 }
 
 void refine_binary(const uint8_t* data, uint64_t n, const SniffOptions* options,

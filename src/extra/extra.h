@@ -38,6 +38,9 @@ bool extra_may_answer(TypeId answer, TypeId published);
 // The text side: a more specific kind of the text type `published` (text/plain or one of its
 // descendants) for the text in data, or kNoType. Sets *confidence when it answers.
 TypeId extra_text_type(const uint8_t* data, uint64_t len, TypeId published, int32_t* confidence);
+// Whether bytes the text rules named `type` are a raw raster image that only looked like text
+// (a binary netpbm file whose pixels hold no control byte): it has no charset or newline style.
+bool extra_text_is_raster(const uint8_t* data, uint64_t len, TypeId type);
 
 // The binary side: a more specific kind of `published` for the bytes, or kNoType; sets
 // *confidence (definite only when a structure was checked). May also answer the guard's

@@ -63,11 +63,7 @@ int32_t zip_complete(int fd, uint64_t size) {
   if (tail.data == nullptr) return -1;
   uint64_t c = read_span(fd, offset, length, tail.data);
   if (c == 0) return -1;
-  if (c < kZipEndRecordSize) return 0;
-  for (uint64_t p = c - kZipEndRecordSize + 1; p-- > 0;) {
-    if (std::memcmp(tail.data + p, kZipEndSignature, sizeof kZipEndSignature) == 0) return 1;
-  }
-  return 0;
+  return zip_tail_complete(tail.data, c);
 }
 
 // Encryption as the PDF's last trailer, cross-reference stream or tail shows it.
@@ -94,17 +90,14 @@ int32_t pdf_complete(int fd, uint64_t size, SniffResult* result) {
   uint64_t t = size < kPdfTail ? size : kPdfTail;
   uint64_t c = read_span(fd, size - t, t, tail);
   if (c == 0) return -1;
-  result->encrypted = pdf_encrypted(tail, c);
-  if (c < kPdfMinWithEof) return 0;
-  uint64_t window = c < kPdfEofWindow ? c : kPdfEofWindow;
-  return occurs(tail, c - window, c, "%%EOF") ? 1 : 0;
+  return pdf_tail_complete(tail, c, result);
 }
 
 int32_t parquet_complete(int fd, uint64_t size) {
   if (size < kParquetMinSize) return 0;
   uint8_t magic[kParquetMagicSize];
   if (read_span(fd, size - kParquetMagicSize, sizeof magic, magic) != sizeof magic) return -1;
-  return std::memcmp(magic, "PAR1", kParquetMagicSize) == 0 ? 1 : 0;
+  return parquet_tail_complete(magic, sizeof magic, size);
 }
 
 struct GzipWork {
@@ -153,6 +146,80 @@ int32_t gzip_complete_within(int fd, uint64_t budget, int32_t* interrupted, char
   return source.interrupted || work.over_budget ? -1 : answer;
 }
 
+int32_t zip_tail_complete(const uint8_t* tail, uint64_t c) {
+  if (c < kZipEndRecordSize) return 0;
+  for (uint64_t p = c - kZipEndRecordSize + 1; p-- > 0;) {
+    if (std::memcmp(tail + p, kZipEndSignature, sizeof kZipEndSignature) == 0) return 1;
+  }
+  return 0;
+}
+
+int32_t pdf_tail_complete(const uint8_t* tail, uint64_t c, SniffResult* result) {
+  if (c > kPdfTail) {
+    tail += c - kPdfTail;
+    c = kPdfTail;
+  }
+  result->encrypted = pdf_encrypted(tail, c);
+  if (c < kPdfMinWithEof) return 0;
+  uint64_t window = c < kPdfEofWindow ? c : kPdfEofWindow;
+  return occurs(tail, c - window, c, "%%EOF") ? 1 : 0;
+}
+
+int32_t parquet_tail_complete(const uint8_t* tail, uint64_t c, uint64_t size) {
+  if (size < kParquetMinSize) return 0;
+  if (c < kParquetMagicSize) return -1;
+  return std::memcmp(tail + c - kParquetMagicSize, "PAR1", kParquetMagicSize) == 0 ? 1 : 0;
+}
+
+uint64_t completeness_tail_length(TypeId type, uint64_t size) {
+  if (tarvok_type_is(type, types::application_zip)) {
+    uint64_t offset = 0;
+    uint64_t length = 0;
+    tarvok_zip_tail_window(size, &offset, &length);
+    return length;
+  }
+  if (type == types::application_pdf) return size < kPdfTail ? size : kPdfTail;
+  if (type == types::application_vnd_apache_parquet) {
+    return size < kParquetMinSize ? 0 : kParquetMagicSize;
+  }
+  return 0;
+}
+
+int32_t complete_from_tail(const uint8_t* tail, uint64_t c, uint64_t size,
+                           SniffResult* result) {
+  const TypeId type = result->type;
+  if (tarvok_type_is(type, types::application_zip)) {
+    return c == 0 ? -1 : zip_tail_complete(tail, c);
+  }
+  if (type == types::application_pdf) return c == 0 ? -1 : pdf_tail_complete(tail, c, result);
+  if (type == types::application_vnd_apache_parquet) return parquet_tail_complete(tail, c, size);
+  return -1;
+}
+
+namespace {
+struct MemoryRefill {
+  const uint8_t* data;
+  uint64_t len;
+  uint64_t pos;
+};
+
+uint64_t memory_refill(void* user, uint8_t* buffer, uint64_t capacity) {
+  MemoryRefill* source = static_cast<MemoryRefill*>(user);
+  const uint64_t left = source->len - source->pos;
+  const uint64_t n = left < capacity ? left : capacity;
+  if (n != 0) std::memcpy(buffer, source->data + source->pos, static_cast<size_t>(n));
+  source->pos += n;
+  return n;
+}
+}  // namespace
+
+int32_t complete_in_memory(const uint8_t* data, uint64_t len, SniffResult* result) {
+  if (len >= 2 && data[0] == 0x1F && data[1] == 0x8B && is_gzip_family(result->type)) {
+    MemoryRefill source = {data, len, 0};
+    return tarvok_gzip_complete(memory_refill, &source);
+  }
+  return complete_from_tail(data, len, len, result);
+}
 
 int32_t check_completeness(int fd, uint64_t size, const uint8_t* head, uint64_t head_len,
                            SniffResult* result, int32_t* interrupted, char* note,

@@ -107,6 +107,21 @@ uint64_t gzip_work_budget(uint64_t size);
 int32_t gzip_complete_within(int fd, uint64_t budget, int32_t* interrupted, char* note,
                              uint64_t note_size);
 
+// The completeness tests over the last `c` bytes of a resource of `size` bytes, held in memory
+// (the tail of a file, or a range of a URL): 1 complete, 0 cut short, -1 not determined. The PDF
+// test looks at most at the last 4096 bytes and writes `encrypted`.
+int32_t zip_tail_complete(const uint8_t* tail, uint64_t c);
+int32_t pdf_tail_complete(const uint8_t* tail, uint64_t c, SniffResult* result);
+int32_t parquet_tail_complete(const uint8_t* tail, uint64_t c, uint64_t size);
+// How many bytes at the end of a resource of `size` bytes the completeness test of `type` reads:
+// 0 for a type it cannot tell from a tail (gzip needs every byte; most formats have no test).
+uint64_t completeness_tail_length(TypeId type, uint64_t size);
+// The test `result->type` selects, over a tail of `c` bytes; -1 for a type with no tail test.
+int32_t complete_from_tail(const uint8_t* tail, uint64_t c, uint64_t size, SniffResult* result);
+
+// The completeness of a resource held whole in memory, gzip included.
+int32_t complete_in_memory(const uint8_t* data, uint64_t len, SniffResult* result);
+
 // 1 complete, 0 cut short, -1 not determined, for ZIP, PDF, Parquet and gzip files. The PDF test
 // also writes `encrypted`; the gzip test reports an interrupt through `interrupted`, and in
 // `note` why it could not tell (its work budget spent).

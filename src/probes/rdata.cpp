@@ -96,8 +96,9 @@ bool could_be_rdata(const uint8_t* d, uint64_t n) {
 // inverse Burrows-Wheeler transform, which needs the symbol counts of the whole block; a full
 // decoder holds the block (2.5 to 5 bytes a byte of block, megabytes). Here the block's coded
 // symbols are walked again for each byte wanted instead: the first walk counts, each further walk
-// finds one position of the last column. Only a head that holds the first block's end gives bytes,
-// and a handful of bytes decides, so the walks are few and nothing is held beyond a fixed state.
+// finds one position of the last column, from the nearest of the states the first walk left along
+// the way. Only a head that holds the first block's end gives bytes, and a handful of bytes
+// decides, so the walks are few and short, and nothing is held beyond a fixed state.
 constexpr uint64_t kBzipHeaderSize = 4;
 constexpr uint64_t kBzipInputMax = uint64_t{1} << 20;  // bounds the walks over a long input
 constexpr uint32_t kBzipBlockUnit = 100000;  // the block size digit counts these
@@ -116,6 +117,7 @@ constexpr int kBzipRunA = 0;
 constexpr int kBzipRunB = 1;
 constexpr uint64_t kBzipBlockMagic = 0x314159265359;
 constexpr int kBzipWanted = 6;  // classify() looks at no more than six bytes
+constexpr uint64_t kBzipSymbolsFloor = 4096;  // the budget's part that does not grow with input
 
 struct BitReader {
   const uint8_t* data;
@@ -297,23 +299,70 @@ bool read_block_header(const uint8_t* data, uint64_t len, BzipBlock* b) {
 
 constexpr uint32_t kNoPosition = UINT32_MAX;
 
-// One walk over the block's symbols: the count of each byte and the block's length, and where
-// the rank-th (from 0) copy of `target` stands in the block. With a target (0-255) the walk
-// stops where it finds it, and the counts are partial; with -1 it walks the whole block. False
-// when the input ends before the block does, or on damage.
-bool walk_block(const BzipBlock& b, int target, uint32_t rank, uint32_t counts[256],
-                uint32_t* length, uint32_t* position) {
-  const bool stop_when_found = target >= 0;
-  BitReader r = b.start;
+// Where a walk stands between two symbols: enough to carry on from there.
+struct WalkState {
+  BitReader r;
+  uint32_t n;       // bytes of the block so far
+  uint32_t group;   // selectors used
+  uint32_t left;    // symbols left in the current group
+  uint32_t run;     // a pending run of the front byte
+  uint32_t weight;  // the next run digit's weight
+  uint32_t counts[256];
   uint8_t mtf[256];
-  for (int i = 0; i < 256; i++) mtf[i] = static_cast<uint8_t>(i);
-  for (int i = 0; i < 256; i++) counts[i] = 0;
+};
+
+// The first walk leaves states at even steps of the input, so that each later walk, which seeks
+// one byte's copy of a given rank, starts from the last state before it instead of the block's
+// start: the walks after the first cover a slice of the block each.
+constexpr int kBzipCheckpoints = 16;
+struct Checkpoints {
+  WalkState at[kBzipCheckpoints];
+  int count;
+};
+
+void start_walk(const BzipBlock& b, WalkState* w) {
+  w->r = b.start;
+  w->n = 0;
+  w->group = 0;
+  w->left = 0;
+  w->run = 0;
+  w->weight = 1;
+  for (int i = 0; i < 256; i++) {
+    w->counts[i] = 0;
+    w->mtf[i] = static_cast<uint8_t>(i);
+  }
+}
+
+// One walk over the block's symbols from `w`: the count of each byte and the block's length, and
+// where the rank-th (from 0) copy of `target` stands in the block. With a target (0-255) the walk
+// stops where it finds it, and the counts are partial; with -1 it walks the whole block, leaving
+// states in `marks` when given. Every symbol takes one from the budget. False when the input
+// ends before the block does, on damage, or when the budget runs out.
+bool walk_block(const BzipBlock& b, int target, uint32_t rank, uint64_t* budget, WalkState* w,
+                Checkpoints* marks, uint32_t* length, uint32_t* position) {
+  const bool stop_when_found = target >= 0;
+  BitReader& r = w->r;
+  uint32_t* counts = w->counts;
+  uint8_t* mtf = w->mtf;
   *position = kNoPosition;
   const int end_of_block = b.alphabet - 1;
-  uint32_t n = 0, group = 0, left = 0;
-  const BzipCode* code = nullptr;
-  uint32_t run = 0, weight = 1;  // a pending run of the front byte, and the next digit's weight
+  uint32_t n = w->n, group = w->group, left = w->left, run = w->run, weight = w->weight;
+  const BzipCode* code = left > 0 ? &b.code[b.selector[group - 1]] : nullptr;
+  const uint64_t mark_step = r.len / kBzipCheckpoints + 1;
+  uint64_t next_mark = mark_step;
   for (;;) {
+    if (marks != nullptr && r.next >= next_mark && marks->count < kBzipCheckpoints) {
+      WalkState& m = marks->at[marks->count++];
+      std::memcpy(&m, w, sizeof m);  // counts, front list and reader are current
+      m.n = n;
+      m.group = group;
+      m.left = left;
+      m.run = run;
+      m.weight = weight;
+      next_mark = r.next + mark_step;
+    }
+    if (*budget == 0) return false;
+    --*budget;
     if (left == 0) {
       if (group >= b.selectors) return false;
       code = &b.code[b.selector[group++]];
@@ -329,17 +378,17 @@ bool walk_block(const BzipBlock& b, int target, uint32_t rank, uint32_t counts[2
       r.count -= entry >> kBzipFastSymbolBits;
       symbol = entry & ((1 << kBzipFastSymbolBits) - 1);
     } else {
-      int length = code->min_length;
-      if (!have_bits(r, length)) return false;
-      int32_t v = static_cast<int32_t>(take_bits(r, length));
+      int length_bits = code->min_length;
+      if (!have_bits(r, length_bits)) return false;
+      int32_t v = static_cast<int32_t>(take_bits(r, length_bits));
       for (;;) {
-        if (length > kBzipMaxCodeLength) return false;
-        if (v <= code->limit[length]) break;
-        length++;
+        if (length_bits > kBzipMaxCodeLength) return false;
+        if (v <= code->limit[length_bits]) break;
+        length_bits++;
         if (!have_bits(r, 1)) return false;
         v = (v << 1) | static_cast<int32_t>(take_bits(r, 1));
       }
-      const int32_t index = v - code->base[length];
+      const int32_t index = v - code->base[length_bits];
       if (index < 0 || index >= code->assigned) return false;
       symbol = code->perm[index];
     }
@@ -382,16 +431,20 @@ bool walk_block(const BzipBlock& b, int target, uint32_t rank, uint32_t counts[2
 
 // The first bytes of the first block, undoing the transform one byte a walk and the initial
 // run-length step as the decoder's output stage does; returns how many were written.
-uint64_t bzip2_head(const uint8_t* data, uint64_t len, uint8_t* out, uint64_t want) {
+uint64_t bzip2_head(const uint8_t* data, uint64_t len, uint8_t* out, uint64_t want,
+                    uint64_t* budget) {
   BzipBlock block;
   if (!read_block_header(data, len, &block)) return 0;
-  uint32_t counts[256], n;
-  uint32_t position;
-  if (!walk_block(block, -1, 0, counts, &n, &position)) return 0;
+  Checkpoints marks;
+  marks.count = 0;
+  WalkState w;
+  start_walk(block, &w);
+  uint32_t n, position;
+  if (!walk_block(block, -1, 0, budget, &w, &marks, &n, &position)) return 0;
   if (block.orig_ptr >= n) return 0;
   uint32_t first[257];  // where each byte's rows begin in the sorted first column
   first[0] = 0;
-  for (int c = 0; c < 256; c++) first[c + 1] = first[c] + counts[c];
+  for (int c = 0; c < 256; c++) first[c + 1] = first[c] + w.counts[c];
 
   // The rows of the text's successive rotations: each byte is the first column's at the row,
   // and the next row is where that byte's copy of this rank stands in the last column.
@@ -401,8 +454,17 @@ uint64_t bzip2_head(const uint8_t* data, uint64_t len, uint8_t* out, uint64_t wa
   int byte = 0;
   auto next_byte = [&]() -> int {
     if (advance) {
-      uint32_t partial_counts[256], unused_length;
-      if (!walk_block(block, byte, row - first[byte], partial_counts, &unused_length, &row) ||
+      // From the last state that has seen fewer copies of the byte than the rank sought.
+      const uint32_t rank = row - first[byte];
+      int from = marks.count - 1;
+      while (from >= 0 && marks.at[from].counts[byte] > rank) from--;
+      if (from >= 0) {
+        std::memcpy(&w, &marks.at[from], sizeof w);
+      } else {
+        start_walk(block, &w);
+      }
+      uint32_t unused_length;
+      if (!walk_block(block, byte, rank, budget, &w, nullptr, &unused_length, &row) ||
           row == kNoPosition) {
         failed = true;
         return 0;
@@ -504,12 +566,22 @@ extern "C" TypeId tarvok_read_xz_rdata(const uint8_t* data, uint64_t len) {
 }
 
 extern "C" TypeId tarvok_read_bzip2_rdata(const uint8_t* data, uint64_t len) {
+  return tarvok::read_bzip2_rdata_counted(data, len, tarvok::kBzipSymbolsPerByte, nullptr);
+}
+
+TypeId tarvok::read_bzip2_rdata_counted(const uint8_t* data, uint64_t len,
+                                        uint64_t symbols_per_byte, uint64_t* symbols) {
+  if (symbols != nullptr) *symbols = 0;
   if (data == nullptr || len <= kBzipHeaderSize || data[0] != 'B' || data[1] != 'Z' ||
       data[2] != 'h' || data[3] < '1' || data[3] > '9') {
     return kNoType;
   }
+  if (len > kBzipInputMax) len = kBzipInputMax;
+  const uint64_t budget = kBzipSymbolsFloor + symbols_per_byte * len;
+  uint64_t left = budget;
   uint8_t decoded[kBzipWanted];
-  const uint64_t n = bzip2_head(data, len < kBzipInputMax ? len : kBzipInputMax, decoded, kBzipWanted);
+  const uint64_t n = bzip2_head(data, len, decoded, kBzipWanted, &left);
+  if (symbols != nullptr) *symbols = budget - left;
   return classify(decoded, n);
 }
 

@@ -31,6 +31,9 @@ struct CheckRun {
   tarvok::TypeSetList accepted;
   int32_t min_confidence;
   int* answers;
+  SEXP paths;    // the paths checked, or R_NilValue
+  SEXP reasons;  // why each path could not be examined (NA where it was), or R_NilValue
+  bool any_failed;
 };
 
 int accepted(const SniffResult& sniff, const CheckRun& run) {
@@ -60,7 +63,15 @@ void put_answer(void* data, R_xlen_t i, tarvok::PathOutcome outcome,
                 const FileSniffResult& result) {
   CheckRun* run = static_cast<CheckRun*>(data);
   if (outcome == tarvok::kPathFailed) {
-    run->answers[i] = NA_LOGICAL;
+    // A missing path has no answer; a file that cannot be read is not of any accepted type,
+    // and the reason is kept beside the answer.
+    if (STRING_ELT(run->paths, i) == NA_STRING) {
+      run->answers[i] = NA_LOGICAL;
+    } else {
+      run->answers[i] = FALSE;
+      SET_STRING_ELT(run->reasons, i, Rf_mkChar(result.message));
+      run->any_failed = true;
+    }
   } else if (outcome == tarvok::kPathRejected) {
     run->answers[i] = FALSE;
   } else {
@@ -81,7 +92,7 @@ extern "C" SEXP tarvok_check(SEXP x, SEXP candidate_sets, SEXP accepted_sets, SE
   const uint64_t limit = call.max_bytes;
   const SniffOptions& options = call.sniff;
   CheckRun run = {set_list_of(candidate_sets), set_list_of(accepted_sets), call.min_confidence,
-                  nullptr};
+                  nullptr, R_NilValue, R_NilValue, false};
   if (TYPEOF(x) == RAWSXP) return Rf_ScalarLogical(check_buffer(x, limit, options, &run));
 
   const R_xlen_t n = XLENGTH(x);
@@ -109,15 +120,19 @@ extern "C" SEXP tarvok_check(SEXP x, SEXP candidate_sets, SEXP accepted_sets, SE
     UNPROTECT(1);
     return out;
   }
+  run.paths = x;
+  run.reasons = PROTECT(Rf_allocVector(STRSXP, n));
+  for (R_xlen_t i = 0; i < n; i++) SET_STRING_ELT(run.reasons, i, NA_STRING);
   tarvok::PathRun paths = {x,        limit,       0, &options, tarvok::any_set_contains,
                            &run.candidates, progress, call.threads};
   const R_xlen_t done = tarvok::run_paths(paths, put_answer, &run);
+  if (run.any_failed) Rf_setAttrib(out, Rf_install("error"), run.reasons);
   if (done < n) {
     SEXP count = PROTECT(Rf_ScalarReal(static_cast<double>(done)));
     Rf_setAttrib(out, Rf_install("interrupted"), count);
     UNPROTECT(1);
   }
-  UNPROTECT(1);
+  UNPROTECT(2);
   return out;
 }
 

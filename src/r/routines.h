@@ -40,6 +40,10 @@ SEXP tarvok_register_types(SEXP names, SEXP parents, SEXP parent_rows, SEXP offs
                            SEXP patterns, SEXP masks);
 SEXP tarvok_test_interrupt(SEXP at);
 SEXP tarvok_sniff_only(SEXP x, SEXP options, SEXP times);
+SEXP tarvok_split_header(SEXP x);
+SEXP tarvok_header_fields(SEXP headers);
+SEXP tarvok_sniff_url(SEXP head, SEXP total, SEXP ended, SEXP held, SEXP options,
+                      SEXP complete, SEXP last);
 }
 
 namespace tarvok {

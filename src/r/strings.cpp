@@ -195,3 +195,121 @@ extern "C" SEXP tarvok_suffixes(SEXP x) {
   UNPROTECT(3);
   return out;
 }
+
+// One header value list (a string) split at the commas outside quoted strings, each part trimmed
+// of spaces and tabs. The parts keep the string's bytes, marked UTF-8: the R layer drops those
+// that are not valid UTF-8 before reading them.
+extern "C" SEXP tarvok_split_header(SEXP x) {
+  if (TYPEOF(x) != STRSXP || XLENGTH(x) != 1 || STRING_ELT(x, 0) == NA_STRING) {
+    return Rf_allocVector(STRSXP, 0);
+  }
+  SEXP s = STRING_ELT(x, 0);
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(R_CHAR(s));
+  const uint64_t length = static_cast<uint64_t>(LENGTH(s));
+  R_xlen_t parts = 1;
+  for (uint64_t at = tarvok::header_value_end(bytes, length, 0); at < length;
+       at = tarvok::header_value_end(bytes, length, at + 1)) {
+    parts++;
+  }
+  SEXP out = PROTECT(Rf_allocVector(STRSXP, parts));
+  uint64_t start = 0;
+  for (R_xlen_t i = 0; i < parts; i++) {
+    uint64_t end = tarvok::header_value_end(bytes, length, start);
+    uint64_t a = start;
+    uint64_t b = end;
+    while (a < b && (bytes[a] == ' ' || bytes[a] == '\t')) a++;
+    while (b > a && (bytes[b - 1] == ' ' || bytes[b - 1] == '\t')) b--;
+    SET_STRING_ELT(out, i, Rf_mkCharLenCE(reinterpret_cast<const char*>(bytes + a),
+                                          static_cast<int>(b - a), CE_UTF8));
+    start = end + 1;
+  }
+  UNPROTECT(1);
+  return out;
+}
+
+namespace {
+bool is_space_or_tab(uint8_t b) { return b == ' ' || b == '\t'; }
+
+// The lines of the last response in a block of header bytes: from the last line that starts
+// with "HTTP/" on (curl keeps every response's headers after redirects), or all of it.
+uint64_t last_response_start(const uint8_t* data, uint64_t len) {
+  uint64_t start = 0;
+  for (uint64_t line = 0; line < len;) {
+    if (len - line >= 5 && std::memcmp(data + line, "HTTP/", 5) == 0) start = line;
+    const void* nl = std::memchr(data + line, '\n', static_cast<size_t>(len - line));
+    if (nl == nullptr) break;
+    line = static_cast<uint64_t>(static_cast<const uint8_t*>(nl) - data) + 1;
+  }
+  return start;
+}
+}  // namespace
+
+// The header fields of the last response in raw header bytes as list(keys, values): keys in
+// lower case, values trimmed of spaces and tabs, both with their bytes as sent (R checks that a
+// value is valid text before reading it). Lines without a colon and status lines are skipped;
+// zero bytes end nothing (they are dropped from a field). Linear in the bytes.
+extern "C" SEXP tarvok_header_fields(SEXP headers) {
+  const uint8_t* data = TYPEOF(headers) == RAWSXP ? RAW(headers) : nullptr;
+  const uint64_t len = data != nullptr ? static_cast<uint64_t>(XLENGTH(headers)) : 0;
+  const uint64_t from = data != nullptr ? last_response_start(data, len) : 0;
+  R_xlen_t fields = 0;
+  for (int pass = 0; pass < 2; pass++) {
+    // The first pass counts the fields, the second fills them.
+    SEXP keys = R_NilValue;
+    SEXP values = R_NilValue;
+    if (pass == 1) {
+      keys = PROTECT(Rf_allocVector(STRSXP, fields));
+      values = PROTECT(Rf_allocVector(STRSXP, fields));
+    }
+    R_xlen_t k = 0;
+    uint64_t line = from;
+    while (line < len) {
+      const void* nl = std::memchr(data + line, '\n', static_cast<size_t>(len - line));
+      uint64_t end = nl != nullptr ? static_cast<uint64_t>(static_cast<const uint8_t*>(nl) - data)
+                                   : len;
+      const uint64_t next = end + 1;
+      if (end > line && data[end - 1] == '\r') end--;
+      const bool status = end - line >= 5 && std::memcmp(data + line, "HTTP/", 5) == 0;
+      const void* colon = std::memchr(data + line, ':', static_cast<size_t>(end - line));
+      if (!status && colon != nullptr) {
+        if (pass == 1) {
+          const uint64_t c = static_cast<uint64_t>(static_cast<const uint8_t*>(colon) - data);
+          uint64_t a = line;
+          uint64_t b = c;
+          while (a < b && is_space_or_tab(data[a])) a++;
+          while (b > a && is_space_or_tab(data[b - 1])) b--;
+          uint64_t va = c + 1;
+          uint64_t vb = end;
+          while (va < vb && is_space_or_tab(data[va])) va++;
+          while (vb > va && is_space_or_tab(data[vb - 1])) vb--;
+          char* key = R_alloc(static_cast<size_t>(b - a) + 1, 1);
+          uint64_t kn = 0;
+          for (uint64_t i = a; i < b; i++) {
+            const uint8_t ch = data[i];
+            if (ch != 0) key[kn++] = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+          }
+          char* value = R_alloc(static_cast<size_t>(vb - va) + 1, 1);
+          uint64_t vn = 0;
+          for (uint64_t i = va; i < vb; i++) {
+            if (data[i] != 0) value[vn++] = static_cast<char>(data[i]);
+          }
+          SET_STRING_ELT(keys, k, Rf_mkCharLenCE(key, static_cast<int>(kn), CE_NATIVE));
+          SET_STRING_ELT(values, k, Rf_mkCharLenCE(value, static_cast<int>(vn), CE_NATIVE));
+        }
+        k++;
+      }
+      if (nl == nullptr) break;
+      line = next;
+    }
+    if (pass == 0) {
+      fields = k;
+      continue;
+    }
+    SEXP out = PROTECT(Rf_allocVector(VECSXP, 2));
+    SET_VECTOR_ELT(out, 0, keys);
+    SET_VECTOR_ELT(out, 1, values);
+    UNPROTECT(3);
+    return out;
+  }
+  return R_NilValue;
+}

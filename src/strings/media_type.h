@@ -57,6 +57,10 @@ uint64_t mime_serialized_length(const MimeRecord& record);
 // Nothing is checked or lower-cased. Returns the bytes written.
 uint64_t serialize_mime_type(const MimeRecord& record, uint8_t* out);
 
+// Where the header value starting at `from` ends: at the first comma outside a quoted string (in
+// which a backslash escapes the next byte), or at `length`. Each byte is passed once, so a list
+// is split in time linear in its length.
+uint64_t header_value_end(const uint8_t* bytes, uint64_t length, uint64_t from);
 }  // namespace tarvok
 
 #endif

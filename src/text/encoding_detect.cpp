@@ -6,6 +6,7 @@
 #include "catalogue/type_ids.h"
 #include "text/ascii.h"
 #include "text/charset.h"
+#include "text/wide_units.h"
 
 namespace tarvok {
 namespace {
@@ -62,7 +63,6 @@ constexpr uint64_t kNearTieVisitsMax = 16384;
 constexpr uint8_t kClassSymbol = kClassCount - 2;
 constexpr uint8_t kClassUnassigned = kClassCount - 1;
 
-enum Structure { kShiftJis = 0, kEucJp = 1, kGbk = 2, kBig5 = 3, kEucKr = 4 };
 
 bool in(uint8_t b, uint8_t lo, uint8_t hi) { return b >= lo && b <= hi; }
 
@@ -248,6 +248,13 @@ bool wide_units_ok(const uint8_t* d, uint64_t n, uint64_t start, uint64_t width,
   *narrow = 0;
   bool high_surrogate = false;
   uint64_t i = start;
+  if (width == kUtf16Unit) {
+    const WideRun run = check_utf16_blocks(d, n, start, big);
+    if (!run.ok) return false;
+    i = run.end;
+    *narrow = run.narrow;
+    high_surrogate = run.high_surrogate;
+  }
   for (; i + width <= n; i += width) {
     const uint32_t v = load_unit(d + i, width, big);
     if (v == 0 || is_text_control(v) || v >= kUnicodeLimit) return false;
@@ -495,6 +502,8 @@ WideText wide_text_kind(const uint8_t* data, uint64_t n, bool partial) {
   const uint64_t units = n / kUtf16Unit;
   const bool le = wide_units_ok(data, n, 0, kUtf16Unit, false, &narrow_le) &&
                   enough_narrow(narrow_le, units);
+  // Little-endian text whose every unit is narrow wins whatever the other reading finds.
+  if (le && narrow_le == units) return WideText::kUtf16Le;
   const bool be = wide_units_ok(data, n, 0, kUtf16Unit, true, &narrow_be) &&
                   enough_narrow(narrow_be, units);
   if (le && (!be || narrow_le >= narrow_be)) return WideText::kUtf16Le;
@@ -507,7 +516,13 @@ int32_t wide_newline_style(const uint8_t* data, uint64_t n, WideText kind) {
       kind == WideText::kUtf32Le || kind == WideText::kUtf32Be ? kUtf32Unit : kUtf16Unit;
   const bool big = kind == WideText::kUtf16Be || kind == WideText::kUtf32Be;
   bool lf = false, crlf = false, cr = false;
+  uint64_t looked = 0;  // UTF-16 blocks up to here are known to hold no break
   for (uint64_t i = 0; i + width <= n; i += width) {
+    if (width == kUtf16Unit && i >= looked) {
+      i = next_utf16_break_block(data, n, i, big);
+      looked = i + kUtf16Block;
+      if (i + width > n) break;
+    }
     const uint32_t v = load_unit(data + i, width, big);
     if (v == '\n') {
       lf = true;

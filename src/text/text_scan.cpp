@@ -1,6 +1,6 @@
 // The one pass over byte text. Runs of bytes 20-7F need nothing: they are stepped over a block at
-// a time (16 bytes with SSE2, which also settles tabs and line feeds; else 8 bytes in a word),
-// and only the other bytes are looked at one by one.
+// a time (16 bytes with SSE2, which also settles line breaks and valid UTF-8; else 8 bytes in a
+// word), and only the other bytes are looked at one by one.
 #include "text/text_scan.h"
 
 #include <cstring>
@@ -43,7 +43,7 @@ constexpr uint64_t kHighBits = 0x8080808080808080ull;
 // The portable step over the 8 bytes at data + i: how many leading bytes need nothing (each in
 // 20-7F), 8 when all. A borrow can mark a byte above the first one below 20, never below it, so
 // the lowest mark is exact.
-uint64_t word_step(const uint8_t* data, uint64_t i, TextScan*) {
+uint64_t word_step(const uint8_t* data, uint64_t i, uint64_t, bool, TextScan*) {
   uint64_t word;
   std::memcpy(&word, data + i, sizeof word);
   const uint64_t marks = (((word - kOnes * kFirstPlain) & ~word) | word) & kHighBits;
@@ -59,48 +59,114 @@ uint64_t word_step(const uint8_t* data, uint64_t i, TextScan*) {
 }
 
 #ifdef TARVOK_TEXT_SSE2
-// Records the line feeds marked in `marks` (bit k: byte i + k), all of them bare but perhaps
-// the first byte's.
-void note_line_feeds(const uint8_t* data, uint64_t i, uint64_t marks, TextScan* scan) {
-  if (marks == 0) return;
-  if (marks & ~uint64_t{1}) scan->lf = true;
-  if (marks & 1) {
-    if (i > 0 && data[i - 1] == '\r') {
-      scan->crlf = true;
-    } else {
-      scan->lf = true;
-    }
-  }
-}
-
 constexpr uint64_t kVector = 16;
+constexpr uint32_t kVectorBits = 0xFFFF;
+constexpr uint32_t kLastBit = uint32_t{1} << (kVector - 1);  // the block's last byte
 
-// The SSE2 step over the 16 bytes at data + i: how many leading bytes are settled. Tabs, form
-// feeds and escapes need nothing, and line feeds are recorded here, so that lines of ASCII text
-// go at full speed; a byte above 7F, a CR or a binary byte stops the step for a closer look.
-uint64_t vector_step(const uint8_t* data, uint64_t i, TextScan* scan) {
+uint32_t bits_below(uint64_t k) { return k >= 32 ? ~uint32_t{0} : (uint32_t{1} << k) - 1; }
+
+// The SSE2 step over the 16 bytes at data + i: how many leading bytes are settled. Line breaks
+// and bytes from 80 up are settled here too, 16 at a time: UTF-8 sequences are checked by
+// masks of their lead and continuation bytes while the text is still valid, and afterwards only
+// bytes 80-9F count. A binary byte, a UTF-8 fault or a sequence that runs past the block stops
+// the step, and the byte loop takes a closer look there.
+uint64_t vector_step(const uint8_t* data, uint64_t i, uint64_t len, bool validating,
+                     TextScan* scan) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
   // Compared as signed bytes, 80-FF are negative and so below 20 as well: one test finds every
   // byte that is not plain.
   const uint32_t special = static_cast<uint32_t>(
       _mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(kFirstPlain))));
   if (special == 0) return kVector;
-  const auto is = [&v](char c) {
-    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
+  const auto is = [&v](uint8_t c) {
+    return static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(c)))));
+  };
+  // Bytes from 80 up at or above `c` (signed, 80 is the lowest).
+  const auto at_least = [&v](uint8_t c) {
+    return static_cast<uint32_t>(_mm_movemask_epi8(
+        _mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(c - 1)))));
   };
   const uint32_t high = static_cast<uint32_t>(_mm_movemask_epi8(v));
   const uint32_t low = special & ~high;
-  uint32_t look = high;
-  uint32_t lf = 0;
+  uint32_t lf = 0, cr = 0;
+  uint64_t stop = kVector;
   if (low != 0) {
     lf = is('\n');
-    uint32_t other = low & ~lf;
-    if (other != 0) other &= ~(is('\t') | is('\x0C') | is('\x1B'));
-    look |= other;
+    if (low == special && low == lf) {
+      // Only line feeds, the common case: bare ones, unless the first follows a CR.
+      if ((lf & 1) && i > 0 && data[i - 1] == '\r') {
+        scan->crlf = true;
+        if (lf & ~uint32_t{1}) scan->lf = true;
+      } else {
+        scan->lf = true;
+      }
+      return kVector;
+    }
+    cr = is('\r');
+    const uint32_t other = low & ~(lf | cr);
+    if (other != 0) {
+      const uint32_t binary = other & ~(is('\t') | is('\x0C') | is('\x1B'));
+      if (binary != 0) stop = static_cast<uint64_t>(lowest_bit(binary));
+    }
   }
-  const uint64_t k = look ? static_cast<uint64_t>(lowest_bit(look)) : kVector;
-  note_line_feeds(data, i, lf & ((uint32_t{1} << k) - 1), scan);
-  return k;
+  if (high != 0) {
+    const uint32_t from_a0 = at_least(0xA0) & high;
+    if (validating) {
+      const uint32_t from_c0 = at_least(0xC0) & high;
+      const uint32_t from_c2 = at_least(0xC2) & high;
+      const uint32_t from_e0 = at_least(0xE0) & high;
+      // Text of two-byte characters alone (Latin, Greek, Cyrillic, ...) needs no more tests.
+      const uint32_t from_f0 = from_e0 ? at_least(0xF0) & high : 0;
+      const uint32_t from_f5 = from_f0 ? at_least(0xF5) & high : 0;
+      const uint32_t cont = high & ~from_c0;
+      const uint32_t lead2 = from_c2 & ~from_e0;
+      const uint32_t lead3 = from_e0 & ~from_f0;
+      const uint32_t lead4 = from_f0 & ~from_f5;
+      // A sequence that would run past the block is left to the next step, which starts at
+      // its lead.
+      const uint32_t spills = (lead2 & kLastBit) | (lead3 & (kLastBit | kLastBit >> 1)) |
+                              (lead4 & (kLastBit | kLastBit >> 1 | kLastBit >> 2));
+      const uint64_t cut = spills ? static_cast<uint64_t>(lowest_bit(spills)) : kVector;
+      const uint32_t in = bits_below(cut);
+      // The continuation bytes the leads before the cut call for: exactly the continuation
+      // bytes there, none of them at the cut or beyond.
+      const uint32_t need = (((lead2 | lead3 | lead4) & in) << 1) | (((lead3 | lead4) & in) << 2) |
+                            ((lead4 & in) << 3);
+      // The second bytes with a narrower range: E0 A0-BF, ED 80-9F, F0 90-BF, F4 80-8F.
+      uint32_t narrow = 0;
+      if (from_e0 != 0) {
+        narrow = ((is(0xE0) << 1) & ~from_a0) | ((is(0xED) << 1) & from_a0);
+        if (from_f0 != 0) {
+          const uint32_t from_90 = at_least(0x90) & high;
+          narrow |= ((is(0xF0) << 1) & ~from_90) | ((is(0xF4) << 1) & from_90);
+        }
+      }
+      const uint32_t bad = (from_c0 & ~from_c2) | from_f5;
+      if (((cont & in) ^ need) != 0 || ((bad | narrow) & in) != 0) {
+        // A fault in the block: the byte loop finds it from the first byte past ASCII.
+        const uint64_t first = static_cast<uint64_t>(lowest_bit(high));
+        if (first < stop) stop = first;
+      } else if (cut < stop) {
+        stop = cut;
+      }
+    }
+    if (high & ~from_a0 & bits_below(stop)) scan->c1 = true;
+  }
+  if ((lf | cr) != 0) {
+    const uint32_t settled = bits_below(stop);
+    // A CR's partner is the next byte: in the block, or just past it, or none (the last byte of
+    // the text is not counted).
+    uint32_t cr_lf = (cr & (lf >> 1)) & kVectorBits;
+    if ((cr & kLastBit) && i + kVector < len && data[i + kVector] == '\n') cr_lf |= kLastBit;
+    uint32_t bare_cr = cr & ~cr_lf;
+    if (i + kVector >= len) bare_cr &= ~kLastBit;
+    const uint32_t after_cr = (cr << 1) | (i > 0 && data[i - 1] == '\r' ? 1u : 0u);
+    if (bare_cr & settled) scan->cr = true;
+    if (lf & after_cr & settled) scan->crlf = true;
+    if (lf & ~after_cr & settled) scan->lf = true;
+  }
+  return stop;
 }
 
 // Any byte 00-08, 0B, 0E-1A or 1C-1F in the 16 bytes at p.
@@ -153,17 +219,22 @@ int32_t newline_style_of(const TextScan& scan) {
   return scan.lf ? kNewlineLf : (scan.crlf ? kNewlineCrlf : kNewlineCr);
 }
 
-template <uint64_t kBlock, uint64_t (*step)(const uint8_t*, uint64_t, TextScan*)>
-TextScan scan_with(const uint8_t* data, uint64_t len, bool partial) {
+// `kResumes`: a step that settles part of a block can be run again from where it stopped (the
+// SSE2 step settles everything but faults and binary bytes); the word step stops at any byte
+// that is not plain, which the byte loop takes.
+template <uint64_t kBlock, uint64_t (*step)(const uint8_t*, uint64_t, uint64_t, bool, TextScan*),
+          bool kResumes>
+TextScan scan_with(const uint8_t* data, uint64_t len, bool partial, uint64_t* byte_steps) {
   TextScan scan = {false, true, false, false, false, false};
   bool validating = true;  // until the first fault, UTF-8 sequences are checked whole
   uint64_t i = 0;
   while (i < len) {
     if (len - i >= kBlock) {
-      const uint64_t k = step(data, i, &scan);
+      const uint64_t k = step(data, i, len, validating, &scan);
       i += k;
-      if (k == kBlock) continue;
+      if (k == kBlock || (kResumes && k != 0)) continue;
     }
+    if (byte_steps != nullptr) ++*byte_steps;
     const uint8_t b = data[i];
     if (b < kFirstPlain) {
       if (is_binary_byte(b)) {
@@ -224,14 +295,24 @@ TextScan scan_with(const uint8_t* data, uint64_t len, bool partial) {
 
 TextScan scan_text(const uint8_t* data, uint64_t len, bool partial) {
 #ifdef TARVOK_TEXT_SSE2
-  return scan_with<kVector, vector_step>(data, len, partial);
+  return scan_with<kVector, vector_step, true>(data, len, partial, nullptr);
 #else
-  return scan_with<kWord, word_step>(data, len, partial);
+  return scan_with<kWord, word_step, false>(data, len, partial, nullptr);
 #endif
 }
 
 TextScan scan_text_portable(const uint8_t* data, uint64_t len, bool partial) {
-  return scan_with<kWord, word_step>(data, len, partial);
+  return scan_with<kWord, word_step, false>(data, len, partial, nullptr);
+}
+
+uint64_t scan_text_byte_steps(const uint8_t* data, uint64_t len, bool partial) {
+  uint64_t steps = 0;
+#ifdef TARVOK_TEXT_SSE2
+  scan_with<kVector, vector_step, true>(data, len, partial, &steps);
+#else
+  scan_with<kWord, word_step, false>(data, len, partial, &steps);
+#endif
+  return steps;
 }
 
 bool any_binary_byte(const uint8_t* data, uint64_t len) {

@@ -19,6 +19,10 @@ TextScan scan_text(const uint8_t* data, uint64_t len, bool partial);
 // The same with the word-at-a-time steps of machines without SSE2; for comparison in tests.
 TextScan scan_text_portable(const uint8_t* data, uint64_t len, bool partial);
 
+// How many bytes scan_text looks at one by one rather than a block at a time: its work beyond
+// one pass, for tests that bound it.
+uint64_t scan_text_byte_steps(const uint8_t* data, uint64_t len, bool partial);
+
 // Any byte 00-08, 0B, 0E-1A or 1C-1F.
 bool any_binary_byte(const uint8_t* data, uint64_t len);
 

@@ -172,6 +172,136 @@ const FormatCase kFormats[] = {
     // the directory section not where section 0 ends
     {"lazarus-lcl.chm.head", true, types::application_octet_stream,
      types::application_vnd_ms_htmlhelp, kConfidenceDefinite, 0x48, {0x80}},
+    // --- rows of the signature table (tools/extra-signatures.tsv)
+    // OpenEXR version 3
+    {"python.exr.head", true, types::application_octet_stream, types::image_x_exr,
+     kConfidenceProbable, 4, {0x03}},
+    // a depth of 7 bits
+    {"python.ras.head", true, types::application_octet_stream, types::image_x_sun_raster,
+     kConfidenceDefinite, 15, {0x07}},
+    // storage 2, which SGI does not define
+    {"python.sgi.head", true, types::application_octet_stream, types::image_x_sgi,
+     kConfidenceProbable, 2, {0x02}},
+    // encoding 99
+    {"sndhdr.au.head", true, types::application_octet_stream, types::audio_basic,
+     kConfidenceProbable, 15, {99}},
+    // a header of 27 bytes
+    {"sndhdr.voc.head", true, types::application_octet_stream, types::audio_x_voc,
+     kConfidenceDefinite, 20, {27}},
+    // brush version 9
+    {"gimp-pepper.gbr.head", true, types::application_octet_stream, types::image_x_gimp_gbr,
+     kConfidenceDefinite, 7, {9}},
+    // "GPAX"
+    {"gimp-java.pat.head", true, types::application_octet_stream, types::image_x_gimp_pat,
+     kConfidenceDefinite, 23, {'X'}},
+    // "mcells:" on the parameter line (nested searches: a line, a word, the brush after it)
+    {"gimp-Wilber.gih.head", true, types::application_octet_stream, types::image_x_gimp_gih,
+     kConfidenceDefinite, 9, {'m'}},
+    // a header of 17 bytes
+    {"adwaita-left_ptr.head", true, types::application_octet_stream, types::image_x_xcursor,
+     kConfidenceDefinite, 4, {17}},
+    // a directory inside the header
+    {"freedoom1.wad.head", true, types::application_octet_stream, types::application_x_doom_wad,
+     kConfidenceProbable, 8, {0, 0, 0, 0}},
+    // "M.X." at 1080
+    {"tecnoballz-area1-game.mod.head", true, types::application_octet_stream, types::audio_x_mod,
+     kConfidenceProbable, 1082, {'X'}},
+    // a player version of 0.14
+    {"pingus-1.it.head", true, types::application_octet_stream, types::audio_x_it,
+     kConfidenceDefinite, 43, {0x00}},
+    // format version 1.03
+    {"tecnoballz-area1-game2.xm.head", true, types::application_octet_stream, types::audio_x_xm,
+     kConfidenceDefinite, 58, {0x03}},
+    // file type 17
+    {"pingus-gd-giirm.s3m.head", true, types::application_octet_stream, types::audio_x_s3m,
+     kConfidenceDefinite, 29, {17}},
+    // an optional header, which objects lack
+    {"mingw-CRT_glob.o.head", true, types::application_octet_stream, types::application_x_coff,
+     kConfidenceProbable, 16, {0xF0}},
+    // bytecode version 0x41
+    {"emacs-sort.elc.head", true, types::application_octet_stream, types::application_x_elc,
+     kConfidenceDefinite, 4, {0x41}},
+    // a byte order mark "IX"
+    {"scipy-teststring_7.1_GLNX86.mat.head", true, types::application_octet_stream,
+     types::application_x_matlab_data, kConfidenceDefinite, 127, {'X'}},
+    // version 2.0
+    {"texlive-rsfs5.pfm.head", true, types::application_octet_stream,
+     types::application_x_font_pfm, kConfidenceProbable, 1, {0x02}},
+    // "PFF3"
+    {"grub-unicode.pf2.head", true, types::application_octet_stream,
+     types::application_x_font_pf2, kConfidenceDefinite, 11, {'3'}},
+    // a RIFF form "ACOM"
+    {"scipy-Transparent-Busy.ani.head", true, types::application_octet_stream,
+     types::application_x_navi_animation, kConfidenceDefinite, 11, {'M'}},
+    // units of another denominator
+    {"gnuplot.dvi.head", true, types::application_octet_stream, types::application_x_dvi,
+     kConfidenceDefinite, 9, {0x01}},
+    // a header of 125 bytes
+    {"emscripten-water.dds.head", true, types::application_octet_stream, types::image_x_dds,
+     kConfidenceDefinite, 4, {125}},
+    // "acsq"
+    {"ghostscript-ps_rgb.icc.head", true, types::application_octet_stream,
+     types::application_vnd_iccprofile, kConfidenceDefinite, 39, {'q'}},
+    // another class identifier
+    {"r-utils-HISTORY.LNK.head", true, types::application_octet_stream,
+     types::application_x_ms_shortcut, kConfidenceDefinite, 19, {0x47}},
+    // lzop's magic with its last byte changed
+    {"lzop-dumb.lzo", false, types::application_octet_stream, types::application_x_lzop,
+     kConfidenceDefinite, 8, {0x0B}},
+    // major version 1
+    {"lrzip-dumb.lrz", false, types::application_octet_stream, types::application_x_lrzip,
+     kConfidenceProbable, 4, {1}},
+    // a header of 200 bytes
+    {"wimcapture-dumb.wim.head", true, types::application_octet_stream,
+     types::application_x_ms_wim, kConfidenceDefinite, 8, {200}},
+    // squashfs 3
+    {"mksquashfs-dumb.sqsh.head", true, types::application_octet_stream,
+     types::application_vnd_squashfs, kConfidenceDefinite, 28, {3}},
+    // qcow version 4
+    {"qemu-img-python.qcow2.head", true, types::application_octet_stream,
+     types::application_x_qemu_disk, kConfidenceDefinite, 7, {4}},
+    // clusters of 256 bytes
+    {"qemu-img-python.qed.head", true, types::application_octet_stream,
+     types::application_x_qed_disk, kConfidenceDefinite, 4, {0x00, 0x01, 0x00, 0x00}},
+    // the signature after the text line broken
+    {"qemu-img-python.vdi.head", true, types::application_octet_stream,
+     types::application_x_vdi_disk, kConfidenceDefinite, 64, {0x00}},
+    // format version 2.0
+    {"qemu-img-python.vpc.head", true, types::application_octet_stream,
+     types::application_x_vhd_disk, kConfidenceDefinite, 13, {0x02}},
+    // "vhdxfila"
+    {"qemu-img-python.vhdx.head", true, types::application_octet_stream,
+     types::application_x_vhdx_disk, kConfidenceDefinite, 7, {'a'}},
+    // sparse extent version 9
+    {"qemu-img-python.vmdk.head", true, types::application_octet_stream,
+     types::application_x_vmdk_disk, kConfidenceDefinite, 4, {9}},
+    // brand "jp3 "
+    {"opj-python.jp2.head", true, types::application_octet_stream, types::image_jp2,
+     kConfidenceDefinite, 22, {'3'}},
+    // an image and tile size segment of 16 bytes
+    {"opj-python.j2k.head", true, types::application_octet_stream,
+     types::image_x_jp2_codestream, kConfidenceProbable, 4, {0x00, 0x10}},
+    // a FORM of kind "DJVX"
+    {"c44-python.djvu.head", true, types::application_octet_stream, types::image_vnd_djvu,
+     kConfidenceDefinite, 15, {'X'}},
+    {"djvm-multi.djvu.head", true, types::application_octet_stream,
+     types::image_vnd_djvu_plus_multipage, kConfidenceDefinite, 15, {'X'}},
+    // --- ELF by kind
+    // an object type no ELF defines
+    {"go-gcc-amd64-linux-exec.head", true, types::application_x_elf,
+     types::application_x_executable, kConfidenceDefinite, 16, {0x07}},
+    // big-endian, 32 bits; type 9
+    {"go-relocation-test-gcc5-ppc.obj.head", true, types::application_x_elf,
+     types::application_x_object, kConfidenceDefinite, 17, {0x09}},
+    // ELF version 2
+    {"go-hello-world-core.head", true, types::application_x_elf, types::application_x_core,
+     kConfidenceDefinite, 6, {0x02}},
+    // a position-independent executable; without its interpreter entry, a shared library
+    {"coreutils-ls.head", true, types::application_x_elf, types::application_x_executable,
+     kConfidenceDefinite, 120, {0x01}, types::application_x_sharedlib},
+    // a program header table that runs past the bytes in hand tells nothing
+    {"libc6-libBrokenLocale.so.1.head", true, types::application_x_elf,
+     types::application_x_sharedlib, kConfidenceDefinite, 56, {200}},
 };
 
 TEST(ExtraBinary, EachFormatAndItsNearMiss) {
@@ -188,6 +318,47 @@ TEST(ExtraBinary, EachFormatAndItsNearMiss) {
               test::type_name(c.miss_type == tarvok::kNoType ? c.published : c.miss_type))
         << c.fixture << " near miss";
   }
+}
+
+// Cut short, a sample is named as a whole one, by its published or a more general name, or as text
+// (a header whose first bytes are text): never as another format, whatever row or reader sees it.
+TEST(ExtraBinary, EveryCutOfASampleKeepsItsNameOrAGeneralOne) {
+  constexpr size_t kCutsUpTo = 320;
+  for (const FormatCase& c : kFormats) {
+    const Bytes b = fixture(c.fixture);
+    for (size_t len = 0; len < b.size() && len <= kCutsUpTo; len++) {
+      const Bytes cut(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(len));
+      const SniffResult r = sniff(cut, 1, 1);
+      const bool general = r.type == c.extra || r.type == c.published ||
+                           tarvok_type_is(c.extra, r.type) ||
+                           tarvok_type_is(r.type, types::text_plain) ||
+                           r.type == types::application_octet_stream;
+      EXPECT_TRUE(general) << c.fixture << " cut at " << len << ": " << test::type_name(r.type);
+      if (!general) break;
+    }
+  }
+}
+
+// Adding a row to the signature table means adding its real sample and near miss above.
+TEST(ExtraBinary, EveryRowOfTheSignatureTableHasASample) {
+  const Bytes tsv = test::read_file(std::string(TARVOK_SOURCE_DIR) + "/tools/extra-signatures.tsv");
+  ASSERT_FALSE(tsv.empty());
+  const std::string text(tsv.begin(), tsv.end());
+  size_t rows = 0;
+  for (size_t at = text.find('\n') + 1; at < text.size();) {
+    const size_t end = text.find('\n', at);
+    const std::string line = text.substr(at, end - at);
+    at = end == std::string::npos ? text.size() : end + 1;
+    if (line.empty() || line[0] == '#') continue;
+    const std::string name = line.substr(0, line.find('\t'));
+    const TypeId type = tarvok_type_lookup(name.c_str());
+    ASSERT_GE(type, 0) << name;
+    bool sampled = false;
+    for (const FormatCase& c : kFormats) sampled = sampled || c.extra == type;
+    EXPECT_TRUE(sampled) << name << " has no sample in kFormats";
+    rows++;
+  }
+  EXPECT_GT(rows, 0u);
 }
 
 // Text that names its format in its first line, header block or XML root, and its near miss,

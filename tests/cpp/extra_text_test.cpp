@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalogue/type_ids.h"
@@ -45,7 +46,7 @@ struct Case {
 
 // One real file of each family; the extra rules name it, and only ever as a kind of the
 // published answer. A few stay text/plain: the model's lead on them is below what their class
-// needs to be right 98% of the time.
+// needs to be right 99% of the time.
 const Case kNamed[] = {
     {"rsa-sign.c", "text/x-c"},
     {"algo_type.hpp", "text/x-c++"},
@@ -54,7 +55,7 @@ const Case kNamed[] = {
     {"verbatim.rb", "text/x-ruby"},
     {"Symbol.pm", "text/x-perl"},
     {"ElseIf_.php", "text/x-php"},
-    {"dashboard.js", "text/plain"},  // below the threshold of its class
+    {"dashboard.js", "text/javascript"},
     {"generic.go", "text/x-go"},
     {"arm.rkt", "text/x-lisp"},
     {"style.css", "text/css"},
@@ -86,8 +87,9 @@ const Case kNamed[] = {
 
 // Real text that must stay text/plain: a licence, an INI file, a Debian copyright file in free
 // form, an R DESCRIPTION file, plain release notes with underlined headings and lists.
+// NEWS items that name functions and arguments stay prose too.
 const char* const kPlain[] = {"plain-license", "plain-settings.ini", "plain-copyright",
-                              "plain-DESCRIPTION", "plain-release-notes.txt"};
+                              "plain-DESCRIPTION", "plain-release-notes.txt", "plain-NEWS"};
 
 // Found by the rules; their catalogue types lie outside text/plain, one of the named exceptions to
 // answering only descendants of the published type (SQL and TeX by their catalogue names).
@@ -159,6 +161,128 @@ TEST(ExtraText, NamesTextFormatsFiledOutsideTextPlain) {
   }
 }
 
+// Shapes that were taken for another format: an HTML page behind a comment read as XML, a CI
+// file whose items are blocks of shell lines read as a shell script, YAML with capitalised keys
+// left plain. Each with its near miss.
+TEST(ExtraText, DocumentsKeepTheirOwnFormat) {
+  const Case cases[] = {
+      {"<!--\n  Licensed under the MIT licence.\n-->\n<!DOCTYPE html>\n<html lang=\"en\">\n"
+       "<head><title>t</title></head>\n<body><p>x</p></body>\n</html>\n",
+       "text/html"},
+      {"<!--x--><!doctype HTML><html><body></body></html>", "text/html"},
+      // the doctype names another root: a document of its own vocabulary
+      {"<!--x-->\n<!DOCTYPE htmlhelp>\n<htmlhelp><toc/></htmlhelp>\n", "application/xml"},
+      {"language: r\ncache: packages\nr:\n  - release\nbefore_install:\n  - |\n"
+       "    if [ \"$TRAVIS_OS_NAME\" = osx ]; then\n      brew install gdal;\n    fi\n"
+       "script:\n  - R CMD build .\n  - R CMD check *tar.gz\n",
+       "application/yaml"},
+      {"name: CI\non: [push]\njobs:\n  check:\n    runs-on: ubuntu-latest\n    steps:\n"
+       "      - uses: actions/checkout@v3\n      - run: >-\n          cargo build;\n"
+       "          cargo test;\n",
+       "application/yaml"},
+      {"Title: \"A demo\"\nAuthors: [\"Ann\", \"Bob\"]\nVersion: 1.0\n", "application/yaml"},
+      {"Default:\n  Host: localhost\n  Port: 8080\nProduction:\n  Host: example.org\n",
+       "application/yaml"},
+      // one quoted value is a header's, not YAML's
+      {"From: a@example.org\nSubject: \"hello\"\nTo: b@example.org\n", "text/plain"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(name_of(sniff(bytes_of(c.fixture), true).type), c.expected) << c.fixture;
+  }
+}
+
+// A binary netpbm image whose pixels hold no control byte passes for text with the published
+// rules; its header and a raster of the length it gives make it the image, without a charset.
+TEST(ExtraText, RawNetpbmImagesThatLookLikeText) {
+  const std::vector<uint8_t> logo = fixture("logo.ppm");  // the GIMP's export, 101 x 77
+  ASSERT_FALSE(logo.empty());
+  struct Raw {
+    std::vector<uint8_t> bytes;
+    const char* expected;
+  };
+  const Raw cases[] = {
+      {logo, "image/x-portable-pixmap"},
+      {bytes_of("P5\n# made by hand\n3 2\n255\nABCDEF"), "image/x-portable-graymap"},
+      {bytes_of("P4\n16 2\nABCD"), "image/x-portable-bitmap"},
+      {bytes_of("P5\n2 2\n65535\nABCDEFGH"), "image/x-portable-graymap"},  // two-byte samples
+      // a raster shorter than its header says, no size, a value out of range: text
+      {bytes_of("P5\n3 2\n255\nABCDE"), "text/plain"},
+      {bytes_of("P5\n0 2\n255\nAB"), "text/plain"},
+      {bytes_of("P6\n1 1\n70000\nABCDEF"), "text/plain"},
+      {bytes_of("P5 is the name of the fifth plan.\n"), "text/plain"},
+  };
+  for (const Raw& c : cases) {
+    const SniffResult r = sniff(c.bytes, true);
+    const std::string head(c.bytes.begin(), c.bytes.begin() + 12);
+    EXPECT_EQ(name_of(r.type), c.expected) << head;
+    if (r.type != types::text_plain) {
+      EXPECT_EQ(sniff(c.bytes, false).type, types::text_plain) << head;
+      EXPECT_EQ(r.charset, kCharsetUnknown) << head;
+      EXPECT_EQ(r.newline, kNewlineUnknown) << head;
+    }
+  }
+  // A head cut inside the raster (a large image read in part) is still the image.
+  std::vector<uint8_t> big = bytes_of("P5\n1000 1000\n255\n");
+  big.resize(tarvok::kExtraReach, 'A');
+  EXPECT_EQ(name_of(sniff(big, true).type), "image/x-portable-graymap");
+}
+
+// Lines that read as sentences make prose; code lines, a licence in a block comment or a "#!"
+// line keep a program a program. Lines of numbers make data.
+TEST(ExtraText, ProseAndDataByTheirLines) {
+  struct ProseCase {
+    const char* what;
+    const char* text;
+    bool prose;
+  };
+  const ProseCase cases[] = {
+      {"items naming calls",
+       "Changes in this release.\n\n- fit() now accepts weights for each of the groups.\n"
+       "- The plot method draws the origin as a small cross.\n"
+       "- summary() reports the number of missing values it dropped.\n",
+       true},
+      {"numbered steps", "1. Unpack the archive into a folder of your own.\n"
+                         "2. Run the configure script with the options you need.\n"
+                         "3) Install the result as root, or with sudo.\n",
+       true},
+      {"code with sentences in comments",
+       "# Reads the file and counts the lines in it.\nn <- 0\nfor (l in readLines(f)) {\n"
+       "  n <- n + 1\n}\nprint(n)\n",
+       false},
+      {"a licence over C",
+       "/*\n * Permission is granted to use, copy and modify this software for any purpose.\n"
+       " * The software is provided as is, without warranty of any kind.\n */\n"
+       "#define LIMIT 10\nint limit(void) { return LIMIT; }\n",
+       false},
+      {"sentences with assignments", "The default value is set below.\nx = 1\ny = 2\n"
+                                     "z = x + y\nThe sum is then printed for the user.\n",
+       false},
+      {"two lines", "This is a short note about the package.\nSee the manual.\n", false},
+  };
+  for (const ProseCase& c : cases) {
+    const std::vector<uint8_t> b = bytes_of(c.text);
+    EXPECT_EQ(tarvok::reads_as_prose(b.data(), b.size()), c.prose) << c.what;
+  }
+  // Rows of numbers are data, whatever words sit between them; a table in C is program text.
+  const std::string rows = "TUPLES\n0,2\n\"\"\nDATA\n0,0\n-1,0\nBOT\n0,2.7\n1,0\n\"x\"\n";
+  const std::string table = "static const int t[] = {\n  0x01, 0x02,\n  0x03, 0x04,\n};\n";
+  EXPECT_TRUE(tarvok::reads_as_numbers(bytes_of(rows).data(), rows.size()));
+  EXPECT_FALSE(tarvok::reads_as_numbers(bytes_of(table).data(), table.size()));
+  // An editor's help page opens with its tag, whatever language its examples are in.
+  const std::vector<uint8_t> perl = fixture("Symbol.pm");
+  ASSERT_FALSE(perl.empty());
+  for (const auto& c : {std::make_pair("*symbol.txt*\tFor Vim version 9.0.\n", "text/plain"),
+                        std::make_pair("*symbol*\tFor Vim version 9.0.\n", "text/x-perl")}) {
+    std::vector<uint8_t> page = bytes_of(c.first);
+    page.insert(page.end(), perl.begin(), perl.end());
+    EXPECT_EQ(name_of(sniff(page, true).type), c.second) << c.first;
+  }
+  // A real header: thirty lines of licence over eight of C.
+  const std::vector<uint8_t> header = fixture("licensed.h");
+  ASSERT_FALSE(header.empty());
+  EXPECT_FALSE(tarvok::reads_as_prose(header.data(), header.size()));
+}
+
 TEST(ExtraText, ShortTextsByTheirShape) {
   struct Inline {
     const char* what;
@@ -210,9 +334,9 @@ TEST(ExtraText, ShortTextsByTheirShape) {
       {"records with tabbed lines", "Files: *\nCopyright:\n\t2005 A. Author\n\t2011 B. Author\n"
                                     "License: MIT\n",
        "text/plain"},
-      // no table, and too few features for the model to name a Makefile
+      // no table: recipe lines of a Makefile
       {"recipe lines are no table", "all:\n\tcc -o a a.c\n\trm -f a.o\n\tstrip a\n",
-       "text/plain"},
+       "text/x-makefile"},
       // structured configuration
       {"nested yaml", "server:\n  host: example.org\n  ports:\n    - 80\n    - 443\n",
        "application/yaml"},

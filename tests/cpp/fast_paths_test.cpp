@@ -3,12 +3,15 @@
 // from the bytes that matter.
 #include <random>
 #include <string>
+#include <vector>
 
 #include "archive_builders.h"
 #include "catalogue/type_ids.h"
 #include "engine/engine.h"
 #include "test_support.h"
+#include "text/encoding_detect.h"
 #include "text/text_scan.h"
+#include "text/wide_units.h"
 
 namespace {
 // Newline style by walking byte by byte: a CR that is the last byte stops the walk uncounted;
@@ -135,6 +138,22 @@ TEST(FastPaths, BinaryByteTestMatchesTheByteWalk) {
   }
 }
 
+// The one pass over text, the portable pass and the three walks it replaces agree on `b`.
+void expect_text_pass_matches_walks(const test::Bytes& b, int i) {
+  for (int partial = 0; partial < 2; partial++) {
+    const tarvok::TextScan scan = tarvok::scan_text(b.data(), b.size(), partial != 0);
+    ASSERT_EQ(scan.binary, walk_binary_bytes(b)) << i;
+    const tarvok::TextScan portable = tarvok::scan_text_portable(b.data(), b.size(), partial != 0);
+    ASSERT_EQ(std::memcmp(&scan, &portable, sizeof scan), 0) << i;
+    if (scan.binary) continue;
+    SniffResult r;
+    std::memset(&r, 0, sizeof r);
+    tarvok::finish_text(b.data(), b.size(), partial != 0, false, false, &r);
+    ASSERT_EQ(r.charset, walk_charset(b, partial != 0)) << i << " partial " << partial;
+    ASSERT_EQ(r.newline, walk_newline_style(b)) << i;
+  }
+}
+
 // The one pass over text against the three walks it replaces, over inputs long enough to cross
 // several blocks, with the bytes that end a block's fast step at every place.
 TEST(FastPaths, OneTextPassMatchesTheThreeWalks) {
@@ -152,18 +171,174 @@ TEST(FastPaths, OneTextPassMatchesTheThreeWalks) {
     }
     test::Bytes b = random_bytes(rng, alphabet, i % 3 ? 40 : 300);
     b.insert(b.begin(), 'x');  // no byte order mark: the charset comes from the bytes alone
-    for (int partial = 0; partial < 2; partial++) {
-      const tarvok::TextScan scan = tarvok::scan_text(b.data(), b.size(), partial != 0);
-      ASSERT_EQ(scan.binary, walk_binary_bytes(b)) << i;
-      const tarvok::TextScan portable = tarvok::scan_text_portable(b.data(), b.size(), partial != 0);
-      ASSERT_EQ(std::memcmp(&scan, &portable, sizeof scan), 0) << i;
-      if (scan.binary) continue;
-      SniffResult r;
-      std::memset(&r, 0, sizeof r);
-      tarvok::finish_text(b.data(), b.size(), partial != 0, false, false, &r);
-      ASSERT_EQ(r.charset, walk_charset(b, partial != 0)) << i << " partial " << partial;
-      ASSERT_EQ(r.newline, walk_newline_style(b)) << i;
+    expect_text_pass_matches_walks(b, i);
+  }
+}
+
+// Mostly well-formed UTF-8 (every sequence length, the leads whose second byte has a narrower
+// range, C1 characters, line breaks) with a fault now and then: the blocks that are settled a
+// sequence at a time, and sequences cut by a block's end or the text's.
+TEST(FastPaths, OneTextPassMatchesTheWalksOnUtf8) {
+  std::mt19937 rng(34);
+  const std::vector<std::string> pieces = {
+      "a", "e ", "\xD0\xB1", "\xC2\x85", "\xC2\xA0", "\xDF\xBF", "\xE0\xA0\x80",
+      "\xE2\x82\xAC", "\xED\x9F\xBF", "\xEF\xBF\xBD", "\xF0\x90\x80\x80",
+      "\xF4\x8F\xBF\xBF", "\xF3\xA0\x81\x81", "\r\n", "\n", "\r", "\t"};
+  // Faults: a lone continuation, an overlong lead, a narrow second byte out of range, a lead
+  // without its continuation, a byte beyond F4, a binary byte.
+  const std::vector<std::string> faults = {"\x80", "\xC0\x80", "\xE0\x9F\x80", "\xED\xA0\x80",
+                                           "\xF0\x8F\x80\x80", "\xF4\x90\x80\x80", "\xE2\x82",
+                                           "\xF5", "\x01"};
+  std::uniform_int_distribution<size_t> piece(0, pieces.size() - 1);
+  std::uniform_int_distribution<size_t> fault(0, faults.size() - 1);
+  for (int i = 0; i < 50000; i++) {
+    std::string text = "x";
+    const size_t count = std::uniform_int_distribution<size_t>(0, i % 3 ? 30 : 150)(rng);
+    for (size_t k = 0; k < count; k++) text += pieces[piece(rng)];
+    if (i % 4 == 0) text.insert(std::uniform_int_distribution<size_t>(1, text.size())(rng),
+                                faults[fault(rng)]);
+    // Cut anywhere, so sequences end cut off, too.
+    if (i % 7 == 0) text.resize(std::uniform_int_distribution<size_t>(1, text.size())(rng));
+    expect_text_pass_matches_walks(test::Bytes(text.begin(), text.end()), i);
+  }
+}
+
+// Text that is all bytes from 80 up, all line breaks or all UTF-8 goes through whole blocks: the
+// bytes looked at one by one stay a handful (the tail after the last block, one fault) however
+// long the text.
+TEST(FastPaths, TextPassLooksAtFewBytesOneByOne) {
+#if !(defined(__SSE2__) || defined(_M_X64))
+  GTEST_SKIP() << "the word step leaves every byte from 80 up to the byte loop";
+#endif
+  constexpr size_t kLength = 65536;
+  const auto repeat = [](const std::string& unit) {
+    std::string s;
+    while (s.size() + unit.size() <= kLength) s += unit;
+    return test::Bytes(s.begin(), s.end());
+  };
+  test::Bytes stray = repeat("plain ASCII text ");
+  stray[kLength / 2] = 0xE9;
+  const struct {
+    const char* name;
+    test::Bytes bytes;
+  } cases[] = {
+      {"FF bytes", test::Bytes(kLength, 0xFF)},
+      {"CRLF lines", repeat("a line of text\r\n")},
+      {"CR lines", repeat("a line\r")},
+      {"Cyrillic UTF-8", repeat("\xD0\x91\xD1\x8A\xD0\xBB\xD0\xB3\xD0\xB0\xD1\x80\xD1\x81\xD0\xBA\xD0\xB8 ")},
+      {"CJK UTF-8 lines", repeat("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\r\n")},
+      {"emoji UTF-8", repeat("\xF0\x9F\x98\x80 ")},
+      {"Latin-1 text", repeat("caf\xE9 cr\xE8me ")},
+      {"one stray byte", stray},
+  };
+  for (const auto& c : cases) {
+    const uint64_t steps = tarvok::scan_text_byte_steps(c.bytes.data(), c.bytes.size(), false);
+    EXPECT_LE(steps, 32u) << c.name;
+  }
+}
+
+// UTF-16 units walked one by one: whether each is a character, the count below 100 and whether
+// the last is a high surrogate still waiting for its low one.
+bool walk_utf16_units(const test::Bytes& b, uint64_t start, uint64_t end, bool big,
+                      uint64_t* narrow, bool* waiting) {
+  *narrow = 0;
+  *waiting = false;
+  for (uint64_t i = start; i + 2 <= end; i += 2) {
+    const uint32_t v = big ? (b[i] << 8) | b[i + 1] : (b[i + 1] << 8) | b[i];
+    const bool control = v < 0x20 && v != 0x09 && v != 0x0A && v != 0x0C && v != 0x0D;
+    if (control || v >= 0xFFFE) return false;
+    const bool low = v >= 0xDC00 && v <= 0xDFFF;
+    if (low != *waiting) return false;
+    *waiting = v >= 0xD800 && v <= 0xDBFF;
+    if (v < 0x100) (*narrow)++;
+  }
+  return true;
+}
+
+// The blocks of UTF-16 units checked at once against the unit walk, over text of ASCII, Latin-1,
+// other characters, surrogates paired and stray (across a block's end too) and the units that
+// are no characters; and every whole block is checked, so the unit loop gets at most the tail.
+TEST(FastPaths, Utf16BlocksMatchTheUnitWalk) {
+  std::mt19937 rng(16);
+  const std::vector<uint32_t> units = {'a', ' ', '\n', '\r', '\t', 0xE9, 0x4E2D, 0x0430, 0xFF21,
+                                       0xD83D, 0xDE00, 0, 0x01, 0x1F, 0xFFFE, 0xFFFF, 0x2028};
+  std::uniform_int_distribution<size_t> pick(0, units.size() - 1);
+  for (int i = 0; i < 50000; i++) {
+    const bool big = i % 2 != 0;
+    test::Bytes b;
+    const size_t count = std::uniform_int_distribution<size_t>(0, i % 3 ? 20 : 120)(rng);
+    for (size_t k = 0; k < count; k++) {
+      // Mostly text, so that runs get long enough to reach a fault late.
+      uint32_t u = i % 5 == 0 ? units[pick(rng)] : units[pick(rng) % 9];
+      if (u == 0xD83D && i % 5 != 0) {
+        for (uint32_t w : {0xD83Du, 0xDE00u}) {
+          b.push_back(static_cast<uint8_t>(big ? w >> 8 : w));
+          b.push_back(static_cast<uint8_t>(big ? w : w >> 8));
+        }
+        continue;
+      }
+      b.push_back(static_cast<uint8_t>(big ? u >> 8 : u));
+      b.push_back(static_cast<uint8_t>(big ? u : u >> 8));
     }
+    if (i % 7 == 0 && !b.empty()) b.pop_back();
+    const uint64_t start = i % 11 == 0 ? 2 : 0;
+    if (b.size() < start) continue;
+    const uint64_t blocks_end = start + (b.size() - start) / 16 * 16;
+    const tarvok::WideRun run = tarvok::check_utf16_blocks(b.data(), b.size(), start, big);
+    uint64_t narrow;
+    bool waiting;
+    const bool ok = walk_utf16_units(b, start, blocks_end, big, &narrow, &waiting);
+    ASSERT_EQ(run.ok, ok) << i;
+    if (!ok) continue;
+#if defined(__SSE2__) || defined(_M_X64)
+    ASSERT_EQ(run.end, blocks_end) << i;
+#endif
+    walk_utf16_units(b, start, run.end, big, &narrow, &waiting);
+    ASSERT_EQ(run.narrow, narrow) << i;
+    ASSERT_EQ(run.high_surrogate, waiting) << i;
+  }
+}
+
+// The newline style of UTF-16 text, whose blocks without a break are stepped over, against a
+// walk over its units: a CR that is the last unit stops the walk uncounted.
+TEST(FastPaths, Utf16NewlineStyleMatchesTheUnitWalk) {
+  std::mt19937 rng(1016);
+  const std::vector<uint32_t> units = {'a', 'b', ' ', '\n', '\r', 0x0D0A, 0x0A0D, 0x4E2D};
+  std::uniform_int_distribution<size_t> pick(0, units.size() - 1);
+  for (int i = 0; i < 50000; i++) {
+    const bool big = i % 2 != 0;
+    test::Bytes b;
+    const size_t count = std::uniform_int_distribution<size_t>(0, i % 3 ? 24 : 200)(rng);
+    std::vector<uint32_t> text;
+    for (size_t k = 0; k < count; k++) {
+      // Breaks rare in most inputs, so that whole blocks go without one.
+      const uint32_t u = i % 4 == 0 || k % 13 == 0 ? units[pick(rng)] : 'a';
+      text.push_back(u);
+      b.push_back(static_cast<uint8_t>(big ? u >> 8 : u));
+      b.push_back(static_cast<uint8_t>(big ? u : u >> 8));
+    }
+    bool lf = false, crlf = false, cr = false;
+    for (size_t k = 0; k < text.size(); k++) {
+      if (text[k] == '\n') {
+        lf = true;
+      } else if (text[k] == '\r') {
+        if (k + 1 == text.size()) break;
+        if (text[k + 1] == '\n') {
+          crlf = true;
+          k++;
+        } else {
+          cr = true;
+        }
+      }
+    }
+    const int kinds = int{lf} + int{crlf} + int{cr};
+    const int32_t expected = kinds == 0   ? kNewlineUnknown
+                             : kinds > 1  ? kNewlineMixed
+                             : lf         ? kNewlineLf
+                             : crlf       ? kNewlineCrlf
+                                          : kNewlineCr;
+    const auto kind = big ? tarvok::WideText::kUtf16Be : tarvok::WideText::kUtf16Le;
+    ASSERT_EQ(tarvok::wide_newline_style(b.data(), b.size(), kind), expected) << i;
   }
 }
 

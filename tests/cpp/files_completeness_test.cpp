@@ -35,6 +35,27 @@ Outcome completeness(const test::Bytes& bytes, TypeId type) {
   int32_t complete = tarvok::check_completeness(fd, bytes.size(), bytes.data(), bytes.size(),
                                                 &result, &interrupted, note, sizeof note);
   close(fd);
+  if (!interrupted) {
+    // The same bytes held in memory, whole or as the tail a ranged read fetches (a URL's), give
+    // the file's answer; gzip needs every byte, so a tail alone tells nothing of it.
+    SniffResult whole = {};
+    whole.type = type;
+    whole.encrypted = -1;
+    EXPECT_EQ(tarvok::complete_in_memory(bytes.data(), bytes.size(), &whole), complete);
+    EXPECT_EQ(whole.encrypted, result.encrypted);
+    const uint64_t n = tarvok::completeness_tail_length(type, bytes.size());
+    SniffResult tail = {};
+    tail.type = type;
+    tail.encrypted = -1;
+    const int32_t from_tail =
+        tarvok::complete_from_tail(bytes.data() + bytes.size() - n, n, bytes.size(), &tail);
+    if (n != 0 || bytes.size() < 8) {
+      EXPECT_EQ(from_tail, complete);
+      EXPECT_EQ(tail.encrypted, result.encrypted);
+    } else {
+      EXPECT_EQ(from_tail, -1);
+    }
+  }
   return {complete, result.encrypted, interrupted};
 }
 

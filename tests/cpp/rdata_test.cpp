@@ -238,6 +238,38 @@ TEST(RDataProbe, Bzip2MatchesTheDecoder) {
   EXPECT_EQ(bz::probe(bz::compress(Bytes())), -1);  // the stream's end and no block
 }
 
+// The walks after the first start from the states it left, so over a long block the symbols
+// decoded stay a few per byte of input (one walk alone takes three to four), not one whole walk
+// per byte of the header; and they stop at their budget.
+TEST(RDataProbe, Bzip2WalksStayNearOnePass) {
+  const struct {
+    const char* name;
+    Bytes data;
+  } cases[] = {
+      {"five letters", bz::cat("RDX3\nX\n", bz::filler(600000, 0))},
+      {"every byte value", bz::cat(std::string("X\n\0\0\0\3", 6), bz::filler(600000, 2))},
+      {"runs", bz::cat("RDX3\nX\n", bz::filler(800000, 1))},
+  };
+  int tight_cases = 0;
+  for (const auto& c : cases) {
+    const Bytes z = bz::compress(c.data);
+    uint64_t symbols = 0;
+    const TypeId type =
+        tarvok::read_bzip2_rdata_counted(z.data(), z.size(), tarvok::kBzipSymbolsPerByte, &symbols);
+    EXPECT_EQ(type, bz::reference(z)) << c.name;
+    EXPECT_NE(type, -1) << c.name;
+    EXPECT_LE(symbols, 6 * z.size()) << c.name;
+    // A budget below what the block needs (runs need few symbols, so not every case has one):
+    // the walks stop there, and no R data is claimed.
+    const uint64_t tight = 1, needed = symbols;
+    if (needed <= tight * z.size() + 4096) continue;
+    tight_cases++;
+    EXPECT_EQ(tarvok::read_bzip2_rdata_counted(z.data(), z.size(), tight, &symbols), -1) << c.name;
+    EXPECT_LE(symbols, tight * z.size() + 4096) << c.name;
+  }
+  EXPECT_GE(tight_cases, 2);
+}
+
 // Cut at every length and damaged at every byte, the probe answers what libbz2 decodes.
 TEST(RDataProbe, Bzip2CutAndDamagedAsTheDecoder) {
   const Bytes streams[] = {

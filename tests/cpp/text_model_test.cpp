@@ -82,11 +82,35 @@ TEST(TextModel, LegacyEncodingIsNamedOnlyBehindAScriptLine) {
 // Program and configuration text in languages without a name of their own, and font metrics:
 // real files the model must not give a language's name.
 TEST(TextModel, LanguagesWithoutANameStayPlainText) {
-  const char* const files[] = {"other-CheckAtomic.cmake", "other-cmake-indent.vim",
-                               "other-R.desktop", "other-freeeuro.afm"};
+  const char* const files[] = {"other-cmake-indent.vim", "other-R.desktop", "other-freeeuro.afm",
+                               "JavaAtomicBooleanLibrary.java"};  // Java, no PHP
   for (const char* name : files) {
     const std::vector<uint8_t> b = fixture(name);
     ASSERT_FALSE(b.empty()) << name;
     EXPECT_EQ(sniff_type(b), "text/plain") << name;
   }
+}
+
+// Rust, OCaml and CMake have names of their own, which the model and the languages' line marks
+// must agree on: marks of another language leave the text plain.
+TEST(TextModel, RustOcamlAndCmakeByName) {
+  const struct {
+    const char* file;
+    const char* type;
+  } named[] = {
+      {"build.rs", "text/rust"},
+      {"example.ml", "text/x-ocaml"},
+      {"jsoncppConfig.cmake", "text/x-cmake"},
+      {"CheckAtomic.cmake", "text/x-cmake"},
+  };
+  for (const auto& c : named) {
+    const std::vector<uint8_t> b = fixture(c.file);
+    ASSERT_FALSE(b.empty()) << c.file;
+    EXPECT_EQ(sniff_type(b), c.type) << c.file;
+  }
+  // The Rust file behind Cython's marks: the two disagree.
+  std::vector<uint8_t> mixed = fixture("build.rs");
+  const std::string cython = "cimport numpy\ncdef int n = 0\n";
+  mixed.insert(mixed.begin(), cython.begin(), cython.end());
+  EXPECT_EQ(sniff_type(mixed), "text/plain");
 }

@@ -56,6 +56,22 @@ test_that("shared arguments are refused alike by every function that takes them"
   }
 })
 
+test_that("arguments after the input are taken by name only, and an unnamed one says so", {
+  cases <- list(
+    list(function() sniff_files(tempfile(), 4096), "path", "sniff_files"),
+    list(function() sniff_files(tempfile(), "text/html"), "path", "sniff_files"),
+    list(function() sniff_raw(raw(4), "text/html"), "x", "sniff_raw"),
+    list(function() sniff_type(raw(4), NULL, 4096), "x", "sniff_raw"),
+    list(function() has_type(raw(4), "text/plain", 4096), "types", "has_type")
+  )
+  for (case in cases) {
+    err <- tryCatch(case[[1]](), error = function(e) e)
+    expect_s3_class(err, "tarvok_error_argument")
+    expect_match(conditionMessage(err), sprintf("^Arguments after `%s` must be named", case[[2]]))
+    expect_identical(deparse(conditionCall(err)[[1]]), case[[3]])
+  }
+})
+
 test_that("every other flag is TRUE or FALSE too, never a byte or a number", {
   s <- sniffer()
   sniffer_push(s, charToRaw("GIF89a"))  # decided: a push is answered from its cache

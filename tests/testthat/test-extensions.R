@@ -59,3 +59,23 @@ test_that("describe_type() describes every type the sample files have", {
   expect_identical(describe_type(c("image/PNG", "application/x-unknown", NA)),
                    c("PNG image", NA, NA))
 })
+
+test_that("suffix_types() is the inverse of type_extensions() over the catalogue's types", {
+  found <- suffix_types(c("docx", ".JPG", "parquet", "nothing", NA))
+  expect_identical(names(found), c("docx", ".JPG", "parquet", "nothing", NA))
+  expect_identical(found[[1]],
+                   "application/vnd.openxmlformats-officedocument.wordprocessingml.document")
+  expect_identical(found[[2]][1], "image/jpeg")
+  expect_identical(found[[3]], "application/vnd.apache.parquet")
+  expect_identical(found[4:5], list(nothing = character(0), character(0)), ignore_attr = TRUE)
+  # Every type with suffixes is found again under each of them
+  types <- media_types()$type
+  ext <- type_extensions(types)
+  has <- lengths(ext) > 0
+  pairs <- data.frame(type = rep(types[has], lengths(ext[has])),
+                      suffix = unlist(ext[has], use.names = FALSE))
+  back <- suffix_types(pairs$suffix)
+  expect_true(all(mapply(`%in%`, pairs$type, back)))
+  expect_true(all(unlist(back) %in% types))
+  expect_error(suffix_types(1), "`suffixes` must be", class = "tarvok_error_argument")
+})

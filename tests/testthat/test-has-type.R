@@ -34,14 +34,21 @@ test_that("the confidence floor applies", {
   expect_true(has_type(png_bytes, "image/png", min_confidence = "none"))
 })
 
-test_that("paths give one answer each, NA where nothing can be said", {
+test_that("paths give one answer each: a file that cannot be read is FALSE, with its reason", {
   dir <- tempfile("tarvok-check-")
   dir.create(dir)
   on.exit(unlink(dir, recursive = TRUE))
   writeBin(png_bytes, file.path(dir, "a.png"))
   paths <- c(file.path(dir, "a.png"), NA, file.path(dir, "gone"), dir)
-  expect_identical(has_type(paths, "image/png"), c(TRUE, NA, NA, FALSE))
-  expect_identical(has_type(paths, "inode/directory"), c(FALSE, NA, NA, TRUE))
+  reasons <- c(NA, NA, "No such file or directory", NA)
+  expect_identical(has_type(paths, "image/png"),
+                   structure(c(TRUE, NA, FALSE, FALSE), error = reasons))
+  expect_identical(has_type(paths, "inode/directory"),
+                   structure(c(FALSE, NA, FALSE, TRUE), error = reasons))
+  # The answer works in a condition without a test for NA
+  expect_false(if (has_type(paths[3], "image/png")) TRUE else FALSE)
+  # The attribute is there only when some file could not be read
+  expect_identical(has_type(paths[c(1, 2, 4)], "image/png"), c(TRUE, NA, FALSE))
   expect_identical(has_type(character(), "image/png"), logical())
 })
 
@@ -92,7 +99,8 @@ test_that("names are read through aliases and wildcards, as type_is() reads them
 test_that("lists of buffers are checked element by element, keeping names", {
   out <- has_type(list(png = png_bytes, none = NULL, text = charToRaw("hi")), "image/png")
   expect_identical(out, c(png = TRUE, none = NA, text = FALSE))
-  expect_identical(has_type(c(a = tempfile()), "image/png"), c(a = NA))
+  expect_identical(has_type(c(a = tempfile()), "image/png"),
+                   structure(c(a = FALSE), error = "No such file or directory"))
 })
 
 test_that("bytes in memory are looked at whole by default, as sniff_raw() looks at them", {
@@ -149,4 +157,30 @@ test_that("exclude refuses branches and exact accepts the named types alone", {
   expect_error(has_type(x, "text/plain", exclude = "text/nope"),
                class = "tarvok_error_unknown_type")
   expect_error(has_type(x, "text/plain", exact = NA), "`exact`", class = "tarvok_error_argument")
+})
+
+test_that("other detectors' spellings join tarvok's names", {
+  theirs <- c("application/x-archive", "application/x-lzip", "text/x-shellscript",
+              "application/x-msi", "application/x-hdf", "audio/x-opus+ogg",
+              "application/x-pie-executable", "application/vnd.debian.binary-package")
+  ours <- c("application/x-unix-archive", "application/lzip", "application/x-sh",
+            "application/x-ms-installer", "application/x-hdf5", "audio/opus",
+            "application/x-executable", "application/x-deb")
+  for (i in seq_along(theirs)) {
+    expect_true(type_is(theirs[i], ours[i], exact = TRUE), info = theirs[i])
+  }
+  expect_false(type_is("application/x-archive", "application/x-deb"))
+  expect_true(all(nzchar(type_aliases()$source)))
+  expect_false(any(type_aliases()$alias %in% media_types()$type))
+})
+
+test_that("ELF files are named by kind, each a kind of application/x-elf", {
+  skip_on_os(c("windows", "mac"))
+  r <- file.path(R.home("bin"), "exec", "R")
+  skip_if_not(file.exists(r))
+  # R's front end asks for an interpreter, PIE or not: an executable.
+  type <- sniff_type(r)
+  expect_identical(type, "application/x-executable")
+  expect_true(type_is(type, "application/x-elf"))
+  expect_identical(sniff_type(r, extra = FALSE), "application/x-elf")
 })

@@ -89,11 +89,13 @@ test_that("a flag given for a response or a URL is TRUE or FALSE, never a byte",
                class = "tarvok_error_argument")
 })
 
-test_that("a failed transfer is a tarvok_error_http that says how much came", {
+test_that("a failed connection is a row whose error says so", {
   closed <- sprintf("http://127.0.0.1:%d/", httpuv::randomPort(host = "127.0.0.1"))
-  err <- expect_error(sniff_url(closed, handle = handle()), class = "tarvok_error_http")
-  expect_identical(err$bytes, 0)
-  expect_identical(err$url, closed)
+  res <- sniff_url(closed, handle = handle())
+  expect_identical(res[c("type", "status", "bytes", "url")],
+                   data.frame(type = NA_character_, status = NA_integer_, bytes = 0, url = closed),
+                   ignore_attr = TRUE)
+  expect_match(res$error, "^transfer failed after 0 bytes of the body: ")
   expect_error(sniff_url(closed, timeout = -1), "`timeout`", class = "tarvok_error_argument")
 })
 
@@ -154,13 +156,13 @@ test_that("sniff_url() stops the download once the type is decided", {
   big <- file.size(file.path(dir, "big.png"))
   res <- sniff_url(paste0(srv$url, "/plain/big.png"), handle = handle())
   expect_identical(res$type, "image/png")
-  expect_lt(attr(res, "bytes"), big / 8)
+  expect_lt(res$bytes, big / 8)
   # Text is only decided at its end: read whole, with its charset and newline style
   res <- sniff_url(paste0(srv$url, "/plain/words.txt"), handle = handle(), rules = "browser")
   expect_identical(res[c("type", "charset", "newline")],
                    data.frame(type = "text/plain", charset = "UTF-8", newline = "lf"),
                    ignore_attr = TRUE)
-  expect_identical(attr(res, "bytes"), as.double(file.size(file.path(dir, "words.txt"))))
+  expect_identical(res$bytes, as.double(file.size(file.path(dir, "words.txt"))))
   # With the browser rules the headers count as for a response: nosniff keeps the supplied type
   res <- sniff_url(paste0(srv$url, "/nosniff/logo.jpg"), handle = handle(), rules = "browser")
   expect_identical(res$type, "image/jpeg")
@@ -203,4 +205,55 @@ test_that("a response body saved to a file is read no further than max_bytes", {
   expect_identical(res[c("type", "declared")],
                    data.frame(type = "image/png", declared = "application/octet-stream"),
                    ignore_attr = TRUE)
+})
+
+test_that("a Content-Type of any length is split with work linear in its length", {
+  header <- function(n) {
+    values <- c(rep("text/plain;a=\"x, y\"", n - 1), "image/png")
+    charToRaw(paste0("HTTP/1.1 200 OK\r\nContent-Type: ", paste(values, collapse = ", "),
+                     "\r\n\r\n"))
+  }
+  # Bytes allocated while the headers are read: a split that grows its result one part at a
+  # time allocates in proportion to the square of the parts.
+  allocated <- function(n) {
+    raw_headers <- header(n)
+    file <- tempfile()
+    on.exit(unlink(file))
+    utils::Rprofmem(file, threshold = 0)
+    declared <- declared_type(raw_header_getter(raw_headers))
+    utils::Rprofmem(NULL)
+    expect_identical(declared, "image/png")
+    lines <- grep("^[0-9]+ *:", readLines(file), value = TRUE)
+    sum(as.numeric(sub(" *:.*$", "", lines)))
+  }
+  skip_if_not(capabilities("profmem"))
+  small <- allocated(2^12)
+  expect_lt(allocated(2^14) / small, 4 * 1.5)
+  # A megabyte of values (2^16 of them) gives the last one that parses
+  resp <- list(url = "http://127.0.0.1/", status_code = 200L, headers = header(2^16),
+               content = charToRaw("<html>"))
+  expect_gt(length(resp$headers), 2^20)
+  expect_identical(sniff(resp, rules = "browser")[c("type", "declared")],
+                   data.frame(type = "image/png", declared = "image/png"), ignore_attr = TRUE)
+})
+
+test_that("a Content-Type value that is not valid UTF-8 names no type", {
+  bad <- as.raw(0xE9)
+  cases <- list(
+    list(c(charToRaw("te"), bad, charToRaw("xt/html")), NA_character_),
+    list(c(charToRaw("text/html; title=\"caf"), bad, charToRaw("\"")), NA_character_),
+    list(c(charToRaw("image/png, te"), bad, charToRaw("xt/html")), "image/png")
+  )
+  for (case in cases) {
+    headers <- c(charToRaw("HTTP/1.1 200 OK\r\nContent-Type: "), case[[1]],
+                 charToRaw("\r\nX-Content-Type-Options: "), bad, charToRaw("\r\n\r\n"))
+    resp <- list(url = "http://127.0.0.1/", status_code = 200L, headers = headers,
+                 content = charToRaw("<html><body>hi</body></html>"))
+    for (rules in c("content", "browser")) {
+      res <- sniff(resp, rules = rules)
+      expect_identical(res$declared, case[[2]])
+      expect_identical(res$type, if (rules == "browser" && !is.na(case[[2]])) case[[2]]
+                       else "text/html")
+    }
+  }
 })

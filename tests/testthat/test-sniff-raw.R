@@ -51,7 +51,7 @@ test_that("sniff() dispatches raw vectors to sniff_raw()", {
 test_that("files whose type comes from a signature are named by it", {
   skip_without_corpus()
   files <- c("A-gif-1.gif" = "image/gif", "A-bmp-1.bmp" = "image/bmp",
-             "B-7z-1.7z" = "application/x-7z-compressed", "B-elf-1" = "application/x-elf",
+             "B-7z-1.7z" = "application/x-7z-compressed", "B-elf-1" = "application/x-executable",
              "B-sqlite-1.sqlite" = "application/vnd.sqlite3", "A-flac-1.flac" = "audio/flac")
   for (f in names(files)) expect_identical(sniff_raw(corpus_bytes(f))$type, files[[f]], label = f)
 })

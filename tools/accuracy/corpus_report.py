@@ -82,6 +82,13 @@ def main():
     total = len(rows)
     print(f"{'strict accuracy':34} {total:5d}" + "".join(
         f"  {100 * score[n]['ok'] / total:14.1f}%" for n in names))
+    # Program text: the files of a language, named or not (prose and data apart).
+    program = [r for r in rows if r[2] not in ("prose", "generic")]
+    cells = []
+    for name, answers in answerers:
+        ok = sum(1 for r in program if norm(answers.get(r[0])) == r[1])
+        cells.append(f"  {100 * ok / max(len(program), 1):14.1f}%")
+    print(f"{'program text accuracy':34} {len(program):5d}" + "".join(cells))
     # Files labelled text/plain given a specific name, in all and per class.
     classes = sorted(score[names[0]]["gen"]) if names else []
     for cl in [None] + classes:

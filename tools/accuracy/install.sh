@@ -1,13 +1,14 @@
 #!/bin/sh
 # Installs `file`, GLib's content guess from Python (python3-gi, gir1.2-glib-2.0 and the
-# shared-mime-info database it reads) and the Debian packages whose files the label tables
-# name (every tools/accuracy/packages-*.txt, one package a line). Idempotent: installed
+# shared-mime-info database it reads), python3-icu for the binary label writer, and the Debian
+# packages whose files the label tables name (every tools/accuracy/packages-*.txt, one package
+# a line). Idempotent: installed
 # packages are left alone, and nothing runs when all are there. Needs root for apt-get;
 # otherwise it only reports.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 missing=""
-for p in file python3-gi gir1.2-glib-2.0 shared-mime-info $(cat "$here"/packages-*.txt | sort -u); do
+for p in file python3-gi python3-icu gir1.2-glib-2.0 shared-mime-info $(cat "$here"/packages-*.txt | sort -u); do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q " installed$" || missing="$missing $p"
 done
 [ -z "$missing" ] && exit 0

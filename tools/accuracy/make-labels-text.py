@@ -39,22 +39,23 @@ PROGRAM_SUFFIXES = {
     ".tcl": "tcl", ".m4": "m4", ".awk": "awk", ".f": "fortran", ".f90": "fortran",
     ".f95": "fortran", ".F": "fortran", ".F90": "fortran", ".for": "fortran", ".bat": "batch",
     ".cmd": "batch", ".lua": "lua", ".erl": "erlang", ".hrl": "erlang", ".sh": "shell",
-    ".bash": "shell",
+    ".bash": "shell", ".rs": "rust", ".ml": "ocaml", ".mli": "ocaml", ".cmake": "cmake",
 }
 ASM_MARK = re.compile(rb"(?m)^\s*\.(text|data|globl|global|section|align|p2align|file|type|"
                       rb"size|long|byte|word|macro|include|set|equ)\b|[\s,(]%[a-z]{2,4}\d*\b(?!%)|"
                       rb"^\s*#include\s*<(asm|sys|machine)/")
-PROGRAM_NAMES = {"Makefile": "makefile", "GNUmakefile": "makefile", "makefile": "makefile"}
+PROGRAM_NAMES = {"Makefile": "makefile", "GNUmakefile": "makefile", "makefile": "makefile",
+                 "CMakeLists.txt": "cmake"}
 
-PROGRAM_TYPES = {
-    "c": "text/x-c", "python": "text/x-python", "r": "text/x-r", "ruby": "text/x-ruby",
-    "perl": "text/x-perl", "php": "text/x-php", "javascript": "text/javascript",
-    "go": "text/x-go", "lisp": "text/x-lisp", "css": "text/css", "sql": "text/x-sql",
-    "makefile": "text/x-makefile", "asm": "text/x-asm", "tcl": "application/x-tcl",
-    "m4": "text/x-m4", "awk": "text/x-awk", "fortran": "text/x-fortran",
-    "batch": "text/x-msdos-batch", "lua": "text/x-lua", "erlang": "text/x-erlang",
-    "shell": "application/x-sh",
-}
+def read_program_types():
+    """class -> media type of the language model's named classes (tools/model/classes.tsv)."""
+    with open(os.path.join(TOP, "tools", "model", "classes.tsv"), encoding="utf-8") as f:
+        rows = [line.rstrip("\n").split("\t") for line in f if line.strip()]
+    col = {name: i for i, name in enumerate(rows[0])}
+    return {r[col["class"]]: r[col["type"]] for r in rows[1:] if r[col["type"]] != "text/plain"}
+
+
+PROGRAM_TYPES = read_program_types()
 
 
 def lines(b):

@@ -52,13 +52,24 @@ awk -F'\t' -v missing="$missing" -v misses="$build/misses.tsv" '
     if (name(off[$1]) in ok) { b[fam]++; tb++ }
     if (name(fm[$1]) in ok) { c[fam]++; tc++ } else print fam "\t" $2 "\tfile\t" fm[$1] "\t" $1 > misses
     if (name(gl[$1]) in ok) { d[fam]++; td++ } else print fam "\t" $2 "\tGLib\t" gl[$1] "\t" $1 > misses
+    # held-out program text, and text labelled text/plain given a specific name
+    if (fam ~ /^text: program-/) {
+      pn++; pa += name(on[$1]) in ok; pb += name(off[$1]) in ok
+      pc += name(fm[$1]) in ok; pd += name(gl[$1]) in ok
+    }
+    if ($2 == "text/plain" && fam ~ /^text: /) {
+      gn++; ga += specific(on[$1]); gb += specific(off[$1]); gc += specific(fm[$1]); gd += specific(gl[$1])
+    }
     delete ok
   }
+  function specific(t) { t = name(t); return t != "text/plain" && t != "application/octet-stream" }
   function pct(x, y) { return y ? sprintf("%6.1f%%", 100 * x / y) : "      -" }
   END {
     printf "%-36s %6s  %10s  %11s  %8s  %8s\n", "family", "files", "extra=TRUE", "extra=FALSE", "file", "GLib"
     for (f in files) printf "%-36s %6d  %10s  %11s  %8s  %8s\n", f, files[f], pct(a[f], files[f]), pct(b[f], files[f]), pct(c[f], files[f]), pct(d[f], files[f])
     printf "%-36s %6d  %10s  %11s  %8s  %8s\n", "all", total, pct(ta, total), pct(tb, total), pct(tc, total), pct(td, total)
+    printf "%-36s %6d  %10s  %11s  %8s  %8s\n", "program text (held out)", pn, pct(pa, pn), pct(pb, pn), pct(pc, pn), pct(pd, pn)
+    printf "%-36s %6d  %10s  %11s  %8s  %8s\n", "text/plain given a specific name", gn, pct(ga, gn), pct(gb, gn), pct(gc, gn), pct(gd, gn)
     if (missing) printf "(%d labelled files are not on this machine and were skipped)\n", missing
   }' "$here/corpus-aliases.tsv" "$build/tarvok.tsv" "$build/file.tsv" "$build/glib.tsv" "$build/labels.tsv"
 echo "misses: $build/misses.tsv"

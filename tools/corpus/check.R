@@ -26,20 +26,13 @@ fail("empty fields", where[rowSums(m == "") > 0])
 fail("sha256 not 64 hex digits", where[!grepl("^[0-9a-f]{64}$", m$sha256)])
 fail("split not train, validation or test", where[!m$split %in% c("train", "validation", "test")])
 
-# A class and the labels its files may carry.
-class_labels <- list(
-  c = c("text/x-c", "text/x-c++"), python = "text/x-python", r = "text/x-r",
-  ruby = "text/x-ruby", perl = "text/x-perl", php = "text/x-php",
-  javascript = "text/javascript", go = "text/x-go", lisp = "text/x-lisp", css = "text/css",
-  sql = "application/sql", makefile = "text/x-makefile", asm = "text/x-asm",
-  tcl = "application/x-tcl", m4 = "text/x-m4", awk = "text/x-awk", fortran = "text/x-fortran",
-  batch = "text/x-msdos-batch", lua = "text/x-lua", erlang = "text/x-erlang",
-  shell = c("application/x-sh", "application/x-csh"), `program-other` = "text/plain",
-  # A machine-readable Debian copyright file is prose to the language model, and named by its
-  # first line.
-  prose = c("text/plain", "text/vnd.debian.copyright"),
-  generic = c("text/csv", "text/markdown", "text/x-rst", "application/json",
-              "application/yaml", "application/toml"))
+# A class and the labels its files may carry: the language model's classes (their first label
+# is their own type), and data and markup with a name of their own.
+classes <- read_tsv(file.path(here, "..", "model", "classes.tsv"))
+class_labels <- c(
+  stats::setNames(strsplit(classes$labels, ",", fixed = TRUE), classes$class),
+  list(generic = c("text/csv", "text/markdown", "text/x-rst", "application/json",
+                   "application/yaml", "application/toml")))
 known <- m$class %in% names(class_labels)
 fail("unknown class", where[!known])
 agrees <- known & mapply(function(cl, lab) lab %in% class_labels[[cl]], m$class, m$label)

@@ -36,17 +36,23 @@ HEAD = 65536              # what a sniffer reads; labels look at no more
 LONG_LINE = 1000          # a line longer than this marks minified or generated text
 SPLITS = [("train", 0.6), ("validation", 0.2), ("test", 0.2)]
 
-# class -> media type (catalogue names first). Classes of the language model, then the text it
-# must leave as text/plain ("program-other", "prose"), then data and markup ("generic").
-TYPES = {
-    "c": "text/x-c", "python": "text/x-python", "r": "text/x-r", "ruby": "text/x-ruby",
-    "perl": "text/x-perl", "php": "text/x-php", "javascript": "text/javascript",
-    "go": "text/x-go", "lisp": "text/x-lisp", "css": "text/css", "sql": "application/sql",
-    "makefile": "text/x-makefile", "asm": "text/x-asm", "tcl": "application/x-tcl",
-    "m4": "text/x-m4", "awk": "text/x-awk", "fortran": "text/x-fortran",
-    "batch": "text/x-msdos-batch", "lua": "text/x-lua", "erlang": "text/x-erlang",
-    "shell": "application/x-sh", "program-other": "text/plain", "prose": "text/plain",
-}
+
+
+def read_class_labels():
+    """class -> the labels its files may carry, the first its own type, from the language
+    model's classes (tools/model/classes.tsv): the model's languages, then the text it must leave
+    as text/plain ("program-other", "prose")."""
+    with open(os.path.join(TOP, "tools", "model", "classes.tsv"), encoding="utf-8") as f:
+        rows = [line.rstrip("\n").split("\t") for line in f if line.strip()]
+    col = {name: i for i, name in enumerate(rows[0])}
+    return {r[col["class"]]: r[col["labels"]].split(",") for r in rows[1:]}
+
+
+CLASS_LABELS = read_class_labels()
+TYPES = {c: labels[0] for c, labels in CLASS_LABELS.items()}
+# Kinds whose label is another of their class's labels: C++ files train C, csh scripts shell.
+SUB_KINDS = {"c++": ("c", "text/x-c++"), "csh": ("shell", "application/x-csh")}
+assert all(label in CLASS_LABELS[c] for c, label in SUB_KINDS.values())
 GENERIC_TYPES = {"csv": "text/csv", "markdown": "text/markdown", "rst": "text/x-rst",
                  "json": "application/json", "yaml": "application/yaml",
                  "toml": "application/toml"}
@@ -62,8 +68,9 @@ SUFFIX = {
     ".f95": "fortran", ".f03": "fortran", ".f08": "fortran", ".F": "fortran",
     ".F90": "fortran", ".bat": "batch", ".cmd": "batch", ".lua": "lua", ".erl": "erlang",
     ".hrl": "erlang", ".sh": "shell", ".bash": "shell", ".csh": "csh",
+    ".rs": "rust", ".ml": "ocaml", ".mli": "ocaml", ".cmake": "cmake",
     # languages and configuration formats without a catalogue name
-    ".rs": "rust", ".d": "d", ".di": "d", ".ml": "ocaml", ".mli": "ocaml", ".cmake": "cmake",
+    ".d": "d", ".di": "d",
     ".pyx": "cython", ".pxd": "cython", ".pxi": "cython", ".gp": "gnuplot",
     ".gnu": "gnuplot", ".plt": "gnuplot", ".dem": "gnuplot", ".vim": "vim", ".ini": "ini",
     ".cnf": "ini", ".desktop": "desktop", ".service": "systemd", ".socket": "systemd",
@@ -72,8 +79,8 @@ SUFFIX = {
     ".csv": "csv", ".md": "markdown", ".rst": "rst", ".json": "json", ".yaml": "yaml",
     ".yml": "yaml", ".toml": "toml",
 }
-PROGRAM_OTHER = {"rust", "d", "ocaml", "cmake", "cython", "gnuplot", "vim", "ini", "desktop",
-                 "systemd", "properties", "afm", "sexp"}
+PROGRAM_OTHER = {"d", "cython", "gnuplot", "vim", "ini", "desktop", "systemd", "properties",
+                 "afm", "sexp"}
 NAMES = {"Makefile": "makefile", "GNUmakefile": "makefile", "makefile": "makefile",
          "CMakeLists.txt": "cmake", "dune-package": "sexp", "dune": "sexp",
          "dune-project": "sexp"}
@@ -298,12 +305,11 @@ def label_file(path, rel):
         kind = "fortran"  # Fortran headers (mpif.h, netcdf.inc) share the suffixes of C
     if kind is None or not check(kind, head):
         return None
-    if kind == "c++":
-        return "text/x-c++", "c"
-    if kind == "c":
-        return ("text/x-c++" if CPP_MARK.search(head) else "text/x-c"), "c"
-    if kind == "csh":
-        return "application/x-csh", "shell"
+    if kind == "c" and CPP_MARK.search(head):
+        kind = "c++"
+    if kind in SUB_KINDS:
+        cls, label = SUB_KINDS[kind]
+        return label, cls
     if kind in PROGRAM_OTHER:
         return "text/plain", "program-other"
     if kind in GENERIC_TYPES:

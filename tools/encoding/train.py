@@ -75,13 +75,14 @@ SINGLE = (
         ("windows-1258", "cp1258", "vi", 0),
         ("windows-874", "cp874", "th", 0),
     ])
-# WHATWG name, Python codec, training languages, validator (the detector's enum order).
+# WHATWG name, Python codec, training languages, and the byte structure the detector validates
+# it by (the enum Structure of the generated tables, in this order).
 MULTI = [
-    ("Shift_JIS", "cp932", "ja", 0),
-    ("EUC-JP", "euc_jp", "ja", 1),
-    ("GBK", "gbk", "zh_CN", 2),
-    ("Big5", "big5hkscs", "zh_TW zh_HK", 3),
-    ("EUC-KR", "cp949", "ko", 4),
+    ("Shift_JIS", "cp932", "ja", "kShiftJis"),
+    ("EUC-JP", "euc_jp", "ja", "kEucJp"),
+    ("GBK", "gbk", "zh_CN", "kGbk"),
+    ("Big5", "big5hkscs", "zh_TW zh_HK", "kBig5"),
+    ("EUC-KR", "cp949", "ko", "kEucKr"),
 ]
 
 TAG = re.compile(r"<[^>]*>|&[a-z]+;")
@@ -234,6 +235,8 @@ def render(root):
         f"constexpr int kCostScale = {COST_SCALE};  // cost units per bit",
         f"constexpr int kSingleModelCount = {len(SINGLE)};",
         f"constexpr int kMultiModelCount = {len(MULTI)};",
+        "// The byte structure of each multi-byte encoding, which the detector validates.",
+        "enum Structure { " + ", ".join(f"{m[3]} = {i}" for i, m in enumerate(MULTI)) + " };",
         "// A single-byte encoding: the class of every byte, and the cost of each pair of classes.",
         "struct SingleByteModel {",
         "  const char* name;",
@@ -268,13 +271,13 @@ def render(root):
         out.append("     }},")
     out.append("};")
     out.append("constexpr MultiByteModel kMultiModels[kMultiModelCount] = {")
-    for name, codec, langs, validator in MULTI:
+    for name, codec, langs, structure in MULTI:
         if langs not in cache:
             cache[langs] = group_text(root, langs)
         codes = multi_model(codec, cache[langs])
         if len(codes) < MULTI_SET_MIN:
             sys.exit(f"encoding: only {len(codes)} characters for {name}")
-        out.append(f"    {{\"{name}\", {validator}, {len(codes)},")
+        out.append(f"    {{\"{name}\", {structure}, {len(codes)},")
         words = [0] * 1024
         for c in codes:
             words[c >> 6] |= 1 << (c & 63)

@@ -3,12 +3,7 @@
 # head of tools/extra/count-text.cpp, or for the first 4 KiB of each file of a list (the sum).
 #   sh tools/extra/count-text.sh [LIST]
 set -e
-top=$(cd "$(dirname "$0")/../.." && pwd)
-cmake -S "$top" -B "$top/build/release" -DCMAKE_BUILD_TYPE=Release > /dev/null
-cmake --build "$top/build/release" --target tarvok_core -j 2 > /dev/null
-bin="$top/build/release/count-text"
-g++ -O2 -g -std=c++17 -I "$top/src" "$top/tools/extra/count-text.cpp" \
-  "$top/build/release/libtarvok_core.a" -o "$bin"
+bin=$(sh "$(dirname "$0")/run.sh" --build count-text)
 count() {
   valgrind --tool=callgrind --toggle-collect=tarvok_sniff --callgrind-out-file=/dev/null \
     "$bin" "$1" "$2" 2>&1 | sed -n 's/.*Collected : *\([0-9]*\).*/\1/p'

@@ -1,11 +1,11 @@
-// The tools' shared reading of a file list: the first bytes of every file it names, and the
-// options record a head is sniffed with.
+// The tools' reading of a file list into heads, through the benchmarks' one head reader
+// (bench/bench_support.h), and the options record a head is sniffed with.
 #pragma once
 
-#include <cstdio>
-#include <cstring>
+#include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "tarvok.h"
 
 struct Head {
@@ -13,24 +13,27 @@ struct Head {
   bool partial;                // the file is longer
 };
 
-// One path a line (a label list's first column is its path); unreadable files are skipped.
-// False when the list itself cannot be opened.
-inline bool read_heads(const char* list_path, size_t head, std::vector<Head>* out) {
-  FILE* list = std::fopen(list_path, "r");
-  if (!list) return false;
-  char line[8192];
-  while (std::fgets(line, sizeof line, list)) {
-    line[std::strcspn(line, "\t\n")] = '\0';
-    FILE* f = std::fopen(line, "rb");
-    if (!f) continue;
-    Head h{std::vector<uint8_t>(head + 1), false};
-    const size_t n = std::fread(h.bytes.data(), 1, h.bytes.size(), f);
-    std::fclose(f);
-    h.partial = n > head;
-    h.bytes.resize(n < head ? n : head);
-    out->push_back(std::move(h));
+// The paths of a list: one a line (a label list's first column is its path). False when the
+// list cannot be opened.
+inline bool read_paths(const char* list_path, std::vector<std::string>* out) {
+  std::ifstream in(list_path);
+  if (!in) return false;
+  std::string line;
+  while (std::getline(in, line)) {
+    line = line.substr(0, line.find('\t'));
+    if (!line.empty()) out->push_back(line);
   }
-  std::fclose(list);
+  return true;
+}
+
+// The head of every file of a list; unreadable files are skipped.
+inline bool read_heads(const char* list_path, size_t head, std::vector<Head>* out) {
+  std::vector<std::string> paths;
+  if (!read_paths(list_path, &paths)) return false;
+  for (const std::string& path : paths) {
+    Head h;
+    if (bench::read_head(path, head, &h.bytes, &h.partial)) out->push_back(std::move(h));
+  }
   return true;
 }
 

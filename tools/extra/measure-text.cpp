@@ -2,13 +2,14 @@
 // with and without the extra text rules, the way sniff_files() reads a file by default (its
 // first 64 KiB): the published rules alone, with the extra rules, and what the text rules
 // would answer if the type tree let them refine the published answer.
-//   tools/extra/measure-text.sh tools/accuracy/labels-text.tsv [-v]
+//   sh tools/extra/run.sh measure-text tools/accuracy/labels-text.tsv [-v]
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "extra/extra.h"
 #include "extra/text/kinds.h"
 #include "tarvok.h"
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
   FILE* list = std::fopen(argv[1], "r");
   if (!list) return 2;
   std::map<std::string, Tally> fam;
-  std::vector<uint8_t> buf(kHead + 1);
+  std::vector<uint8_t> buf;
   char line[8192];
   while (std::fgets(line, sizeof line, list)) {
     line[std::strcspn(line, "\n")] = '\0';
@@ -39,14 +40,12 @@ int main(int argc, char** argv) {
     if (tab3) *tab3 = '\0';
     std::string path = line, expected = tab1 + 1, family = tab2 ? tab2 + 1 : expected;
     if (path == "path") continue;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) continue;
-    size_t n = std::fread(buf.data(), 1, buf.size(), f);
-    std::fclose(f);
+    bool longer;
+    if (!bench::read_head(path, kHead, &buf, &longer)) continue;
+    const size_t n = buf.size();
     SniffOptions o{};
     o.supplied_id = -1;
-    o.partial = n > kHead;
-    if (n > kHead) n = kHead;
+    o.partial = longer;
     SniffResult r{};
     tarvok_sniff(buf.data(), n, &o, &r);
     const char* pub = r.type >= 0 ? tarvok_type_name(r.type) : "?";

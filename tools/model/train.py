@@ -17,6 +17,7 @@ import argparse
 import decimal
 import hashlib
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -34,12 +35,16 @@ MIN_FEATURES = 12         # a class is chosen only after this many features coun
 DECIDE_EVERY_LINES = 4    # the scan may stop every this many lines ...
 DECISIVE_FACTOR = 1       # ... once a lead is this many times the one needed at the end
 UNNAMED_LEAD = 20         # the lead prose and text without a named language need
-FEATURES_KEPT = 1000      # rows of the weight table
+FEATURES_KEPT = 1600      # rows of the weight table
 SHARE_ONE = 1 << 32       # a feature's share of a file's features, in fixed point
 SMOOTHING = decimal.Decimal("0.00001")  # added to every probability: unseen features cost a bound
 WEIGHT_SCALE = 8          # weights are eighths of a nat
-PRECISION = (98, 100)     # every named class is right this often on the validation split
+PRECISION = (99, 100)     # every named class is right this often on the validation split
 THRESHOLD_FIRST, THRESHOLD_STEP, THRESHOLD_MAX = 8, 2, 400
+# Labels the published rules give before the extra rules run (JSON): such text never reaches
+# the model, so it does not calibrate it.
+PUBLISHED_LABELS = {"application/json"}
+FEATURE_SCAN_BYTES = 16384  # kFeatureScanBytes of src/extra/text/features.h
 
 
 def read_classes():
@@ -94,6 +99,20 @@ def dump(paths):
         path, _, feats = line.partition("\t")
         streams[path] = [int(x) for x in feats.split()]
     return streams
+
+
+RST_DIRECTIVE = re.compile(rb"^\.\. [\w:-]+::", re.M)
+
+
+def fenced(path):
+    """Whether a document has a fenced block ("```" lines at the start of a line, opened and
+    closed) or a reStructuredText directive: the extra rules call such a document a document
+    whatever the model says of its code (src/extra/text/dispatch.cpp), so the model's answer on
+    it is never seen."""
+    with open(path, "rb") as f:
+        head = f.read(FEATURE_SCAN_BYTES)
+    fences = sum(1 for line in head.split(b"\n") if line.startswith(b"```"))
+    return fences >= 2 or RST_DIRECTIVE.search(head) is not None
 
 
 def capped_counts(stream):
@@ -208,7 +227,8 @@ def train(manifest, cache):
         model_class = corpus.get(cls, corpus.get(label))
         if split == "train" and model_class is not None:
             trainset.append((index[model_class], streams[path]))
-        elif split == "validation":
+        elif split == "validation" and label not in PUBLISHED_LABELS and not (
+                label in ("text/markdown", "text/x-rst") and fenced(path)):
             # Every text of the split counts, those of no class as text that no language owns.
             truth = index[model_class] if model_class is not None else -1
             with open(path, "rb") as f:

@@ -1,5 +1,4 @@
-// Readers of archives and packages: cpio (binary and ASCII headers), ARJ, SZDD, Java modules and
-// compiled HTML help.
+// Readers of archives and packages: cpio (binary and ASCII headers), ARJ and compiled HTML help.
 #include <cstring>
 
 #include "bytes.h"
@@ -96,15 +95,6 @@ uint32_t crc32(const uint8_t* p, uint64_t len) {
   return ~crc;
 }
 
-// --- SZDD (the MS-DOS COMPRESS.EXE format): an 8-byte magic and the compression mode 'A'.
-constexpr uint8_t kSzddMagic[8] = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x33};
-constexpr uint64_t kSzddModeOffset = 8;
-constexpr uint64_t kSzddHeaderSize = 14;
-
-// --- Java module: "JM", version 1.0, then a ZIP archive's first local header.
-constexpr uint8_t kJmodMagic[4] = {'J', 'M', 0x01, 0x00};
-constexpr uint8_t kZipLocal[4] = {'P', 'K', 0x03, 0x04};
-
 }  // namespace
 
 TypeId read_cpio(const uint8_t* data, uint64_t n, int32_t* confidence) {
@@ -151,20 +141,6 @@ TypeId read_arj(const uint8_t* data, uint64_t n, int32_t* confidence) {
   const bool crc_agrees =
       crc32(data + kArjHeaderStart, size) == load_le32(data + kArjHeaderStart + size);
   return crc_agrees ? reader_answer(confidence, t::application_x_arj, true) : kNoType;
-}
-
-TypeId read_szdd(const uint8_t* data, uint64_t n, int32_t* confidence) {
-  if (n < kSzddHeaderSize || !same(data, n, 0, reinterpret_cast<const char*>(kSzddMagic), 8)) {
-    return kNoType;
-  }
-  if (data[kSzddModeOffset] != 'A') return kNoType;
-  return reader_answer(confidence, t::application_x_ms_compress_szdd, false);
-}
-
-TypeId read_jmod(const uint8_t* data, uint64_t n, int32_t* confidence) {
-  if (n < 8 || !same(data, n, 0, reinterpret_cast<const char*>(kJmodMagic), 4)) return kNoType;
-  if (!same(data, n, 4, reinterpret_cast<const char*>(kZipLocal), 4)) return kNoType;
-  return reader_answer(confidence, t::application_x_java_jmod, true);
 }
 
 TypeId read_chm(const uint8_t* data, uint64_t n, int32_t* confidence) {

@@ -40,13 +40,10 @@ TypeId read_gdbm(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_dbf(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_java_keystore(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_openpgp_keys(const uint8_t* data, uint64_t n, int32_t* confidence);
-TypeId read_keybox(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_der_certificate(const uint8_t* data, uint64_t n, int32_t* confidence);
 // Archives and packages (archives.cpp).
 TypeId read_cpio(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_arj(const uint8_t* data, uint64_t n, int32_t* confidence);
-TypeId read_szdd(const uint8_t* data, uint64_t n, int32_t* confidence);
-TypeId read_jmod(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_chm(const uint8_t* data, uint64_t n, int32_t* confidence);
 // Images and media (media.cpp).
 TypeId read_mpeg_stream(const uint8_t* data, uint64_t n, int32_t* confidence);
@@ -56,6 +53,8 @@ TypeId read_xcf(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_tga(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_pcx(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_jbig(const uint8_t* data, uint64_t n, int32_t* confidence);
+// Executables (executables.cpp).
+TypeId read_elf_kind(const uint8_t* data, uint64_t n, int32_t* confidence);
 // Fonts (fonts.cpp).
 TypeId read_pcf(const uint8_t* data, uint64_t n, int32_t* confidence);
 TypeId read_psf(const uint8_t* data, uint64_t n, int32_t* confidence);

@@ -1,5 +1,5 @@
 // Readers of binary data files and key stores: terminfo, gettext catalogues, Python bytecode,
-// gdbm databases, dBase tables, Java key stores, OpenPGP key packets and GnuPG key boxes.
+// gdbm databases, dBase tables, Java key stores, OpenPGP key packets and DER certificates.
 #include <initializer_list>
 
 #include "bytes.h"
@@ -148,10 +148,6 @@ bool pgp_follows_key(uint8_t tag) {
   return tag == 2 || tag == 12 || tag == 13 || tag == 14 || tag == 17 || tag == 7;
 }
 
-// --- GnuPG key box: the first blob is the header blob of type 1 with the "KBXf" mark.
-constexpr uint64_t kKeyboxTypeOffset = 4;
-constexpr uint64_t kKeyboxMarkOffset = 8;
-constexpr uint64_t kKeyboxHeaderMin = 32;
 }  // namespace
 
 TypeId read_terminfo(const uint8_t* data, uint64_t n, int32_t* confidence) {
@@ -335,14 +331,6 @@ TypeId read_openpgp_keys(const uint8_t* data, uint64_t n, int32_t* confidence) {
   return reader_answer(confidence, t::application_pgp_keys, true);
 }
 
-TypeId read_keybox(const uint8_t* data, uint64_t n, int32_t* confidence) {
-  if (n < kKeyboxHeaderMin) return kNoType;
-  if (data[kKeyboxTypeOffset] != 1 || data[kKeyboxTypeOffset + 1] != 1) return kNoType;
-  if (!same(data, n, kKeyboxMarkOffset, "KBXf", 4)) return kNoType;
-  const uint32_t blob = load_be32(data);
-  if (blob < kKeyboxHeaderMin) return kNoType;
-  return reader_answer(confidence, t::application_x_gnupg_keyring, true);
-}
 namespace {
 // --- DER X.509 certificate: SEQUENCE { SEQUENCE tbsCertificate { [0] version, INTEGER serial,
 // SEQUENCE signature algorithm ... } ... }, every length in DER's definite form.

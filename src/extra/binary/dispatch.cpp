@@ -2,6 +2,7 @@
 #include "catalogue/type_ids.h"
 #include "extra/extra.h"
 #include "extra/binary/binary.h"
+#include "extra/binary/signatures.h"
 #include "probes/rdata.h"
 #include "text/xml_root.h"
 
@@ -14,23 +15,21 @@ struct OctetReader {
   TypeId type;  // the type it answers (netpbm: the first of its three)
 };
 
-// Readers of formats that the published rules leave as application/octet-stream, tried in this
-// order; each checks its magic first, so a miss costs a few byte comparisons.
+// Readers of formats that the published rules leave as application/octet-stream and whose
+// structure must be walked, tried in this order after the table of signatures; each checks its
+// magic first, so a miss costs a few byte comparisons.
 constexpr OctetReader kOctetReaders[] = {
     {read_terminfo, t::application_x_terminfo},
     {read_gettext_mo, t::application_x_gettext_translation},
     {read_python_bytecode, t::application_x_bytecode_python},
-    {read_jmod, t::application_x_java_jmod},
     {read_chm, t::application_vnd_ms_htmlhelp},
     {read_xcf, t::image_x_xcf},
     {read_gdbm, t::application_x_gdbm},
     {read_java_keystore, t::application_x_java_keystore},
-    {read_keybox, t::application_x_gnupg_keyring},
     {read_cpio, t::application_x_cpio},
     {read_mpeg_stream, t::video_mpeg},
     {read_asf, t::video_x_ms_asf},
     {read_arj, t::application_x_arj},
-    {read_szdd, t::application_x_ms_compress_szdd},
     {read_netpbm, t::image_x_portable_bitmap},
     {read_pcf, t::application_x_font_pcf},
     {read_psf, t::application_x_font_linux_psf},
@@ -68,7 +67,7 @@ TypeId gzip_xml_document(const uint8_t* data, uint64_t n, int32_t* confidence) {
 bool extra_binary_in_play(TypeId type) {
   if (type == t::application_octet_stream || type == t::application_x_xz ||
       type == t::application_gzip ||
-      type == t::application_x_bzip2 || type == t::font_ttf ||
+      type == t::application_x_bzip2 || type == t::font_ttf || type == t::application_x_elf ||
       type == t::image_vnd_microsoft_icon || type == t::image_x_portable_graymap ||
       type == t::image_x_portable_pixmap) {
     return true;
@@ -76,7 +75,7 @@ bool extra_binary_in_play(TypeId type) {
   for (const OctetReader& reader : kOctetReaders) {
     if (reader.type == type) return true;
   }
-  return false;
+  return signature_table_in_play(type);
 }
 
 uint64_t extra_binary_reach(TypeId type) {
@@ -95,6 +94,8 @@ TypeId extra_binary_type(const uint8_t* data, uint64_t len, TypeId published, in
     case t::application_x_bzip2:
       rdata = tarvok_read_bzip2_rdata(data, len < kExtraBzip2Reach ? len : kExtraBzip2Reach);
       return rdata == kNoType ? kNoType : reader_answer(confidence, rdata, true);
+    case t::application_x_elf:
+      return read_elf_kind(data, n, confidence);
     case t::font_ttf:
       return truetype_directory_holds(data, n) ? kNoType : t::application_octet_stream;
     case t::image_vnd_microsoft_icon:
@@ -104,14 +105,17 @@ TypeId extra_binary_type(const uint8_t* data, uint64_t len, TypeId published, in
         if (answer != kNoType) return answer;
       }
       return t::application_octet_stream;
-    case t::application_octet_stream:
+    case t::application_octet_stream: {
+      const TypeId row = match_signature_table(data, n, published, confidence);
+      if (row != kNoType) return row;
       for (const OctetReader& reader : kOctetReaders) {
         const TypeId answer = reader.read(data, n, confidence);
         if (answer != kNoType) return answer;
       }
       return kNoType;
+    }
     default:
-      return kNoType;
+      return match_signature_table(data, n, published, confidence);
   }
 }
 }  // namespace tarvok

@@ -18,9 +18,7 @@ constexpr uint64_t kPcfEntrySize = 16;
 constexpr uint32_t kPcfTablesMax = 32;
 constexpr uint32_t kPcfLastTableType = 0x100;  // PCF_BDF_ACCELERATORS
 
-// --- PSF: version 1 (36 04, mode, glyph height) and version 2 (a 32-byte little-endian header).
-constexpr uint8_t kPsf1ModeMask = 0x07;  // 512 glyphs, a Unicode table, sequences in it
-constexpr uint64_t kPsf1HeaderSize = 4;
+// --- PSF version 2: a 32-byte little-endian header (version 1 is a row of the signature table).
 constexpr uint8_t kPsf2Magic[4] = {0x72, 0xB5, 0x4A, 0x86};
 constexpr uint64_t kPsf2HeaderSize = 32;
 constexpr uint32_t kPsf2KnownFlags = 0x01;  // PSF2_HAS_UNICODE_TABLE
@@ -71,10 +69,6 @@ TypeId read_pcf(const uint8_t* data, uint64_t n, int32_t* confidence) {
 }
 
 TypeId read_psf(const uint8_t* data, uint64_t n, int32_t* confidence) {
-  if (n >= kPsf1HeaderSize && data[0] == 0x36 && data[1] == 0x04) {
-    if ((data[2] & ~kPsf1ModeMask) != 0 || data[3] == 0) return kNoType;
-    return reader_answer(confidence, t::application_x_font_linux_psf, false);
-  }
   if (n < kPsf2HeaderSize || !same(data, n, 0, reinterpret_cast<const char*>(kPsf2Magic), 4)) {
     return kNoType;
   }

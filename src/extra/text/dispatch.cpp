@@ -48,15 +48,25 @@ constexpr TypeId kKindTypes[] = {
 static_assert(sizeof kKindTypes / sizeof kKindTypes[0] == kTextKindCount, "a type per kind");
 
 // `wide`: the bytes are UTF-16 read as ASCII, so what is not ASCII is no legacy encoding.
-// The model's answer, unless the text is a Markdown document with fenced code samples (the
-// document, not the language of its code) or shows the marks of a language without a name: the
-// model knows such languages only from the few it was trained on, and a name for them is false.
+// The model's answer, unless the text is a Markdown or reStructuredText document with fenced
+// code samples or directives (the document, not the language of its code) or shows the marks of
+// a language the model does not name alone: it knows such languages only from the few it was
+// trained on, and a name for them is false.
 TextKind program_kind(const uint8_t* d, uint64_t len, bool legacy_ok) {
   const TextKind k = classify_program_text(d, len, legacy_ok);
   if (text_kind_type(k) == kNoType) return k;
   const ProgramMarks marks = read_program_marks(d, len, true);
-  if (marks.fenced && classify_shaped_text(d, len) == kTextMarkdown) return kTextMarkdown;
-  if (marks.unnamed) return kTextProgramOther;
+  if (marks.fenced) {
+    const TextKind doc = classify_shaped_text(d, len);
+    if (doc == kTextMarkdown || doc == kTextRst) return doc;
+  }
+  // Marks of another language than the model's: a name only when both agree.
+  if (marks.unnamed && marks.language != k) return kTextProgramOther;
+  // Prose that speaks of code (a README, NEWS, a copyright file): the model weighs its words.
+  // A "#!" line makes it a program, whatever its comments say.
+  const bool script = len >= 2 && d[0] == '#' && d[1] == '!';
+  if (!script && reads_as_prose(d, len)) return kTextProse;
+  if (!script && reads_as_numbers(d, len)) return kTextProgramOther;
   return k;
 }
 
@@ -135,6 +145,16 @@ TypeId extra_text_candidate(const uint8_t* data, uint64_t len, TypeId published)
     if (kind == t::application_xml_dtd) answer = kind;
   }
   return answer;
+}
+
+bool extra_text_is_raster(const uint8_t* data, uint64_t len, TypeId type) {
+  if (data == nullptr || (type != t::image_x_portable_bitmap &&
+                          type != t::image_x_portable_graymap &&
+                          type != t::image_x_portable_pixmap)) {
+    return false;
+  }
+  if (len > kExtraReach) len = kExtraReach;
+  return raw_netpbm_kind(data, len, len >= kExtraReach) != kTextNone;
 }
 
 TypeId extra_text_type(const uint8_t* data, uint64_t len, TypeId published, int32_t* confidence) {

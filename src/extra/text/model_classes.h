@@ -28,9 +28,12 @@
   X(Lua, text_x_lua) \
   X(Erlang, text_x_erlang) \
   X(Shell, application_x_sh) \
+  X(Rust, text_rust) \
+  X(Ocaml, text_x_ocaml) \
+  X(Cmake, text_x_cmake) \
 
 namespace tarvok {
-constexpr char kModelId[] = "text-5e0273b09a89";
+constexpr char kModelId[] = "text-698d1bc46a3b";
 // The version of features.h the model was trained with.
 constexpr uint64_t kModelFeatureVersion = 0x4050f7bd0ba7e5e4u;
 }  // namespace tarvok

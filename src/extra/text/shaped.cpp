@@ -24,6 +24,7 @@ constexpr uint64_t kChunkSearchBytes = 16384;  // R Markdown shows a chunk this 
 constexpr uint32_t kStructureLines = 40;  // significant lines checked for Makefiles, YAML, TOML
 constexpr uint64_t kKeyBytesMax = 256;    // a longer key or name is not one
 constexpr uint32_t kFlatMapKeysMin = 3;   // keys of a YAML map without nesting or lists
+constexpr uint32_t kFlatMapQuotedValuesMin = 2;  // quoted or flow values that make one YAML
 constexpr uint32_t kTableRecordsMax = 20;   // records compared for CSV and TSV
 constexpr uint32_t kTableRecordsMin = 3;    // fewer records show no table
 constexpr uint32_t kTableFieldsMax = 1000;  // fields counted per record
@@ -373,6 +374,16 @@ bool is_yaml_typed(const uint8_t* p, uint64_t n) {
   return digits > 0;
 }
 
+// "|" or ">" opening a block scalar, with its chomping and indentation marks ("|-", ">+2") and
+// perhaps a comment: the rest of the line.
+bool is_block_indicator(const uint8_t* p, uint64_t n) {
+  if (n == 0 || (p[0] != '|' && p[0] != '>')) return false;
+  uint64_t i = 1;
+  while (i < n && (p[i] == '-' || p[i] == '+' || is_digit(p[i]))) i++;
+  while (i < n && is_blank(p[i])) i++;
+  return i == n || p[i] == '#';
+}
+
 // ---- YAML: "key: value", "key:" opening a nested block, "- item", comments, document markers
 
 struct Yaml {
@@ -383,12 +394,15 @@ struct Yaml {
   // A flat map: "key: value" lines whose keys are lower case, as in configuration, with a value
   // YAML types. Capitalised fields ("From:", "Package:") are mail headers and Debian or R
   // control files, which are no YAML documents.
+  // Capitalised keys are YAML too when values are quoted or flow collections, which headers
+  // and control files do not write.
   bool lower_keys = true;
-  uint32_t typed_values = 0;
+  uint32_t typed_values = 0, quoted_values = 0;
   bool found() const {
     if (failed || keys < 2) return false;
     if (marker || nested > 0 || items > 0 || scalars > 0) return true;
-    return keys >= kFlatMapKeysMin && lower_keys && typed_values > 0;
+    return keys >= kFlatMapKeysMin &&
+           ((lower_keys && typed_values > 0) || quoted_values >= kFlatMapQuotedValuesMin);
   }
   void fail() { failed = done = true; }
   void feed(const WalkLine& l) {
@@ -429,6 +443,13 @@ struct Yaml {
       in += 2;
       while (n > 0 && *p == ' ') p++, n--, in++;
       if (n == 0) return;
+      // "- |": an item that is a block of text (a CI file's shell lines), indented under it.
+      if (is_block_indicator(p, n)) {
+        block_scalar = true;
+        block_indent = l.indent;
+        scalars++;
+        return;
+      }
     } else if (n == 1 && p[0] == '-') {
       items++;
       return;
@@ -465,7 +486,10 @@ struct Yaml {
     had_value = false;
     uint64_t v = k + 1;
     while (v < n && p[v] == ' ') v++;
-    if (v < n && is_yaml_typed(p + v, n - v)) typed_values++;
+    if (v < n && is_yaml_typed(p + v, n - v)) {
+      typed_values++;
+      if (p[v] == '"' || p[v] == '\'' || p[v] == '[' || p[v] == '{') quoted_values++;
+    }
     // "key: &anchor" or "key: !tag" opens a block like "key:" alone.
     if (v < n && (p[v] == '&' || p[v] == '!')) {
       uint64_t w = v + 1;
@@ -476,7 +500,7 @@ struct Yaml {
     if (v == n) {
       open_block = true;
       open_indent = in;
-    } else if (p[v] == '|' || p[v] == '>') {
+    } else if (is_block_indicator(p + v, n - v)) {
       block_scalar = true;
       block_indent = in;
       scalars++;

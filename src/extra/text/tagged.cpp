@@ -101,10 +101,11 @@ struct Prolog {
   uint64_t root;  // offset of "<" of the first element, or len
   bool dtd;       // markup declarations come first: an external DTD or entity file
   bool doctype;
+  bool html_doctype;  // "<!DOCTYPE html" (any case), the declaration of an HTML document
 };
 
 Prolog read_prolog(const uint8_t* d, uint64_t len) {
-  Prolog out{len, false, false};
+  Prolog out{len, false, false, false};
   uint64_t i = skip_space(d, len, 0);
   for (uint32_t items = 0; items < kPrologItemsMax; items++) {
     if (starts_with(d + i, len - i, "<!--")) {
@@ -113,6 +114,9 @@ Prolog read_prolog(const uint8_t* d, uint64_t len) {
       i = skip_space(d, len, skip_past(d, len, i + 2, "?>"));
     } else if (starts_with_ci(d + i, len - i, "<!doctype")) {
       out.doctype = true;
+      uint64_t name = skip_space(d, len, i + 9);
+      out.html_doctype = out.html_doctype || (starts_with_ci(d + name, len - name, "html") &&
+                                               name + 4 < len && !is_name_byte(d[name + 4]));
       // The internal subset may hold ">" inside its declarations; it ends with "]".
       uint64_t j = i + 9;
       while (j < len && d[j] != '>' && d[j] != '[') j++;
@@ -193,6 +197,11 @@ TextKind classify_tagged_text(const uint8_t* d, uint64_t len) {
   if (prolog.dtd) return kTextDtd;
   if (prolog.root >= len) return kTextNone;
   Element root = read_start_tag(d, len, prolog.root);
+  // Comments before the HTML doctype (a licence, a generator's note): still an HTML document,
+  // whose root the XML reading below would take for any closed element.
+  if (prolog.html_doctype && root.n == 4 && starts_with_ci(root.name, 4, "html")) {
+    return kTextHtml;
+  }
   if (root.end >= len && !ends_after(d, len, root.end)) {
     // An unfinished start tag: only a name can tell.
     return is_html_element(root.name, root.n) && !root.namespaced ? kTextHtml : kTextNone;

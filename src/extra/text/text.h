@@ -24,6 +24,10 @@ bool looks_like_noise(const uint8_t* data, uint64_t len);
 // Text that announces its format in its first bytes ("<?php", images drawn in text ...), then
 // the marked kind of its lines, or kTextNone.
 TextKind classify_marked_text(const uint8_t* data, uint64_t len, const LineKinds& lines);
+// A raw (binary) netpbm image: "P4" to "P6", its header, and a raster as long as the header
+// says, or cut short by the end of the bytes in hand when `cut`; or kTextNone. Its pixels may
+// hold no byte that marks binary data, so the published rules can take it for text.
+TextKind raw_netpbm_kind(const uint8_t* data, uint64_t len, bool cut);
 // Text that names its format in its first line or header block (PostScript with a bare "%!",
 // Type 1 fonts, BDF, mail, BinHex, DIF), or kNoType. `published` is text/plain or, for a Type 1
 // font, application/postscript.
@@ -37,17 +41,27 @@ TextKind classify_declared_xml(const uint8_t* data, uint64_t len);
 // or configuration text in a language without a name of its own), or kTextNone when unsure.
 // Text with bytes that are not valid UTF-8 gets kTextNone unless `legacy_ok`.
 TextKind classify_program_text(const uint8_t* data, uint64_t len, bool legacy_ok);
-// Whether a text shows the marks of a language or format without a name of its own (Rust,
+// Whether a text shows the marks of a language or format the model does not name alone (Rust,
 // Cython, OCaml, D, Vim script, gnuplot, font metrics) at the start of its lines: marks that
 // no named language shows, so a name the model or the markup rules give it is a false one.
 bool has_unnamed_language_marks(const uint8_t* data, uint64_t len);
+// Whether most lines of a text read as sentences (words and the punctuation of sentences,
+// outside comments) and few as code: prose, whatever words of a language it quotes.
+bool reads_as_prose(const uint8_t* data, uint64_t len);
+// Whether half the lines of a text or more are numbers and their separators alone: data
+// (a spreadsheet's interchange file, a table of values), which no language's name fits.
+bool reads_as_numbers(const uint8_t* data, uint64_t len);
 // Both line marks the model's answer is checked against, from one walk over the lines:
 // `unnamed` as has_unnamed_language_marks(); `fenced` (counted only when `want_fences`) when the
-// text has a fenced block ("```" lines at the start of a line, opened and closed), a document's
+// text has a fenced block ("```" lines at the start of a line, opened and closed) or a
+// reStructuredText directive (".. code-block:: python" at the start of a line), a document's
 // code sample, which the language model would name by its code.
+// `language`: when `unnamed`, the kind of the language whose marks were found, which is
+// kTextProgramOther for a language without a name of its own.
 struct ProgramMarks {
   bool unnamed;
   bool fenced;
+  TextKind language;
 };
 ProgramMarks read_program_marks(const uint8_t* data, uint64_t len, bool want_fences);
 
