@@ -29,7 +29,10 @@ MAKEFLAGS="-j${JOBS:-2}" "$R" CMD build "$src" > build.log 2>&1 || { cat build.l
 tarball=$(ls tarvok_*.tar.gz)
 
 status=0
-MAKEFLAGS="-j${JOBS:-2}" _R_CHECK_SYSTEM_CLOCK_=0 _R_CHECK_CRAN_INCOMING_REMOTE_=false \
+# The library is installed without its debug information (R's _R_SHLIB_STRIP_, as `R CMD
+# INSTALL --strip`), as distributions' binary packages ship it: with it, the compiler's -g makes
+# up four fifths of the installed size and trips the size check.
+MAKEFLAGS="-j${JOBS:-2}" _R_SHLIB_STRIP_=true _R_CHECK_SYSTEM_CLOCK_=0 _R_CHECK_CRAN_INCOMING_REMOTE_=false \
   _R_CHECK_FORCE_SUGGESTS_=true NOT_CRAN=true \
   "$R" CMD check --as-cran --no-manual "$tarball" || status=$?
 
