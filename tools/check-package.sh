@@ -31,8 +31,9 @@ tarball=$(ls tarvok_*.tar.gz)
 status=0
 # The library is installed without its debug information (R's _R_SHLIB_STRIP_, as `R CMD
 # INSTALL --strip`), as distributions' binary packages ship it: with it, the compiler's -g makes
-# up four fifths of the installed size and trips the size check.
-MAKEFLAGS="-j${JOBS:-2}" _R_SHLIB_STRIP_=true _R_CHECK_SYSTEM_CLOCK_=0 _R_CHECK_CRAN_INCOMING_REMOTE_=false \
+# up four fifths of the installed size and trips the size check. Debug sections only: the symbol
+# table stays, which the check of compiled code reads.
+MAKEFLAGS="-j${JOBS:-2}" _R_SHLIB_STRIP_=true R_STRIP_SHARED_LIB="strip --strip-debug" _R_CHECK_SYSTEM_CLOCK_=0 _R_CHECK_CRAN_INCOMING_REMOTE_=false \
   _R_CHECK_FORCE_SUGGESTS_=true NOT_CRAN=true \
   "$R" CMD check --as-cran --no-manual "$tarball" || status=$?
 
