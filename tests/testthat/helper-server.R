@@ -1,6 +1,7 @@
 # Test servers on 127.0.0.1 in a process of their own (callr), so that this R process can fetch
 # from them while it waits inside curl. Each stops by itself after `lifetime` seconds, and
-# stop_test_server() ends it sooner.
+# stop_test_server() ends it sooner. The lifetime is only a bound on a server left behind, never a
+# test of speed: it is long enough for the slowest machine to finish the tests.
 #
 # The HTTP server (httpuv) serves the files of `dir`:
 #   /range/NAME     with ranges (206 and Content-Range; 416 for a range past the end)
@@ -103,7 +104,7 @@ wait_for_server <- function(url) {
   stop("the test server did not start")
 }
 
-start_http_server <- function(dir, lifetime = 300) {
+start_http_server <- function(dir, lifetime = 1800) {
   port <- httpuv::randomPort(host = "127.0.0.1")
   process <- callr::r_bg(http_server_main, list(dir = dir, port = port, lifetime = lifetime))
   url <- sprintf("http://127.0.0.1:%d", port)
@@ -112,7 +113,7 @@ start_http_server <- function(dir, lifetime = 300) {
 }
 
 # The raw server serves one connection at a time: a test that stalls it starts its own.
-start_raw_server <- function(lifetime = 60, stall = 5) {
+start_raw_server <- function(lifetime = 600, stall = 5) {
   port <- httpuv::randomPort(host = "127.0.0.1")
   process <- callr::r_bg(raw_server_main, list(port = port, lifetime = lifetime, stall = stall))
   url <- sprintf("http://127.0.0.1:%d", port)

@@ -27,7 +27,7 @@ url_dir <- local({
            file.path(dir, "macro.docm"))
   dir
 })
-server <- start_http_server(url_dir, lifetime = 600)
+server <- start_http_server(url_dir, lifetime = 1800)
 withr::defer(stop_server(server), testthat::teardown_env())
 at <- function(...) paste0(server$url, ...)
 size_of <- function(name) file.size(file.path(url_dir, name))
